@@ -1,0 +1,29 @@
+#pragma once
+// Where the application's own data files (resource folder) and the per-user
+// files (application data folder) live.
+#include <QString>
+#include <QByteArray>
+#include <initializer_list>
+
+namespace mql {
+
+inline constexpr const char* APP_VERSION = "1.0.0";
+inline constexpr const char* PRODUCT_NAME = "Marquell";
+
+// The resource folder: "<program folder>/resources" when present (installed
+// layout and the build tree), else the build tree's resource folder.
+QString resource_dir();
+// Joins the resource folder with relative path pieces; does not check existence.
+QString _resource_path(std::initializer_list<QString> parts);
+// Per-user data folder (XDG data home on Linux) named Marquell. Not created here.
+QString app_data_dir();
+// Full path of a file in the application data folder.
+QString app_data_path(const QString& file_name);
+// FFmpeg: on the executable search path first, then ffmpeg_bin/ of the resource folder.
+// Empty when neither exists.
+QString ffmpeg_path();
+// Replaces `path` atomically (temporary file in the same folder, then rename),
+// creating missing parent folders. Returns false on any failure; the old file stays.
+bool write_file_atomically(const QString& path, const QByteArray& bytes);
+
+} // namespace mql

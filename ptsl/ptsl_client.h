@@ -1,0 +1,60 @@
+#pragma once
+// The application's only gateway to Pro Tools: one gRPC channel to the PTSL
+// server, registration, and send_command with the error/warning rule.
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace mql {
+
+using ojson = nlohmann::ordered_json;
+
+// Failure of a PTSL call: transport failures carry the gRPC status code name
+// ("UNAVAILABLE", "DEADLINE_EXCEEDED", ...) followed by gRPC's message; hard
+// errors reported by Pro Tools read "PTSL Error: " + the error object.
+class PtslError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* PTSL_DEFAULT_ADDRESS = "localhost:31416";
+inline constexpr int PTSL_VERSION = 2025;
+inline constexpr int PTSL_VERSION_MINOR = 10;
+
+class PTSLClient {
+public:
+    explicit PTSLClient(std::string address = PTSL_DEFAULT_ADDRESS);
+    ~PTSLClient();
+    PTSLClient(const PTSLClient&) = delete;
+    PTSLClient& operator=(const PTSLClient&) = delete;
+
+    // Creates the channel and registers; throws PtslError when registration fails.
+    void connect(double timeout_s = 5);
+    void _register(double timeout_s = 5);
+    // Sends one command. `body` may be null or an empty object (then no body is sent).
+    // No deadline when `timeout_s` is empty. Result: the reply body (empty object when
+    // none), plus "_ptsl_warnings" when Pro Tools answered with warnings only.
+    ojson send_command(const std::string& command, const ojson& body = nullptr,
+                       std::optional<double> timeout_s = std::nullopt);
+    void disconnect();
+
+    std::string session_id() const;
+    const std::string& address() const { return address_; }
+
+private:
+    struct Impl;
+    std::string address_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Request-body encoding Pro Tools receives: caller's key order, ", " and ": "
+// separators, every non-ASCII character as \u escapes (surrogate pairs beyond the BMP).
+std::string encode_ptsl_json(const ojson& value);
+
+// True when a failure text means Pro Tools is not reachable.
+bool is_connection_error(const std::string& message);
+
+} // namespace mql
