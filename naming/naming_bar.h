@@ -1,0 +1,74 @@
+#pragma once
+// A bar of naming chips that wraps them onto lines and takes chips dropped
+// from itself (reorder) or from the other bar (move).
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mql {
+
+class FlowLayout;
+class NamingChip;
+
+class NamingBar : public QFrame {
+    Q_OBJECT
+public:
+    // Where a drop at a point would insert, and where the marker line goes.
+    struct InsertPos {
+        int index = 0;
+        int x = 0;
+        int top = 0;
+        int bottom = 0;
+        bool operator==(const InsertPos&) const = default;
+    };
+
+    explicit NamingBar(QString bar_type, QWidget* parent = nullptr);
+    ~NamingBar() override;
+
+    const QString& bar_type() const { return bar_type_; }
+    const std::vector<std::string>& chip_ids() const { return chip_ids_; }
+    bool contains(const std::string& element_id) const;
+
+    void add_chip(const std::string& element_id, int index = -1);
+    void remove_chip(const std::string& element_id);
+    // Removes every chip at once (one `changed`).
+    void clear_chips();
+    void set_highlighted_chip(const std::optional<std::string>& element_id);
+    void _rebuild_chips();
+
+    // The chip widgets in order (valid until the next rebuild).
+    QList<NamingChip*> chips() const;
+    InsertPos get_insert_index(const QPoint& p) const;
+    std::optional<InsertPos> drop_marker() const { return drop_; }
+
+    int height_for(int width) const;
+    QSize sizeHint() const override;
+
+    static const QList<NamingBar*>& all_bars();
+    static NamingBar* find_bar_with_chip(const std::string& element_id);
+
+signals:
+    void changed();
+    void chip_clicked(const QString& element_id);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString bar_type_;
+    std::vector<std::string> chip_ids_;
+    FlowLayout* flow_ = nullptr;
+    std::optional<InsertPos> drop_;
+    std::optional<std::string> highlighted_;
+};
+
+} // namespace mql

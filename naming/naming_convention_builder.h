@@ -1,0 +1,37 @@
+#pragma once
+// The "Naming Convention" group: the active bar (element order of every
+// composed name), the inactive bar (parked elements) and the sample-name line.
+#include <QGroupBox>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace mql {
+
+class NamingBar;
+
+class NamingConventionBuilder : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit NamingConventionBuilder(QWidget* parent = nullptr);
+
+    std::vector<std::string> get_active_elements() const;
+    bool is_active(const std::string& element_id) const;
+    void update_preview(const QString& sample_name);
+    void set_highlighted_chip(const std::optional<std::string>& element_id);
+
+    NamingBar* active_bar = nullptr;
+    NamingBar* inactive_bar = nullptr;
+    QLabel* sample_label = nullptr;
+    // Every element id the builder knows: the built-ins, then custom and iterator fields.
+    std::vector<std::string> ALL_ELEMENTS;
+
+signals:
+    void changed();
+    void chip_clicked(const QString& element_id);
+};
+
+} // namespace mql
