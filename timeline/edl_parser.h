@@ -1,0 +1,50 @@
+#pragma once
+// Parsing of the session-info text Pro Tools writes for the selected tracks:
+// the track EDLs into clip data, the header into session values, and the
+// channel-suffix rules used to match clip names to audio files.
+//
+// Plain functions without shared mutable state: safe on any thread.
+#include "timeline/clip_data.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace mql {
+
+// A session-info file that cannot be parsed at all (missing, unreadable, not UTF-8).
+class EdlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Per-channel file-stem suffixes (case-sensitive).
+inline constexpr std::array<std::string_view, 20> _CHANNEL_SUFFIXES = {
+    ".L", ".R", ".C", ".Ls", ".Rs", ".LFE", ".Lfe", ".Lss", ".Rss", ".Lrs", ".Rrs",
+    ".Ltm", ".Rtm", "_L", "_R", "_C", "_Ls", "_Rs", "_LFE", "_Lfe"};
+// The suffixes without leading dots and underscores, lower-cased, each once.
+inline constexpr std::array<std::string_view, 12> _CHANNEL_ROLE_TOKENS = {
+    "l", "r", "c", "ls", "rs", "lfe", "lss", "rss", "lrs", "rrs", "ltm", "rtm"};
+
+// `stem` without one trailing entry of _CHANNEL_SUFFIXES; unchanged when none matches.
+std::string _strip_channel_suffix(std::string_view stem);
+bool is_channel_role_token(std::string_view lower_token);
+
+// Reads the track EDLs of a session-info file. Throws EdlError when the file is
+// missing, unreadable or not UTF-8; malformed lines are skipped.
+// With MQL_DEBUG_EDL=1 in the environment it prints its input and decisions.
+ClipData parse_edl(const std::string& filepath);
+// Same, on text already in memory (`source` names it in debug output).
+ClipData parse_edl_text(std::string_view text, const std::string& source = "<text>");
+
+// Sample rate, frame rate and start timecode of the header. Never fails: a
+// missing or unreadable file gives the defaults.
+SessionMeta _parse_edl_header(const std::string& filepath);
+SessionMeta parse_edl_header_text(std::string_view text);
+
+// Frame rate of a "TIMECODE FORMAT:" number with 23.976, 29.97 and 59.94 snapped
+// to 24000/1001, 30000/1001 and 60000/1001.
+double snap_frame_rate(double fps);
+
+} // namespace mql
