@@ -1,18 +1,436 @@
 #include "timeline/edl_parser.h"
 
+#include "app/diagnostics_log.h"
+
+#include <QChar>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 namespace mql {
+
+namespace {
+
+constexpr std::string_view DEBUG_PREFIX = "[MQL_DEBUG_EDL] ";
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string lower_ascii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string upper_ascii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// Lines ended by LF, CRLF or CR.
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            lines.push_back(text.substr(begin, i - begin));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            begin = i + 1;
+        }
+    }
+    if (begin < text.size()) lines.push_back(text.substr(begin));
+    return lines;
+}
+
+std::vector<std::string_view> split_tabs(std::string_view line)
+{
+    std::vector<std::string_view> cells;
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', begin);
+        if (tab == std::string_view::npos) {
+            cells.push_back(line.substr(begin));
+            return cells;
+        }
+        cells.push_back(line.substr(begin, tab - begin));
+        begin = tab + 1;
+    }
+}
+
+std::string_view strip_bom(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+// A whole decimal number with an optional sign; no fraction, no blanks inside.
+std::optional<std::int64_t> parse_whole(std::string_view s)
+{
+    if (s.empty()) return std::nullopt;
+    bool negative = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;  // out of range
+    return negative ? -value : value;
+}
+
+// A decimal number as the header writes it ("48000.000000", "+44100", "4.8e4").
+std::optional<double> parse_decimal(std::string_view s)
+{
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+// Quoted form of a raw line for debug output: control characters escaped.
+std::string quoted(std::string_view line)
+{
+    std::string out = "'";
+    for (char c : line) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += "'";
+    return out;
+}
+
+bool debug_enabled() { return qEnvironmentVariable("MQL_DEBUG_EDL") == QLatin1String("1"); }
+
+void debug_print(const std::string& msg)
+{
+    const std::string line = std::string(DEBUG_PREFIX) + msg + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Letters only (any script), at most 4 characters.
+bool is_short_alpha_suffix(std::string_view suffix)
+{
+    if (suffix.empty()) return false;
+    const bool ascii = std::all_of(suffix.begin(), suffix.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return suffix.size() <= 4 &&
+               std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    }
+    const QList<uint> codepoints = QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size())).toUcs4();
+    if (codepoints.size() > 4) return false;
+    return std::all_of(codepoints.begin(), codepoints.end(), [](uint cp) { return QChar::isLetter(static_cast<char32_t>(cp)); });
+}
+
+std::optional<QByteArray> read_file(const std::string& filepath, std::string* error)
+{
+    QFile file(QString::fromStdString(filepath));
+    if (!file.exists()) {
+        if (error) *error = "Session info file not found: " + filepath;
+        return std::nullopt;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = "Cannot read session info file " + filepath + ": " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = "Cannot read session info file " + filepath + ": " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// Per-channel state of the current track: the record the channel's latest clip
+// row added or matched, and a fade-in (or crossfade) start waiting for its clip.
+struct ChannelState {
+    std::optional<std::size_t> last_clip;
+    std::optional<std::int64_t> pending_start;
+};
+
+struct TrackState {
+    std::vector<ClipRecord>* clips = nullptr;
+    std::string name;
+    bool multichannel = false;
+    std::unordered_map<std::string, std::size_t> by_name_and_start;  // fold index
+    std::unordered_map<std::string, ChannelState> channels;
+};
+
+std::string fold_key(const std::string& name, std::int64_t start)
+{
+    std::string key = name;
+    key += '\0';
+    key += std::to_string(start);
+    return key;
+}
+
+} // namespace
 
 std::string _strip_channel_suffix(std::string_view stem)
 {
     for (std::string_view suffix : _CHANNEL_SUFFIXES)
-        if (stem.size() > suffix.size() && stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
+        if (stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
     return std::string(stem);
 }
-bool is_channel_role_token(std::string_view) { return false; }
-ClipData parse_edl(const std::string&) { return {}; }
-ClipData parse_edl_text(std::string_view, const std::string&) { return {}; }
-SessionMeta _parse_edl_header(const std::string&) { return {}; }
-SessionMeta parse_edl_header_text(std::string_view) { return {}; }
-double snap_frame_rate(double fps) { return fps; }
+
+bool is_channel_role_token(std::string_view lower_token)
+{
+    return std::find(_CHANNEL_ROLE_TOKENS.begin(), _CHANNEL_ROLE_TOKENS.end(), lower_token) != _CHANNEL_ROLE_TOKENS.end();
+}
+
+double snap_frame_rate(double fps)
+{
+    if (std::abs(fps - 23.976) <= 0.01) return 24000.0 / 1001.0;
+    if (std::abs(fps - 29.97) <= 0.01) return 30000.0 / 1001.0;
+    if (std::abs(fps - 59.94) <= 0.01) return 60000.0 / 1001.0;
+    return fps;
+}
+
+// ---- Header -------------------------------------------------------------------
+
+SessionMeta parse_edl_header_text(std::string_view text)
+{
+    SessionMeta meta;
+    for (std::string_view raw : split_lines(strip_bom(text))) {
+        if (raw.starts_with("TRACK NAME:")) break;
+        const std::string_view line = trim(raw);
+        const std::size_t colon = line.find(':');
+        const std::string_view value = colon == std::string_view::npos ? std::string_view{} : line.substr(colon + 1);
+        if (line.starts_with("SAMPLE RATE:")) {
+            std::string digits;
+            for (char c : trim(value))
+                if (c != ',') digits += c;
+            const auto rate = parse_decimal(digits);
+            // Keep the previous value for anything that is not a usable rate.
+            if (rate && std::isfinite(*rate) && *rate >= 1.0 && *rate < static_cast<double>(std::numeric_limits<int>::max()))
+                meta.sample_rate = static_cast<int>(std::trunc(*rate));
+        } else if (line.starts_with("TIMECODE FORMAT:")) {
+            const std::size_t first = value.find_first_of("0123456789.");
+            if (first == std::string_view::npos) continue;
+            std::size_t last = value.find_first_not_of("0123456789.", first);
+            if (last == std::string_view::npos) last = value.size();
+            const auto fps = parse_decimal(value.substr(first, last - first));
+            if (!fps) break;  // a run such as "." or "1.2.3": stop reading the header here
+            if (std::isfinite(*fps) && *fps > 0) meta.fps = snap_frame_rate(*fps);
+        } else if (line.starts_with("SESSION START TIMECODE:")) {
+            const std::string_view tc = trim(value);
+            if (!tc.empty()) meta.start_tc = std::string(tc);
+        }
+    }
+    return meta;
+}
+
+SessionMeta _parse_edl_header(const std::string& filepath)
+{
+    const auto bytes = read_file(filepath, nullptr);
+    if (!bytes) return {};
+    // Undecodable bytes are replaced; the header values are plain ASCII anyway.
+    const std::string text = QString::fromUtf8(*bytes).toStdString();
+    return parse_edl_header_text(text);
+}
+
+// ---- Track EDLs ---------------------------------------------------------------
+
+ClipData parse_edl_text(std::string_view text, const std::string& source)
+{
+    const bool debug = debug_enabled();
+    text = strip_bom(text);
+    const std::vector<std::string_view> lines = split_lines(text);
+    if (debug) {
+        debug_print("file " + source + ", " + std::to_string(lines.size()) + " lines");
+        for (std::string_view raw : lines) debug_print(quoted(raw));
+        debug_print("=== end raw file ===");
+    }
+
+    ClipData data;
+    std::optional<TrackState> track;
+    std::size_t name_col = 2, start_col = 3, end_col = 4;
+
+    for (std::string_view raw : lines) {
+        const std::string_view line = trim(raw);
+
+        if (line.starts_with("TRACK NAME:")) {
+            std::string_view name = trim(line.substr(std::string_view("TRACK NAME:").size()));
+            bool multichannel = false;
+            if (const std::size_t paren = name.rfind(" ("); paren != std::string_view::npos) {
+                std::string_view layout = name.substr(paren + 2);
+                while (!layout.empty() && layout.back() == ')') layout.remove_suffix(1);
+                const std::string kind = lower_ascii(trim(layout));
+                multichannel = !kind.empty() && kind != "mono";
+                name = name.substr(0, paren);
+            }
+            track.emplace();
+            track->name = std::string(name);
+            track->multichannel = multichannel;
+            // A track met again starts afresh and keeps its place in the order.
+            track->clips = &data.insert_or_assign(track->name, {});
+            continue;
+        }
+
+        if (line.starts_with("CHANNEL")) {
+            const std::vector<std::string_view> cells = split_tabs(line);
+            std::optional<std::size_t> n, s, e;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::string title = upper_ascii(trim(cells[i]));
+                if (title == "CLIP NAME" && !n) n = i;
+                else if (title == "START TIME" && !s) s = i;
+                else if (title == "END TIME" && !e) e = i;
+            }
+            if (n) name_col = *n;
+            if (s) start_col = *s;
+            if (e) end_col = *e;
+            if (debug) {
+                const std::string msg = "EDL header row: " + quoted(line) + " -> name " + std::to_string(name_col) +
+                                        ", start " + std::to_string(start_col) + ", end " + std::to_string(end_col);
+                debug_print(msg);
+                log(QString::fromStdString(msg));
+            }
+            continue;
+        }
+
+        if (!track || line.empty() || line.starts_with("COMMENTS") || line.starts_with("USER DELAY") ||
+            line.starts_with("STATE") || line.starts_with("TRACK"))
+            continue;
+
+        // Event line.
+        const std::vector<std::string_view> cells = split_tabs(line);
+        const std::size_t needed = std::max({name_col, start_col, end_col}) + 1;
+        if (cells.size() < needed) {
+            if (debug)
+                debug_print("skipped " + quoted(line) + ": " + std::to_string(cells.size()) + " cells, needs " +
+                            std::to_string(needed));
+            continue;
+        }
+        const std::string name(trim(cells[name_col]));
+        const auto start = parse_whole(trim(cells[start_col]));
+        const auto end = parse_whole(trim(cells[end_col]));
+        if (!start || !end) {
+            if (debug) {
+                const std::string msg = "EDL parse failure under " + track->name + ": " + quoted(line);
+                debug_print(msg);
+                log(QString::fromStdString(msg), QStringLiteral("warning"));
+            }
+            continue;
+        }
+
+        std::vector<ClipRecord>& clips = *track->clips;
+        ChannelState& channel = track->channels[std::string(trim(cells[0]))];
+        const std::string kind = lower_ascii(name);
+
+        if (kind == "(fade in)") {
+            channel.pending_start = *start;
+            if (debug)
+                debug_print("fade-in " + std::to_string(*start) + "-" + std::to_string(*end) + " on " + track->name +
+                            " pending as next clip start");
+            continue;
+        }
+        if (kind == "(fade out)" || kind == "(cross fade)") {
+            // Widen the clip of this channel's preceding clip row to the fade's end.
+            // Channels are listed one after the other, so the track's last record
+            // may belong to a later clip than this fade.
+            if (channel.last_clip) {
+                clips[*channel.last_clip].end = *end;
+                if (debug)
+                    debug_print(name + " " + std::to_string(*start) + "-" + std::to_string(*end) + " on " + track->name +
+                                " merged into '" + clips[*channel.last_clip].name + "'");
+            } else if (debug) {
+                debug_print(name + " " + std::to_string(*start) + "-" + std::to_string(*end) + " on " + track->name +
+                            " ignored: no clip before it");
+            }
+            // A crossfade also starts the clip after it.
+            if (kind == "(cross fade)") channel.pending_start = *start;
+            continue;
+        }
+
+        ClipRecord clip;
+        clip.name = name;
+        clip.raw_name = name;
+        clip.start = *start;
+        clip.end = *end;
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) {
+            const std::string_view suffix = std::string_view(name).substr(dot + 1);
+            if (is_short_alpha_suffix(suffix)) {
+                clip.name = name.substr(0, dot);
+                if (track->multichannel && is_channel_role_token(lower_ascii(suffix))) clip.raw_name = clip.name;
+            }
+        }
+        if (channel.pending_start) {
+            clip.start = *channel.pending_start;
+            channel.pending_start.reset();
+        }
+        const std::string key = fold_key(clip.name, clip.start);
+        if (auto it = track->by_name_and_start.find(key); it != track->by_name_and_start.end()) {
+            channel.last_clip = it->second;  // another channel of a clip already recorded
+        } else {
+            track->by_name_and_start.emplace(key, clips.size());
+            channel.last_clip = clips.size();
+            clips.push_back(std::move(clip));
+        }
+    }
+
+    if (debug) {
+        std::string summary = "EDL parsed result: ";
+        bool first = true;
+        for (const auto& [name, clips] : data) {
+            if (!first) summary += ", ";
+            first = false;
+            summary += "'" + name + "': " + std::to_string(clips.size()) + " clip(s)";
+        }
+        if (first) summary += "no tracks";
+        debug_print(summary);
+        log(QString::fromStdString(summary));
+    }
+    return data;
+}
+
+ClipData parse_edl(const std::string& filepath)
+{
+    std::string error;
+    const auto bytes = read_file(filepath, &error);
+    if (!bytes) throw EdlError(error);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(*bytes);  // converting is what detects bad bytes
+    if (decoder.hasError()) throw EdlError("Session info file is not UTF-8 text: " + filepath);
+    return parse_edl_text(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), filepath);
+}
 
 } // namespace mql
