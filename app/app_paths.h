@@ -25,5 +25,9 @@ QString ffmpeg_path();
 // Replaces `path` atomically (temporary file in the same folder, then rename),
 // creating missing parent folders. Returns false on any failure; the old file stays.
 bool write_file_atomically(const QString& path, const QByteArray& bytes);
+// Shows `path` in the platform's file manager without waiting for it (Linux:
+// xdg-open on the file's folder, started directly, never through a shell).
+// A failure to start it is ignored.
+void _reveal_in_file_manager(const QString& path);
 
 } // namespace mql

@@ -23,6 +23,10 @@ public:
 inline constexpr const char* PTSL_DEFAULT_ADDRESS = "localhost:31416";
 inline constexpr int PTSL_VERSION = 2025;
 inline constexpr int PTSL_VERSION_MINOR = 10;
+inline constexpr const char* PTSL_COMPANY_NAME = "Brackwater";
+inline constexpr const char* PTSL_APPLICATION_NAME = "Marquell";
+// Largest reply the client accepts; clip lists of big sessions exceed gRPC's 4 MB default.
+inline constexpr int PTSL_MAX_RECEIVE_BYTES = 512 * 1024 * 1024;
 
 class PTSLClient {
 public:
@@ -37,8 +41,11 @@ public:
     // Sends one command. `body` may be null or an empty object (then no body is sent).
     // No deadline when `timeout_s` is empty. Result: the reply body (empty object when
     // none), plus "_ptsl_warnings" when Pro Tools answered with warnings only.
+    // Safe to call from several threads at once.
     ojson send_command(const std::string& command, const ojson& body = nullptr,
                        std::optional<double> timeout_s = std::nullopt);
+    // Closes the channel: calls still running on it end with a transport error
+    // ("CANCELLED: ..."), later calls fail at once. The client is not reused afterwards.
     void disconnect();
 
     std::string session_id() const;
@@ -54,7 +61,9 @@ private:
 // separators, every non-ASCII character as \u escapes (surrogate pairs beyond the BMP).
 std::string encode_ptsl_json(const ojson& value);
 
-// True when a failure text means Pro Tools is not reachable.
+// True when a failure text means Pro Tools is not reachable: it contains
+// "UNAVAILABLE", "Connection refused" or "Connect Failed", or (in lower case)
+// "failed to connect".
 bool is_connection_error(const std::string& message);
 
 } // namespace mql

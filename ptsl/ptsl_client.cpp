@@ -1,0 +1,326 @@
+#include "ptsl/ptsl_client.h"
+
+#include "ptsl/ptsl.grpc.pb.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+namespace mql {
+
+namespace {
+
+const char* status_code_name(grpc::StatusCode code)
+{
+    switch (code) {
+    case grpc::StatusCode::OK: return "OK";
+    case grpc::StatusCode::CANCELLED: return "CANCELLED";
+    case grpc::StatusCode::UNKNOWN: return "UNKNOWN";
+    case grpc::StatusCode::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
+    case grpc::StatusCode::DEADLINE_EXCEEDED: return "DEADLINE_EXCEEDED";
+    case grpc::StatusCode::NOT_FOUND: return "NOT_FOUND";
+    case grpc::StatusCode::ALREADY_EXISTS: return "ALREADY_EXISTS";
+    case grpc::StatusCode::PERMISSION_DENIED: return "PERMISSION_DENIED";
+    case grpc::StatusCode::UNAUTHENTICATED: return "UNAUTHENTICATED";
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "RESOURCE_EXHAUSTED";
+    case grpc::StatusCode::FAILED_PRECONDITION: return "FAILED_PRECONDITION";
+    case grpc::StatusCode::ABORTED: return "ABORTED";
+    case grpc::StatusCode::OUT_OF_RANGE: return "OUT_OF_RANGE";
+    case grpc::StatusCode::UNIMPLEMENTED: return "UNIMPLEMENTED";
+    case grpc::StatusCode::INTERNAL: return "INTERNAL";
+    case grpc::StatusCode::UNAVAILABLE: return "UNAVAILABLE";
+    case grpc::StatusCode::DATA_LOSS: return "DATA_LOSS";
+    default: return "UNKNOWN";
+    }
+}
+
+std::string transport_error_text(const grpc::Status& status)
+{
+    std::string text = status_code_name(status.error_code());
+    if (!status.error_message().empty()) text += ": " + status.error_message();
+    if (!status.error_details().empty()) text += " (" + status.error_details() + ")";
+    return text;
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
+// Malformed input yields U+FFFD and skips one byte.
+char32_t next_code_point(const std::string& s, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) { ++i; return b0; }
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else { ++i; return 0xFFFD; }
+    if (i + static_cast<std::size_t>(len) > s.size()) { ++i; return 0xFFFD; }
+    for (int k = 1; k < len; ++k) {
+        const unsigned char b = byte(i + static_cast<std::size_t>(k));
+        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { ++i; return 0xFFFD; }
+    i += static_cast<std::size_t>(len);
+    return cp;
+}
+
+void append_u_escape(std::string& out, unsigned unit)
+{
+    static const char* hex = "0123456789abcdef";
+    out += "\\u";
+    out += hex[(unit >> 12) & 0xF];
+    out += hex[(unit >> 8) & 0xF];
+    out += hex[(unit >> 4) & 0xF];
+    out += hex[unit & 0xF];
+}
+
+void encode_string(std::string& out, const std::string& s)
+{
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char32_t cp = next_code_point(s, i);
+        switch (cp) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\b': out += "\\b"; continue;
+        case '\f': out += "\\f"; continue;
+        default: break;
+        }
+        if (cp < 0x20) {
+            append_u_escape(out, static_cast<unsigned>(cp));
+        } else if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            append_u_escape(out, static_cast<unsigned>(cp));
+        } else {
+            const char32_t v = cp - 0x10000;
+            append_u_escape(out, static_cast<unsigned>(0xD800 + (v >> 10)));
+            append_u_escape(out, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+        }
+    }
+    out += '"';
+}
+
+void encode_value(std::string& out, const ojson& v)
+{
+    switch (v.type()) {
+    case ojson::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ", ";
+            first = false;
+            encode_string(out, it.key());
+            out += ": ";
+            encode_value(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case ojson::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& item : v) {
+            if (!first) out += ", ";
+            first = false;
+            encode_value(out, item);
+        }
+        out += ']';
+        break;
+    }
+    case ojson::value_t::string:
+        encode_string(out, v.get_ref<const std::string&>());
+        break;
+    case ojson::value_t::binary:
+        throw PtslError("PTSL request body cannot hold binary data");
+    default:
+        // null, booleans and numbers: nlohmann's own text is standard JSON.
+        out += v.dump();
+        break;
+    }
+}
+
+ojson parse_reply_json(const std::string& text, const char* what)
+{
+    try {
+        return ojson::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw PtslError(std::string("Invalid JSON in PTSL ") + what + ": " + e.what());
+    }
+}
+
+void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
+{
+    if (!timeout_s) return;
+    const double ms = std::max(0.0, *timeout_s * 1000.0);
+    ctx.set_deadline(std::chrono::system_clock::now() +
+                     std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
+}
+
+} // namespace
+
+std::string encode_ptsl_json(const ojson& value)
+{
+    std::string out;
+    encode_value(out, value);
+    return out;
+}
+
+bool is_connection_error(const std::string& message)
+{
+    if (message.find("UNAVAILABLE") != std::string::npos) return true;
+    if (message.find("Connection refused") != std::string::npos) return true;
+    if (message.find("Connect Failed") != std::string::npos) return true;
+    std::string lower = message;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("failed to connect") != std::string::npos;
+}
+
+struct PTSLClient::Impl {
+    mutable std::mutex mutex;
+    std::shared_ptr<grpc::Channel> channel;
+    std::shared_ptr<ptsl::PTSL::Stub> stub;
+    std::set<grpc::ClientContext*> running;
+    bool closed = false;
+    std::string session_id;
+};
+
+PTSLClient::PTSLClient(std::string address)
+    : address_(std::move(address)), impl_(std::make_unique<Impl>())
+{
+}
+
+PTSLClient::~PTSLClient()
+{
+    disconnect();
+}
+
+void PTSLClient::connect(double timeout_s)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
+        grpc::ChannelArguments args;
+        args.SetMaxReceiveMessageSize(PTSL_MAX_RECEIVE_BYTES);
+        impl_->channel = grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(), args);
+        impl_->stub = std::make_shared<ptsl::PTSL::Stub>(impl_->channel);
+    }
+    _register(timeout_s);
+}
+
+void PTSLClient::_register(double timeout_s)
+{
+    ojson body;
+    body["company_name"] = PTSL_COMPANY_NAME;
+    body["application_name"] = PTSL_APPLICATION_NAME;
+    const ojson reply = send_command("CId_RegisterConnection", body, timeout_s);
+    std::string id;
+    if (reply.is_object()) {
+        auto it = reply.find("session_id");
+        if (it != reply.end() && it->is_string()) id = it->get<std::string>();
+    }
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->session_id = id;
+    }
+    std::cout << "[PTSL] Connected. Session ID: " << id << std::endl;
+}
+
+ojson PTSLClient::send_command(const std::string& command, const ojson& body,
+                               std::optional<double> timeout_s)
+{
+    ptsl::CommandId id{};
+    if (!ptsl::CommandId_Parse(command, &id))
+        throw std::invalid_argument("Unknown PTSL command: " + command);
+
+    ptsl::Request request;
+    auto* header = request.mutable_header();
+    header->set_command(id);
+    header->set_version(PTSL_VERSION);
+    header->set_version_minor(PTSL_VERSION_MINOR);
+    if (!body.is_null() && !(body.is_object() && body.empty()))
+        request.set_request_body_json(encode_ptsl_json(body));
+
+    grpc::ClientContext ctx;
+    set_deadline(ctx, timeout_s);
+    std::shared_ptr<ptsl::PTSL::Stub> stub;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
+        if (!impl_->stub) throw PtslError("UNAVAILABLE: not connected (connect was not called)");
+        stub = impl_->stub;
+        header->set_session_id(impl_->session_id);
+        impl_->running.insert(&ctx);
+    }
+    ptsl::Response response;
+    const grpc::Status status = stub->SendGrpcRequest(&ctx, request, &response);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->running.erase(&ctx);
+    }
+    if (!status.ok()) throw PtslError(transport_error_text(status));
+
+    std::vector<std::string> warnings;
+    if (!response.response_error_json().empty()) {
+        const ojson err = parse_reply_json(response.response_error_json(), "error reply");
+        ojson errors = ojson::array();
+        if (err.is_object()) {
+            auto it = err.find("errors");
+            if (it != err.end() && it->is_array()) errors = *it;
+        }
+        bool hard = false;
+        for (const auto& e : errors) {
+            const bool warning = e.is_object() && e.contains("is_warning") &&
+                                 e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
+            if (!warning) { hard = true; break; }
+        }
+        if (hard)
+            throw PtslError("PTSL Error: " + err.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        for (const auto& e : errors) {
+            std::string msg;
+            auto it = e.find("command_error_message");
+            if (it != e.end()) msg = it->is_string() ? it->get<std::string>() : it->dump();
+            warnings.push_back(std::move(msg));
+        }
+    }
+
+    ojson result = ojson::object();
+    if (!response.response_body_json().empty())
+        result = parse_reply_json(response.response_body_json(), "reply body");
+    if (!warnings.empty() && result.is_object())
+        result["_ptsl_warnings"] = warnings;
+    return result;
+}
+
+void PTSLClient::disconnect()
+{
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->closed) return;
+    impl_->closed = true;
+    for (grpc::ClientContext* ctx : impl_->running) ctx->TryCancel();
+    // Calls still running hold their own reference to the stub; the channel goes
+    // away with the last of them.
+    impl_->stub.reset();
+    impl_->channel.reset();
+}
+
+std::string PTSLClient::session_id() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->session_id;
+}
+
+} // namespace mql
