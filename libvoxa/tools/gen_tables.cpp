@@ -114,7 +114,13 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 10; ++r) {
         for (int s = 0; s < 10; ++s) {
             const int span = (1024 >> r) >> s;
-            if (span >= 2) {
+            if (span == 2) {  // half and quarter turns exactly, not via a rounded pi
+                cs.push_back(-1.0f);
+                sn.push_back(0.0f);
+            } else if (span == 4) {
+                cs.push_back(0.0f);
+                sn.push_back(-1.0f);
+            } else if (span > 4) {
                 cs.push_back(static_cast<float>(std::cos(2.0L * PI / span)));
                 sn.push_back(static_cast<float>(-std::sin(2.0L * PI / span)));
             } else {
