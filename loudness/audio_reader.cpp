@@ -1,0 +1,77 @@
+#include "loudness/audio_reader.h"
+
+#include <filesystem>
+
+namespace mql {
+
+SndReader::SndReader(const std::string& path) : path_(path) {
+    sf_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (!sf_) {
+        const std::string base = std::filesystem::path(path).filename().string();
+        throw AudioReadError("Error opening '" + base + "': " + sf_strerror(nullptr));
+    }
+}
+
+SndReader::~SndReader() {
+    if (sf_) sf_close(sf_);
+}
+
+std::size_t SndReader::read(std::vector<float>& out, std::size_t frames) {
+    const std::size_t ch = static_cast<std::size_t>(info_.channels);
+    if (out.size() < frames * ch) out.resize(frames * ch);
+    // Fills the block completely unless the file ends, so that files read
+    // side by side stay in step.
+    std::size_t total = 0;
+    while (total < frames) {
+        const sf_count_t got = sf_readf_float(sf_, out.data() + total * ch, static_cast<sf_count_t>(frames - total));
+        if (got < 0 || (got == 0 && sf_error(sf_) != SF_ERR_NO_ERROR)) {
+            const std::string base = std::filesystem::path(path_).filename().string();
+            throw AudioReadError("Error reading '" + base + "': " + sf_strerror(sf_));
+        }
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+std::string sndfile_subtype_name(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8: return "PCM_S8";
+    case SF_FORMAT_PCM_16: return "PCM_16";
+    case SF_FORMAT_PCM_24: return "PCM_24";
+    case SF_FORMAT_PCM_32: return "PCM_32";
+    case SF_FORMAT_PCM_U8: return "PCM_U8";
+    case SF_FORMAT_FLOAT: return "FLOAT";
+    case SF_FORMAT_DOUBLE: return "DOUBLE";
+    case SF_FORMAT_ULAW: return "ULAW";
+    case SF_FORMAT_ALAW: return "ALAW";
+    case SF_FORMAT_IMA_ADPCM: return "IMA_ADPCM";
+    case SF_FORMAT_MS_ADPCM: return "MS_ADPCM";
+    case SF_FORMAT_GSM610: return "GSM610";
+    case SF_FORMAT_VOX_ADPCM: return "VOX_ADPCM";
+    case SF_FORMAT_NMS_ADPCM_16: return "NMS_ADPCM_16";
+    case SF_FORMAT_NMS_ADPCM_24: return "NMS_ADPCM_24";
+    case SF_FORMAT_NMS_ADPCM_32: return "NMS_ADPCM_32";
+    case SF_FORMAT_G721_32: return "G721_32";
+    case SF_FORMAT_G723_24: return "G723_24";
+    case SF_FORMAT_G723_40: return "G723_40";
+    case SF_FORMAT_DWVW_12: return "DWVW_12";
+    case SF_FORMAT_DWVW_16: return "DWVW_16";
+    case SF_FORMAT_DWVW_24: return "DWVW_24";
+    case SF_FORMAT_DWVW_N: return "DWVW_N";
+    case SF_FORMAT_DPCM_8: return "DPCM_8";
+    case SF_FORMAT_DPCM_16: return "DPCM_16";
+    case SF_FORMAT_VORBIS: return "VORBIS";
+    case SF_FORMAT_OPUS: return "OPUS";
+    case SF_FORMAT_ALAC_16: return "ALAC_16";
+    case SF_FORMAT_ALAC_20: return "ALAC_20";
+    case SF_FORMAT_ALAC_24: return "ALAC_24";
+    case SF_FORMAT_ALAC_32: return "ALAC_32";
+    case SF_FORMAT_MPEG_LAYER_I: return "MPEG_LAYER_I";
+    case SF_FORMAT_MPEG_LAYER_II: return "MPEG_LAYER_II";
+    case SF_FORMAT_MPEG_LAYER_III: return "MPEG_LAYER_III";
+    default: return "";
+    }
+}
+
+} // namespace mql

@@ -1,0 +1,45 @@
+#pragma once
+// Block-wise reading of audio files as 32-bit floats through libsndfile.
+#include <sndfile.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mql {
+
+// A file that cannot be opened or decoded; the message is the reader's own.
+class AudioReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SndReader {
+public:
+    explicit SndReader(const std::string& path); // throws AudioReadError
+    ~SndReader();
+    SndReader(const SndReader&) = delete;
+    SndReader& operator=(const SndReader&) = delete;
+
+    int sample_rate() const { return info_.samplerate; }
+    int channels() const { return info_.channels; }
+    std::int64_t frames() const { return info_.frames; }
+    int format() const { return info_.format; }
+    const std::string& path() const { return path_; }
+
+    // Reads up to `frames` interleaved frames into `out` (resized as needed);
+    // returns the frames read, 0 at the end. Throws AudioReadError on a decode error.
+    std::size_t read(std::vector<float>& out, std::size_t frames);
+
+private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* sf_ = nullptr;
+};
+
+// Name of a libsndfile subtype constant without its "SF_FORMAT_" prefix
+// ("PCM_24", "FLOAT"), or "" for an unknown code.
+std::string sndfile_subtype_name(int format);
+
+} // namespace mql

@@ -1,0 +1,36 @@
+#pragma once
+// Delivery standards a clip is judged against, and the pass / fail /
+// undetermined verdict for one clip and one standard.
+#include "app/ordered_map.h"
+#include "loudness/loudness_result.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace mql {
+
+// Loudness range of a standard; an open end is empty.
+struct LufsRange {
+    std::optional<double> low;
+    std::optional<double> high;
+};
+
+struct StandardSpec {
+    std::optional<LufsRange> lufs;  // judged on dialog_lufs when dialog_gated
+    std::optional<double> tp_max;   // dBTP
+    std::optional<double> lra_max;  // LU
+    std::optional<double> leqm_max; // dB SPL
+    bool dialog_gated = false;
+};
+
+// Ordered as the option check boxes and the report columns.
+extern const OrderedMap<std::string, StandardSpec> DELIVERY_STANDARDS;
+
+// true = pass, false = fail, empty = undetermined. Only for measurement records.
+std::optional<bool> _passes_standard(const LoudnessResult& result, const StandardSpec& spec);
+
+std::string _standard_display_label(const std::string& name);
+std::string _standard_short_code(const std::string& name);
+
+} // namespace mql
