@@ -1,0 +1,91 @@
+// ptsl-sim: the Pro Tools stand-in as a program. See README.md.
+#include "sim_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <pthread.h>
+
+namespace {
+
+const char* USAGE =
+    "usage: ptsl-sim --session FILE [--listen HOST:PORT] [--log FILE]\n"
+    "                [--delay CMD=MS]... [--refuse-clip NAME]... [--fail CMD[=MESSAGE]]...\n"
+    "                [--exit-after N] [--clip-list-key clips|clip_list] [--int64-as-strings]\n"
+    "\n"
+    "Serves the session described by FILE as Pro Tools' scripting interface would.\n"
+    "Prints \"LISTENING <port>\" once it listens; SIGINT or SIGTERM stop it.\n"
+    "  --listen HOST:PORT    address to listen on (default 127.0.0.1:31416; port 0 picks a free one)\n"
+    "  --log FILE            append every received command to FILE as JSON lines\n"
+    "  --delay CMD=MS        wait MS milliseconds before answering CMD (repeatable)\n"
+    "  --refuse-clip NAME    refuse renaming the clip NAME with a warning (repeatable)\n"
+    "  --fail CMD[=MESSAGE]  answer CMD with a hard error (repeatable)\n"
+    "  --exit-after N        exit abruptly after answering N commands\n"
+    "  --clip-list-key KEY   key of the clip list in CId_GetClipList replies\n"
+    "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Signals are taken by sigwait below; block them before gRPC starts threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    mql::sim::SimOptions options;
+    std::vector<std::string> rest;
+    std::string error;
+    if (!mql::sim::parse_sim_switches(args, options, rest, &error)) {
+        std::cerr << "ptsl-sim: " << error << "\n" << USAGE;
+        return 2;
+    }
+    std::string session_file;
+    std::string listen = "127.0.0.1:31416";
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& a = rest[i];
+        if (a == "-h" || a == "--help") {
+            std::cout << USAGE;
+            return 0;
+        }
+        if ((a == "--session" || a == "--listen") && i + 1 < rest.size()) {
+            (a == "--session" ? session_file : listen) = rest[++i];
+        } else if (a.rfind("--session=", 0) == 0) {
+            session_file = a.substr(10);
+        } else if (a.rfind("--listen=", 0) == 0) {
+            listen = a.substr(9);
+        } else {
+            std::cerr << "ptsl-sim: unexpected argument \"" << a << "\"\n" << USAGE;
+            return 2;
+        }
+    }
+    if (session_file.empty()) {
+        std::cerr << "ptsl-sim: --session FILE is required\n" << USAGE;
+        return 2;
+    }
+    // Pro Tools quitting: no clean-up, no goodbye.
+    options.on_exit_after = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+
+    mql::sim::SimServer server(options);
+    if (!server.start(session_file, listen, &error)) {
+        std::cerr << "ptsl-sim: " << error << "\n";
+        return 1;
+    }
+    const auto session = server.session();
+    std::cerr << "ptsl-sim: serving \"" << (session ? session->name : std::string()) << "\" from " << session_file
+              << "\n";
+    std::printf("LISTENING %d\n", server.port());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&signals, &sig);
+    std::cerr << "ptsl-sim: stopping\n";
+    server.stop();
+    return 0;
+}
