@@ -5,7 +5,6 @@
 #include <QChar>
 #include <QFile>
 #include <QString>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <charconv>
@@ -39,6 +38,41 @@ std::string lower_ascii(std::string_view s)
     return out;
 }
 
+// ASCII case-insensitive equality with a lower-case literal.
+bool equals_ci(std::string_view s, std::string_view lower)
+{
+    if (s.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) { ++p; continue; }
+        int len;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) { len = 3; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
+        else if (c >= 0xF0 && c <= 0xF4) { len = 4; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
+        else return false;
+        if (end - p < len) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (int k = 2; k < len; ++k)
+            if (p[k] < 0x80 || p[k] > 0xBF) return false;
+        p += len;
+    }
+    return true;
+}
+
 std::string upper_ascii(std::string_view s)
 {
     std::string out(s);
@@ -47,31 +81,38 @@ std::string upper_ascii(std::string_view s)
     return out;
 }
 
-// Lines ended by LF, CRLF or CR.
-std::vector<std::string_view> split_lines(std::string_view text)
+// Calls `fn(line)` for every line ended by LF, CRLF or CR; stops early when fn
+// returns false.
+template <typename Fn>
+void for_each_line(std::string_view text, Fn&& fn)
 {
-    std::vector<std::string_view> lines;
     std::size_t begin = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(begin, i - begin));
+            if (!fn(text.substr(begin, i - begin))) return;
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             begin = i + 1;
         }
     }
-    if (begin < text.size()) lines.push_back(text.substr(begin));
-    return lines;
+    if (begin < text.size()) fn(text.substr(begin));
 }
 
-std::vector<std::string_view> split_tabs(std::string_view line)
+std::size_t count_lines(std::string_view text)
 {
-    std::vector<std::string_view> cells;
+    std::size_t n = 0;
+    for_each_line(text, [&](std::string_view) { ++n; return true; });
+    return n;
+}
+
+void split_tabs(std::string_view line, std::vector<std::string_view>& cells)
+{
+    cells.clear();
     std::size_t begin = 0;
     while (true) {
         const std::size_t tab = line.find('\t', begin);
         if (tab == std::string_view::npos) {
             cells.push_back(line.substr(begin));
-            return cells;
+            return;
         }
         cells.push_back(line.substr(begin, tab - begin));
         begin = tab + 1;
@@ -230,8 +271,8 @@ double snap_frame_rate(double fps)
 SessionMeta parse_edl_header_text(std::string_view text)
 {
     SessionMeta meta;
-    for (std::string_view raw : split_lines(strip_bom(text))) {
-        if (raw.starts_with("TRACK NAME:")) break;
+    for_each_line(strip_bom(text), [&meta](std::string_view raw) {
+        if (raw.starts_with("TRACK NAME:")) return false;
         const std::string_view line = trim(raw);
         const std::size_t colon = line.find(':');
         const std::string_view value = colon == std::string_view::npos ? std::string_view{} : line.substr(colon + 1);
@@ -245,17 +286,18 @@ SessionMeta parse_edl_header_text(std::string_view text)
                 meta.sample_rate = static_cast<int>(std::trunc(*rate));
         } else if (line.starts_with("TIMECODE FORMAT:")) {
             const std::size_t first = value.find_first_of("0123456789.");
-            if (first == std::string_view::npos) continue;
+            if (first == std::string_view::npos) return true;
             std::size_t last = value.find_first_not_of("0123456789.", first);
             if (last == std::string_view::npos) last = value.size();
             const auto fps = parse_decimal(value.substr(first, last - first));
-            if (!fps) break;  // a run such as "." or "1.2.3": stop reading the header here
+            if (!fps) return false;  // a run such as "." or "1.2.3": stop reading the header here
             if (std::isfinite(*fps) && *fps > 0) meta.fps = snap_frame_rate(*fps);
         } else if (line.starts_with("SESSION START TIMECODE:")) {
             const std::string_view tc = trim(value);
             if (!tc.empty()) meta.start_tc = std::string(tc);
         }
-    }
+        return true;
+    });
     return meta;
 }
 
@@ -274,18 +316,18 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
 {
     const bool debug = debug_enabled();
     text = strip_bom(text);
-    const std::vector<std::string_view> lines = split_lines(text);
     if (debug) {
-        debug_print("file " + source + ", " + std::to_string(lines.size()) + " lines");
-        for (std::string_view raw : lines) debug_print(quoted(raw));
+        debug_print("file " + source + ", " + std::to_string(count_lines(text)) + " lines");
+        for_each_line(text, [](std::string_view raw) { debug_print(quoted(raw)); return true; });
         debug_print("=== end raw file ===");
     }
 
     ClipData data;
     std::optional<TrackState> track;
     std::size_t name_col = 2, start_col = 3, end_col = 4;
+    std::vector<std::string_view> cells;
 
-    for (std::string_view raw : lines) {
+    for_each_line(text, [&](std::string_view raw) {
         const std::string_view line = trim(raw);
 
         if (line.starts_with("TRACK NAME:")) {
@@ -303,11 +345,11 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
             track->multichannel = multichannel;
             // A track met again starts afresh and keeps its place in the order.
             track->clips = &data.insert_or_assign(track->name, {});
-            continue;
+            return true;
         }
 
         if (line.starts_with("CHANNEL")) {
-            const std::vector<std::string_view> cells = split_tabs(line);
+            split_tabs(line, cells);
             std::optional<std::size_t> n, s, e;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const std::string title = upper_ascii(trim(cells[i]));
@@ -324,21 +366,21 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
                 debug_print(msg);
                 log(QString::fromStdString(msg));
             }
-            continue;
+            return true;
         }
 
         if (!track || line.empty() || line.starts_with("COMMENTS") || line.starts_with("USER DELAY") ||
             line.starts_with("STATE") || line.starts_with("TRACK"))
-            continue;
+            return true;
 
         // Event line.
-        const std::vector<std::string_view> cells = split_tabs(line);
+        split_tabs(line, cells);
         const std::size_t needed = std::max({name_col, start_col, end_col}) + 1;
         if (cells.size() < needed) {
             if (debug)
                 debug_print("skipped " + quoted(line) + ": " + std::to_string(cells.size()) + " cells, needs " +
                             std::to_string(needed));
-            continue;
+            return true;
         }
         const std::string name(trim(cells[name_col]));
         const auto start = parse_whole(trim(cells[start_col]));
@@ -349,21 +391,22 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
                 debug_print(msg);
                 log(QString::fromStdString(msg), QStringLiteral("warning"));
             }
-            continue;
+            return true;
         }
 
         std::vector<ClipRecord>& clips = *track->clips;
         ChannelState& channel = track->channels[std::string(trim(cells[0]))];
-        const std::string kind = lower_ascii(name);
+        const bool fade_out = equals_ci(name, "(fade out)");
+        const bool cross_fade = !fade_out && equals_ci(name, "(cross fade)");
 
-        if (kind == "(fade in)") {
+        if (equals_ci(name, "(fade in)")) {
             channel.pending_start = *start;
             if (debug)
                 debug_print("fade-in " + std::to_string(*start) + "-" + std::to_string(*end) + " on " + track->name +
                             " pending as next clip start");
-            continue;
+            return true;
         }
-        if (kind == "(fade out)" || kind == "(cross fade)") {
+        if (fade_out || cross_fade) {
             // Widen the clip of this channel's preceding clip row to the fade's end.
             // Channels are listed one after the other, so the track's last record
             // may belong to a later clip than this fade.
@@ -377,8 +420,8 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
                             " ignored: no clip before it");
             }
             // A crossfade also starts the clip after it.
-            if (kind == "(cross fade)") channel.pending_start = *start;
-            continue;
+            if (cross_fade) channel.pending_start = *start;
+            return true;
         }
 
         ClipRecord clip;
@@ -405,7 +448,8 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
             channel.last_clip = clips.size();
             clips.push_back(std::move(clip));
         }
-    }
+        return true;
+    });
 
     if (debug) {
         std::string summary = "EDL parsed result: ";
@@ -427,10 +471,9 @@ ClipData parse_edl(const std::string& filepath)
     std::string error;
     const auto bytes = read_file(filepath, &error);
     if (!bytes) throw EdlError(error);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(*bytes);  // converting is what detects bad bytes
-    if (decoder.hasError()) throw EdlError("Session info file is not UTF-8 text: " + filepath);
-    return parse_edl_text(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())), filepath);
+    const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    if (!is_valid_utf8(text)) throw EdlError("Session info file is not UTF-8 text: " + filepath);
+    return parse_edl_text(text, filepath);
 }
 
 } // namespace mql
