@@ -1,17 +1,40 @@
 /* Radix-2 decimation-in-frequency FFT on separate real and imaginary float32
- * arrays, in place, output in natural order. The rotation of each stage is
- * advanced by one complex multiplication per group with a step taken from the
- * generated table, so no trigonometric function runs at analysis time. */
+ * arrays, in place, output in natural order.
+ *
+ * Stage s (span = n >> s, half = span / 2) combines x[a] and x[a + half] for
+ * every a = j + k * span with the rotation w_j, where w_0 = 1 and w_(j+1) =
+ * w_j * step, the step exp(-2 pi i / span) taken from the generated table.
+ * The rotations are advanced by one complex multiplication each, as always,
+ * but first into a small array so that the butterflies of a stage can then
+ * run over contiguous j. Every value is computed with the same float32
+ * operations in the same order as the textbook j-outer loop. */
 #include "voxa_internal.h"
 #include "voxa_tables.h"
 
-static uint32_t bit_reverse(uint32_t i, uint32_t bits) {
-    uint32_t r = 0;
-    for (uint32_t b = 0; b < bits; ++b) {
-        r = (r << 1) | (i & 1u);
-        i >>= 1;
+#if defined(__GNUC__)
+#  define VOXA_RESTRICT __restrict__
+#else
+#  define VOXA_RESTRICT
+#endif
+
+VOXA_CLONES
+static void butterflies(float *VOXA_RESTRICT re, float *VOXA_RESTRICT im, uint32_t n, uint32_t span,
+                        const float *VOXA_RESTRICT w_re, const float *VOXA_RESTRICT w_im) {
+    const uint32_t half = span >> 1;
+    for (uint32_t g = 0; g < n; g += span) {
+        float *VOXA_RESTRICT ar = re + g;
+        float *VOXA_RESTRICT ai = im + g;
+        float *VOXA_RESTRICT br = re + g + half;
+        float *VOXA_RESTRICT bi = im + g + half;
+        for (uint32_t j = 0; j < half; ++j) {
+            const float t_re = ar[j] - br[j];
+            const float t_im = ai[j] - bi[j];
+            ar[j] = ar[j] + br[j];
+            ai[j] = ai[j] + bi[j];
+            br[j] = t_re * w_re[j] - t_im * w_im[j];
+            bi[j] = t_re * w_im[j] + t_im * w_re[j];
+        }
     }
-    return r;
 }
 
 int voxa_complex_fft(float *re, float *im, uint32_t n) {
@@ -20,26 +43,21 @@ int voxa_complex_fft(float *re, float *im, uint32_t n) {
     if (bits < 1u || bits > 10u) return -1;
     const uint32_t r_index = 10u - bits;
 
+    float w_re[512], w_im[512];
     for (uint32_t s = 0; s + 2u <= bits; ++s) {
         const uint32_t span = n >> s, half = span >> 1;
         const float step_re = voxa_fft_step_cos[r_index][s];
         const float step_im = voxa_fft_step_sin[r_index][s];
-        float w_re = 1.0f, w_im = 0.0f;
+        float c_re = 1.0f, c_im = 0.0f;
         for (uint32_t j = 0; j < half; ++j) {
-            for (uint32_t a = j; a < n; a += span) {
-                const uint32_t b = a + half;
-                const float t_re = re[a] - re[b];
-                const float t_im = im[a] - im[b];
-                re[a] = re[a] + re[b];
-                im[a] = im[a] + im[b];
-                re[b] = t_re * w_re - t_im * w_im;
-                im[b] = t_re * w_im + t_im * w_re;
-            }
-            const float next_re = w_re * step_re - w_im * step_im;
-            const float next_im = w_re * step_im + w_im * step_re;
-            w_re = next_re;
-            w_im = next_im;
+            w_re[j] = c_re;
+            w_im[j] = c_im;
+            const float next_re = c_re * step_re - c_im * step_im;
+            const float next_im = c_re * step_im + c_im * step_re;
+            c_re = next_re;
+            c_im = next_im;
         }
+        butterflies(re, im, n, span, w_re, w_im);
     }
     for (uint32_t j = 0; j < n; j += 2u) {
         const float a_re = re[j], a_im = im[j], b_re = re[j + 1u], b_im = im[j + 1u];
@@ -48,8 +66,10 @@ int voxa_complex_fft(float *re, float *im, uint32_t n) {
         re[j + 1u] = a_re - b_re;
         im[j + 1u] = a_im - b_im;
     }
+    /* Bit-reversal permutation; the reversed index is carried along
+     * incrementally instead of being recomputed bit by bit. */
+    uint32_t r = 0;
     for (uint32_t i = 0; i + 1u < n; ++i) {
-        const uint32_t r = bit_reverse(i, bits);
         if (i < r) {
             float t = re[i];
             re[i] = re[r];
@@ -58,6 +78,12 @@ int voxa_complex_fft(float *re, float *im, uint32_t n) {
             im[i] = im[r];
             im[r] = t;
         }
+        uint32_t bit = n >> 1;
+        while (r & bit) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        r |= bit;
     }
     return 0;
 }

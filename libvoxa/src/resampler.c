@@ -121,56 +121,78 @@ static coef_run coefficients_for(const polyphase_resampler *r, uint32_t phase) {
 }
 
 #if defined(__GNUC__)
-typedef float v4f __attribute__((vector_size(16)));
-static inline v4f load4(const float *p) {
-    v4f v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-static inline void store4(float *p, v4f v) { memcpy(p, &v, sizeof v); }
+typedef float v8f __attribute__((vector_size(32)));
+/* Unaligned vector access through memcpy (macros, so that no function takes
+ * or returns a vector type in the baseline build). */
+#  define LOAD8(v, p) memcpy(&(v), (p), sizeof(v8f))
+#  define STORE8(p, v) memcpy((p), &(v), sizeof(v8f))
 #endif
 
 /* Outputs j0 .. out_count-1 of an integer-step conversion (L = 1) in phase 1:
  * out[j] = sum over m of c[1 + m] * lin[pos0 + M (j - j0) - m]. The linear
  * stretch is split into its M residue streams so that consecutive outputs
  * read consecutive floats; each lane keeps its own accumulator in m order. */
-static void run_integer_step(const polyphase_resampler *r, const float *lin, uint32_t lin_len, uint32_t pos0,
-                             uint32_t j0, float *output) {
-    const uint32_t M = r->step, n_out = r->out_count - j0;
-    const float *c = r->coefficients + 1;
-    const uint32_t count = r->taps - 1u;
-    float streams[MAX_HISTORY + MAX_IN + 4u];
-    const uint32_t qlen = (lin_len + M - 1u) / M;
-    for (uint32_t t = 0; t < lin_len; ++t) streams[(t % M) * qlen + t / M] = lin[t];
-    uint32_t off[MAX_PHASE_TAPS];
-    for (uint32_t m = 0; m < count; ++m) {
-        const uint32_t t0 = pos0 - m;
-        off[m] = (t0 % M) * qlen + t0 / M;
-    }
+VOXA_CLONES
+static void integer_step_kernel(const float *c, uint32_t count, const float *streams, const uint32_t *off,
+                                uint32_t n_out, float *out) {
     uint32_t d = 0;
 #if defined(__GNUC__)
-    for (; d + 16u <= n_out; d += 16u) {
-        v4f a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0;
+    for (; d + 32u <= n_out; d += 32u) {
+        v8f a0 = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0;
         for (uint32_t m = 0; m < count; ++m) {
             const float *p = streams + off[m] + d;
             const float cm = c[m];
-            const v4f cv = {cm, cm, cm, cm};
-            a0 = a0 + cv * load4(p);
-            a1 = a1 + cv * load4(p + 4);
-            a2 = a2 + cv * load4(p + 8);
-            a3 = a3 + cv * load4(p + 12);
+            const v8f cv = {cm, cm, cm, cm, cm, cm, cm, cm};
+            v8f x0, x1, x2, x3;
+            LOAD8(x0, p);
+            LOAD8(x1, p + 8);
+            LOAD8(x2, p + 16);
+            LOAD8(x3, p + 24);
+            a0 = a0 + cv * x0;
+            a1 = a1 + cv * x1;
+            a2 = a2 + cv * x2;
+            a3 = a3 + cv * x3;
         }
-        store4(output + j0 + d, a0);
-        store4(output + j0 + d + 4, a1);
-        store4(output + j0 + d + 8, a2);
-        store4(output + j0 + d + 12, a3);
+        STORE8(out + d, a0);
+        STORE8(out + d + 8, a1);
+        STORE8(out + d + 16, a2);
+        STORE8(out + d + 24, a3);
+    }
+    for (; d + 8u <= n_out; d += 8u) {
+        v8f a0 = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (uint32_t m = 0; m < count; ++m) {
+            const float cm = c[m];
+            const v8f cv = {cm, cm, cm, cm, cm, cm, cm, cm};
+            v8f x0;
+            LOAD8(x0, streams + off[m] + d);
+            a0 = a0 + cv * x0;
+        }
+        STORE8(out + d, a0);
     }
 #endif
     for (; d < n_out; ++d) {
         float acc = 0.0f;
         for (uint32_t m = 0; m < count; ++m) acc += c[m] * streams[off[m] + d];
-        output[j0 + d] = acc;
+        out[d] = acc;
     }
+}
+
+static void run_integer_step(const polyphase_resampler *r, const float *lin, uint32_t lin_len, uint32_t pos0,
+                             uint32_t j0, float *output) {
+    const uint32_t M = r->step, n_out = r->out_count - j0;
+    const uint32_t count = r->taps - 1u;
+    float streams[MAX_HISTORY + MAX_IN + 4u];
+    const uint32_t qlen = (lin_len + M - 1u) / M;
+    for (uint32_t q = 0; q < M; ++q) {
+        float *const stream = streams + q * qlen;
+        for (uint32_t i = 0, t = q; t < lin_len; ++i, t += M) stream[i] = lin[t];
+    }
+    uint32_t off[MAX_PHASE_TAPS];
+    for (uint32_t m = 0; m < count; ++m) {
+        const uint32_t t0 = pos0 - m;
+        off[m] = (t0 % M) * qlen + t0 / M;
+    }
+    integer_step_kernel(r->coefficients + 1, count, streams, off, n_out, output + j0);
 }
 
 /* Any phase pattern: four outputs at a time, each with its own coefficients. */

@@ -13,6 +13,18 @@
 #  define VOXA_HIDDEN
 #endif
 
+/* Hot loops are built twice where the toolchain supports it: for the
+ * baseline instruction set and for AVX2, chosen once when the library is
+ * loaded. Both do the same float32 multiplications and additions in the same
+ * order (the library is built without fused multiply-add contraction), so
+ * they give the same bits. */
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(VOXA_NO_CLONES)
+#  define VOXA_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#  define VOXA_CLONES
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -58,6 +58,66 @@ TEST_P(FftVersusDft, AgreesWithADoublePrecisionDft) {
     EXPECT_LT(worst / rms, 1e-5 * std::log2(double(n)) + 2e-6) << n;
 }
 
+// The transform written as defined (rotation advanced after each j inside
+// the j loop, bit reversal recomputed per index): the library must give the
+// same bits.
+void textbook_fft(float* re, float* im, uint32_t n) {
+    uint32_t bits = 0;
+    while ((1u << bits) < n) ++bits;
+    for (uint32_t s = 0; s + 2 <= bits; ++s) {
+        const uint32_t span = n >> s, half = span / 2;
+        const float step_re = voxa_fft_step_cos[10 - bits][s], step_im = voxa_fft_step_sin[10 - bits][s];
+        float w_re = 1.0f, w_im = 0.0f;
+        for (uint32_t j = 0; j < half; ++j) {
+            for (uint32_t a = j; a < n; a += span) {
+                const uint32_t b = a + half;
+                const float t_re = re[a] - re[b], t_im = im[a] - im[b];
+                re[a] = re[a] + re[b];
+                im[a] = im[a] + im[b];
+                re[b] = t_re * w_re - t_im * w_im;
+                im[b] = t_re * w_im + t_im * w_re;
+            }
+            const float nr = w_re * step_re - w_im * step_im;
+            const float ni = w_re * step_im + w_im * step_re;
+            w_re = nr;
+            w_im = ni;
+        }
+    }
+    for (uint32_t j = 0; j < n; j += 2) {
+        const float ar = re[j], ai = im[j], br = re[j + 1], bi = im[j + 1];
+        re[j] = ar + br;
+        im[j] = ai + bi;
+        re[j + 1] = ar - br;
+        im[j + 1] = ai - bi;
+    }
+    for (uint32_t i = 0; i + 1 < n; ++i) {
+        uint32_t r = 0;
+        for (uint32_t b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (i < r) {
+            std::swap(re[i], re[r]);
+            std::swap(im[i], im[r]);
+        }
+    }
+}
+
+TEST_P(FftVersusDft, SameBitsAsTheTextbookLoop) {
+    const uint32_t n = GetParam();
+    std::mt19937 gen(n + 1);
+    std::uniform_real_distribution<float> dist(-30000.0f, 30000.0f);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<float> re(n), im(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            re[i] = dist(gen);
+            im[i] = round % 2 ? dist(gen) : 0.0f;
+        }
+        auto re2 = re, im2 = im;
+        ASSERT_EQ(voxa_complex_fft(re.data(), im.data(), n), 0);
+        textbook_fft(re2.data(), im2.data(), n);
+        ASSERT_EQ(std::memcmp(re.data(), re2.data(), 4 * n), 0) << n;
+        ASSERT_EQ(std::memcmp(im.data(), im2.data(), 4 * n), 0) << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, FftVersusDft, ::testing::Values(2u, 4u, 8u, 16u, 32u, 64u, 128u, 256u, 512u, 1024u));
 
 TEST(ComplexFft, RotationStepsAreThoseOfTheirSpan) {
