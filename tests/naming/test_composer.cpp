@@ -29,6 +29,8 @@ struct NameCase {
     std::vector<std::string> expected;  // clips 1, 2, ... of the track
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
 class ComposedNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ComposedNames, PerClip)

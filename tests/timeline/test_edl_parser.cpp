@@ -168,6 +168,8 @@ struct NameCase {
     std::vector<ClipRecord> expected;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << "track " << c.track; }
+
 class ClipNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ClipNames, DisplayAndRawNames)
@@ -299,6 +301,11 @@ struct HeaderCase {
     double fps;
     std::string start_tc;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.sample_rate << " Hz, " << c.fps << " fps, " << c.start_tc;
+}
 
 class Header : public ::testing::TestWithParam<HeaderCase> {};
 
