@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
             const auto v = mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(s));
             if (v && !*v) {
                 any_fail = true;
-                if (opts.check && !opts.quiet)
+                if (opts.check)
                     std::cerr << PROGRAM << ": " << r.name << " fails " << s << "\n";
             }
         }

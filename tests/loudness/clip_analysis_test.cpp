@@ -1,0 +1,220 @@
+// One clip measured end to end with the installed FFmpeg.
+#include "loudness/clip_analysis.h"
+#include "loudness/leqm.h"
+#include "loudness/voxa_loudness.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <fstream>
+
+namespace mql {
+namespace {
+
+AnalysisOptions opts(bool voxa, bool leqm) {
+    AnalysisOptions o;
+    o.run_voxa = voxa;
+    o.run_leqm = leqm;
+    return o;
+}
+
+TEST(Analyse, OneStereoFile) {
+    test::TempDir dir;
+    const std::string path = dir.path("Music.wav");
+    test::write_wav(path, test::interleave({test::sine(96000, 1000.0, 0.5), test::sine(96000, 500.0, 0.25)}), 2);
+    ProcessRegistry reg;
+    AnalysisContext ctx;
+    ctx.registry = &reg;
+    ctx.session_meta = SessionMeta{48000, 24000.0 / 1001.0, "00:59:59;23"};
+    const LoudnessResult r = _analyse("Music", "Trk", {path}, 48048, opts(false, true), ctx);
+    EXPECT_FALSE(r.is_error());
+    EXPECT_EQ(r.name, "Music");
+    EXPECT_EQ(r.track, "Trk");
+    EXPECT_EQ(r.file, path);
+    EXPECT_DOUBLE_EQ(r.duration, 2.0);
+    EXPECT_EQ(r.sample_rate, 48000);
+    EXPECT_EQ(r.channels, 2);
+    EXPECT_EQ(r.bit_depth, 24);
+    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"Ch1", "Ch2"}));
+    ASSERT_EQ(r.ch_peaks_db.size(), 2u);
+    EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(0.5), 0.01);
+    EXPECT_NEAR(r.ch_peaks_db[1], 20.0 * std::log10(0.25), 0.01);
+    EXPECT_EQ(r.clip_count, 0);
+    EXPECT_TRUE(std::isfinite(r.lufs));
+    EXPECT_TRUE(std::isfinite(r.true_peak));
+    ASSERT_TRUE(r.dialnorm.has_value());
+    EXPECT_EQ(*r.dialnorm, static_cast<int>(std::nearbyint(r.lufs)));
+    EXPECT_GE(r.st_data.size(), 19u);
+    EXPECT_TRUE(std::isfinite(r.leqm));
+    EXPECT_EQ(r.start_tc, "01:00:00:23");
+    EXPECT_DOUBLE_EQ(r.fps, 24000.0 / 1001.0);
+    EXPECT_FALSE(r.bwf_time_ref.has_value());
+    EXPECT_TRUE(std::isnan(r.dialog_lufs));
+    EXPECT_EQ(r.dialog_info, "");
+    EXPECT_EQ(r.wf_max.size(), 2000u);
+    EXPECT_EQ(reg.size(), 0u); // the child left the registry
+}
+
+TEST(Analyse, SixMonoFilesOfOneClip) {
+    test::TempDir dir;
+    std::vector<std::string> paths;
+    const char* roles[] = {"R", "L", "C", "LFE", "Ls", "Rs"};
+    for (int i = 0; i < 6; ++i) {
+        paths.push_back(dir.path(std::string("Print.") + roles[i] + ".wav"));
+        test::write_wav(paths.back(), test::sine(48000, 200.0 + 100 * i, 0.1 * (i + 1)), 1, 48000, SF_FORMAT_PCM_24,
+                        i == 2 ? std::optional<std::uint64_t>(1234567) : std::nullopt);
+    }
+    AnalysisContext ctx; // no session header: 24 fps from 00:00:00:00 at the file's rate
+    const LoudnessResult r = _analyse("Print", "", paths, 48000, opts(true, false), ctx);
+    EXPECT_EQ(r.channels, 6);
+    EXPECT_EQ(r.file, "Print.C.wav (+5 ch files)");
+    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"C", "L", "LFE", "LS", "R", "RS"}));
+    EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(0.3), 0.01); // C, first in sorted order
+    EXPECT_EQ(r.bwf_time_ref, std::optional<std::uint64_t>(1234567));
+    EXPECT_EQ(r.start_tc, "00:00:01:00");
+    EXPECT_DOUBLE_EQ(r.fps, 24.0);
+    EXPECT_TRUE(std::isnan(r.leqm));
+    EXPECT_FALSE(r.dialog_info.empty()); // measured, or the reason why not
+    EXPECT_TRUE(std::isfinite(r.lufs));
+}
+
+// Whole-signal reference of what the analysis computes block by block.
+TEST(Analyse, StreamingEqualsWholeSignalDefinitions) {
+    test::TempDir dir;
+    const std::vector<std::size_t> lengths = {150000, 140001, 160000};
+    std::vector<std::vector<float>> files;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        auto s = test::noise(lengths[i], 0.6, static_cast<std::uint32_t>(i + 20));
+        files.push_back(s);
+    }
+    files[0][70000] = 1.0f;    // clipped
+    files[1][3] = -1.0f;       // clipped
+    files[2][100] = 0.99999f;  // not clipped
+    files[2][155000] = -1.5f;  // clipped, beyond the mix
+    files[0][123456] = 0.999f; // a large mix sample
+    files[1][123456] = 0.999f;
+    files[2][123456] = 0.999f;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        paths.push_back(dir.path("Amb." + std::string(i == 0 ? "L" : i == 1 ? "R" : "C") + ".wav"));
+        test::write_wav(paths.back(), files[i], 1, 48000, SF_FORMAT_FLOAT);
+    }
+    AnalysisContext ctx;
+    const LoudnessResult r = _analyse("Amb", "", paths, 0, opts(false, true), ctx);
+
+    // Sorted: C, L, R.
+    const std::vector<std::vector<float>> sorted = {files[2], files[0], files[1]};
+    const std::size_t mix_len = 140001;
+    std::vector<float> mix(mix_len);
+    for (std::size_t k = 0; k < mix_len; ++k) {
+        double s = 0.0;
+        for (const auto& f : sorted) s += f[k];
+        mix[k] = static_cast<float>(s / 3.0);
+    }
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < mix_len; ++k)
+        if (std::fabs(mix[k]) > std::fabs(mix[best])) best = k;
+    EXPECT_EQ(r.clip_count, 3);
+    EXPECT_DOUBLE_EQ(r.peak_time, static_cast<double>(best) / 48000.0);
+    EXPECT_EQ(best, 123456u);
+    EXPECT_DOUBLE_EQ(r.leqm, _measure_leqm(mix, 48000));
+    const std::size_t slice = mix_len / 2000;
+    ASSERT_EQ(r.wf_max.size(), 2000u);
+    for (std::size_t p = 0; p < 2000; ++p) {
+        const auto first = mix.begin() + static_cast<std::ptrdiff_t>(p * slice);
+        const auto [mn, mx] = std::minmax_element(first, first + static_cast<std::ptrdiff_t>(slice));
+        ASSERT_EQ(r.wf_max[p], *mx) << p;
+        ASSERT_EQ(r.wf_min[p], *mn) << p;
+    }
+    EXPECT_NEAR(r.ch_peaks_db[2], 0.0, 1e-9); // R file holds -1.0
+    EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(1.5), 1e-6);
+    EXPECT_EQ(r.duration, 160000.0 / 48000.0);
+}
+
+TEST(Analyse, EnvelopeSizes) {
+    test::TempDir dir;
+    AnalysisContext ctx;
+    auto s = test::noise(1500, 0.5, 2);
+    test::write_wav(dir.path("a.wav"), s, 1, 48000, SF_FORMAT_FLOAT);
+    auto r = _analyse("a", "", {dir.path("a.wav")}, 0, opts(false, false), ctx);
+    EXPECT_EQ(r.wf_max.size(), 1500u);
+    EXPECT_EQ(r.wf_max, r.wf_min);
+    s = test::noise(4001, 0.5, 3);
+    s[4000] = 0.9f; // left out of the envelope
+    test::write_wav(dir.path("b.wav"), s, 1, 48000, SF_FORMAT_FLOAT);
+    r = _analyse("b", "", {dir.path("b.wav")}, 0, opts(false, false), ctx);
+    ASSERT_EQ(r.wf_max.size(), 2000u);
+    EXPECT_EQ(r.wf_max[1999], std::max(s[3998], s[3999]));
+    EXPECT_LT(*std::max_element(r.wf_max.begin(), r.wf_max.end()), 0.9f);
+    EXPECT_DOUBLE_EQ(r.peak_time, 4000.0 / 48000.0);
+}
+
+TEST(Analyse, SilentFloatFile) {
+    test::TempDir dir;
+    test::write_wav(dir.path("silence.wav"), std::vector<float>(48000, 0.0f), 1, 48000, SF_FORMAT_FLOAT);
+    AnalysisContext ctx;
+    const auto r = _analyse("silence", "", {dir.path("silence.wav")}, 0, opts(true, true), ctx);
+    EXPECT_EQ(r.bit_depth, 0);
+    EXPECT_EQ(r.ch_peaks_db, std::vector<double>{-200.0});
+    EXPECT_TRUE(std::isnan(r.true_peak)); // FFmpeg reports -inf
+    EXPECT_TRUE(std::isnan(r.leqm));
+    EXPECT_TRUE(std::isnan(r.dialog_lufs));
+    EXPECT_FALSE(r.dialog_info.empty());
+}
+
+TEST(Analyse, ClassifierMissingLeavesAMeasurement) {
+    test::TempDir dir;
+    test::write_wav(dir.path("d.wav"), test::sine(48000, 300.0, 0.3), 1);
+    const QString missing = QString::fromStdString(dir.path("lib/libvoxa.so"));
+    _set_libvoxa_path_for_testing(missing);
+    AnalysisContext ctx;
+    LoudnessResult r;
+    try {
+        r = _analyse("d", "", {dir.path("d.wav")}, 0, opts(true, false), ctx);
+    } catch (...) {
+        _set_libvoxa_path_for_testing(QString());
+        throw;
+    }
+    _set_libvoxa_path_for_testing(QString());
+    EXPECT_FALSE(r.is_error());
+    EXPECT_EQ(r.dialog_info, "libvoxa.so not found at " + missing.toStdString());
+    EXPECT_TRUE(std::isnan(r.dialog_lufs));
+    EXPECT_TRUE(std::isfinite(r.lufs));
+}
+
+std::string failure(const std::vector<std::string>& paths, const std::string& ffmpeg = "") {
+    AnalysisContext ctx;
+    ctx.ffmpeg = ffmpeg;
+    try {
+        _analyse("x", "", paths, 0, opts(true, true), ctx);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(measured)";
+}
+
+TEST(Analyse, FailureMessages) {
+    test::TempDir dir;
+    test::write_wav(dir.path("ok.wav"), test::sine(4800, 300.0, 0.3), 1);
+    EXPECT_EQ(failure({dir.path("ok.wav"), dir.path("gone.wav")}), "Audio file not found on disk: gone.wav");
+    EXPECT_EQ(failure({dir.path("ok.wav")}, "/nonexistent/ffmpeg"),
+              "ffmpeg failed to start (No such file or directory). ffmpeg path: '/nonexistent/ffmpeg'");
+    std::ofstream(dir.path("notes.wav")) << "these are not audio samples";
+    const std::string bad = failure({dir.path("notes.wav")});
+    EXPECT_EQ(bad.rfind("ffmpeg produced no measurement (exit ", 0), 0u) << bad;
+    EXPECT_NE(bad.find("Output: "), std::string::npos);
+    EXPECT_EQ(bad.find("(no output)"), std::string::npos);
+    // FFmpeg reads it, the audio reader does not: the reader's message.
+    ASSERT_EQ(test::run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                           "sine=frequency=440:duration=1", "-c:a", "aac", dir.path("clip.m4a")}),
+              0);
+    const std::string reader = failure({dir.path("clip.m4a")});
+    EXPECT_EQ(reader.rfind("Error opening 'clip.m4a': ", 0), 0u) << reader;
+}
+
+} // namespace
+} // namespace mql

@@ -1,0 +1,67 @@
+#include "loudness/leqm.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace mql {
+namespace {
+
+struct GainCase {
+    double freq;
+    double db;
+};
+class MWeighting : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(MWeighting, CurveIsNotReReferenced) {
+    const double g = _m_weighting_gain({GetParam().freq})[0];
+    EXPECT_NEAR(20.0 * std::log10(g), GetParam().db, 0.015); // the figures are given to 0.01 dB or 0.1 dB
+}
+INSTANTIATE_TEST_SUITE_P(Gains, MWeighting,
+                         ::testing::Values(GainCase{1000.0, -0.04}, GainCase{2000.0, 5.59}, GainCase{6300.0, 12.18},
+                                           GainCase{100.0, -19.9}));
+
+TEST(MWeighting, DcIsRemoved) { EXPECT_LT(_m_weighting_gain({0.0})[0], 1e-9); }
+
+TEST(Leqm, SineAtRmsTenthReads8496) {
+    const auto s = test::sine(48000, 1000.0, 0.1 * std::sqrt(2.0));
+    EXPECT_NEAR(_measure_leqm(s, 48000), 84.96, 0.005);
+}
+
+TEST(Leqm, BlockLengthIsTruncated) {
+    EXPECT_EQ(leqm_block_length(48000), 40800u);
+    EXPECT_EQ(leqm_block_length(44100), 37485u);
+}
+
+TEST(Leqm, ShortOrSilentGivesNaN) {
+    EXPECT_TRUE(std::isnan(_measure_leqm(test::sine(40799, 1000.0, 0.5), 48000)));
+    EXPECT_TRUE(std::isnan(_measure_leqm(std::vector<float>(200000, 0.0f), 48000)));
+    EXPECT_TRUE(std::isnan(_measure_leqm(std::vector<float>(), 48000)));
+}
+
+TEST(Leqm, SilentBlocksDropOutAndTailIsIgnored) {
+    // One loud block, one silent block, then less than a block of something else.
+    auto s = test::sine(40800, 1000.0, 0.1 * std::sqrt(2.0));
+    s.resize(2 * 40800, 0.0f);
+    const auto tail = test::sine(30000, 500.0, 0.9);
+    s.insert(s.end(), tail.begin(), tail.end());
+    EXPECT_NEAR(_measure_leqm(s, 48000), _measure_leqm(test::sine(40800, 1000.0, 0.1 * std::sqrt(2.0)), 48000), 1e-9);
+}
+
+TEST(Leqm, PiecewiseFeedingEqualsWholeSignal) {
+    const auto s = test::noise(5 * 40800 + 123, 0.3, 7);
+    LeqmMeter m(48000);
+    std::size_t pos = 0, step = 1;
+    while (pos < s.size()) {
+        const std::size_t n = std::min(step, s.size() - pos);
+        m.push(s.data() + pos, n);
+        pos += n;
+        step = step * 3 + 1;
+    }
+    EXPECT_DOUBLE_EQ(m.result(), _measure_leqm(s, 48000));
+}
+
+} // namespace
+} // namespace mql

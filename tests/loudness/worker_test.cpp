@@ -1,0 +1,150 @@
+#include "loudness/loudness_worker.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace mql {
+namespace {
+
+struct Recorder {
+    std::mutex mu;
+    std::vector<std::pair<int, int>> progress;
+    std::optional<std::vector<LoudnessResult>> finished;
+    std::optional<QString> error;
+
+    void attach(LoudnessWorker& w) {
+        QObject::connect(&w, &LoudnessWorker::progress, &w, [this](int c, int t) {
+            std::lock_guard<std::mutex> lock(mu);
+            progress.emplace_back(c, t);
+        }, Qt::DirectConnection);
+        QObject::connect(&w, &LoudnessWorker::finished, &w, [this](std::vector<LoudnessResult> r) {
+            std::lock_guard<std::mutex> lock(mu);
+            finished = std::move(r);
+        }, Qt::DirectConnection);
+        QObject::connect(&w, &LoudnessWorker::error, &w, [this](const QString& m) { error = m; }, Qt::DirectConnection);
+    }
+};
+
+// A stand-in for FFmpeg that notes its process id and sleeps.
+std::string sleeper(const test::TempDir& dir, const std::string& marker) {
+    const std::string path = dir.path("fake-ffmpeg");
+    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+std::vector<pid_t> pids_in(const std::string& marker) {
+    std::vector<pid_t> pids;
+    std::ifstream in(marker);
+    for (pid_t p; in >> p;) pids.push_back(p);
+    return pids;
+}
+
+TEST(LoudnessWorker, PoolSize) {
+    EXPECT_EQ(LoudnessWorker::pool_size(8, 3), 3);
+    EXPECT_EQ(LoudnessWorker::pool_size(4, 0), 1);
+    EXPECT_EQ(LoudnessWorker::pool_size(4, 10), 4);
+    EXPECT_EQ(LoudnessWorker::pool_size(12, 20), 8);
+    EXPECT_EQ(LoudnessWorker::pool_size(0, 5), 1);
+}
+
+TEST(LoudnessWorker, EmptyMap) {
+    LoudnessWorker w;
+    Recorder rec;
+    rec.attach(w);
+    w.run();
+    EXPECT_EQ(rec.progress, (std::vector<std::pair<int, int>>{{0, 0}}));
+    ASSERT_TRUE(rec.finished);
+    EXPECT_TRUE(rec.finished->empty());
+}
+
+TEST(LoudnessWorker, TenClipsOnFourWorkersInMapOrder) {
+    test::TempDir dir;
+    LoudnessWorker w;
+    for (int i = 0; i < 10; ++i) {
+        // Longer clips first, so that they finish out of order.
+        const std::string path = dir.path("clip" + std::to_string(i) + ".wav");
+        test::write_wav(path, test::sine(static_cast<std::size_t>(48000 * (10 - i) / 4), 440.0, 0.3), 1);
+        const std::string name = "Clip " + std::to_string(9 - i); // map order differs from name order
+        w.clip_file_map[name] = ClipFileEntry{"T" + std::to_string(i), {i == 4 ? dir.path("gone.wav") : path}, i * 48000};
+    }
+    w.analysis_opts.max_workers = 4;
+    w.analysis_opts.run_voxa = false;
+    Recorder rec;
+    rec.attach(w);
+    w.run();
+    std::vector<std::pair<int, int>> want;
+    for (int i = 0; i < 10; ++i) want.emplace_back(i, 10);
+    want.emplace_back(10, 10);
+    EXPECT_EQ(rec.progress, want);
+    ASSERT_TRUE(rec.finished);
+    ASSERT_EQ(rec.finished->size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        const LoudnessResult& r = (*rec.finished)[static_cast<std::size_t>(i)];
+        EXPECT_EQ(r.name, "Clip " + std::to_string(9 - i));
+        EXPECT_EQ(r.track, "T" + std::to_string(i));
+        EXPECT_EQ(r.is_error(), i == 4);
+    }
+    const LoudnessResult& failed = (*rec.finished)[4];
+    EXPECT_EQ(*failed.error, "Audio file not found on disk: gone.wav");
+    EXPECT_EQ(failed.file, dir.path("gone.wav"));
+    EXPECT_FALSE(rec.error);
+}
+
+TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
+    test::TempDir dir;
+    const std::string marker = dir.path("started");
+    LoudnessWorker w;
+    w.ffmpeg_executable = sleeper(dir, marker);
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = dir.path("c" + std::to_string(i) + ".wav");
+        test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
+        w.clip_file_map["c" + std::to_string(i)] = ClipFileEntry{"", {path}, 0};
+    }
+    w.analysis_opts.max_workers = 2;
+    Recorder rec;
+    rec.attach(w);
+    std::thread runner([&] { w.run(); });
+    const auto t0 = std::chrono::steady_clock::now();
+    while (pids_in(marker).size() < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(pids_in(marker).size(), 2u);
+    const auto t1 = std::chrono::steady_clock::now();
+    w.cancel();
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(10));
+    for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+    EXPECT_EQ(pids_in(marker).size(), 2u); // queued clips started no child
+    ASSERT_TRUE(rec.finished);
+    EXPECT_TRUE(rec.finished->empty());
+    ASSERT_FALSE(rec.progress.empty());
+    EXPECT_EQ(rec.progress.back(), std::make_pair(5, 5));
+}
+
+TEST(LoudnessWorker, CancelBeforeRunStartsNothing) {
+    test::TempDir dir;
+    const std::string marker = dir.path("started");
+    LoudnessWorker w;
+    w.ffmpeg_executable = sleeper(dir, marker);
+    for (int i = 0; i < 3; ++i) w.clip_file_map["c" + std::to_string(i)] = ClipFileEntry{"", {dir.path("x.wav")}, 0};
+    Recorder rec;
+    rec.attach(w);
+    w.cancel();
+    w.run();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
+    ASSERT_TRUE(rec.finished);
+    EXPECT_TRUE(rec.finished->empty());
+    EXPECT_EQ(rec.progress, (std::vector<std::pair<int, int>>{{3, 3}}));
+}
+
+} // namespace
+} // namespace mql
