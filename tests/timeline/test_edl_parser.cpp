@@ -254,6 +254,11 @@ TEST_F(EdlFiles, UnreadableFilesAreErrors)
 {
     EXPECT_THROW(parse_edl(FIXTURES + "/latin1.txt"), EdlError);
     EXPECT_THROW(parse_edl(dir.filePath("missing.txt").toStdString()), EdlError);
+    EXPECT_THROW(parse_edl(dir.path().toStdString()), EdlError);  // a folder
+    // Overlong encodings and UTF-16 surrogates are not UTF-8 either.
+    EXPECT_THROW(parse_edl(write("overlong.txt", QByteArray("TRACK NAME:\tA\xC0\xAF\n"))), EdlError);
+    EXPECT_THROW(parse_edl(write("surrogate.txt", QByteArray("TRACK NAME:\tA\xED\xA0\x80\n"))), EdlError);
+    EXPECT_THROW(parse_edl(write("cut.txt", QByteArray("TRACK NAME:\tA\xE2\x82"))), EdlError);
     try {
         parse_edl(FIXTURES + "/latin1.txt");
     } catch (const EdlError& e) {
