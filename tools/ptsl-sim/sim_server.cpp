@@ -90,7 +90,7 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
 
     void shutdown_server() {
         std::call_once(shutdown_once, [this] {
-            if (server) server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+            if (server) server->Shutdown(std::chrono::system_clock::now() + std::chrono::milliseconds(200));
         });
     }
 
