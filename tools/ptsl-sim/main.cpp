@@ -1,4 +1,5 @@
 // ptsl-sim: the Pro Tools stand-in as a program. See README.md.
+#include "session_info_text.h"
 #include "sim_server.h"
 
 #include <csignal>
@@ -23,7 +24,8 @@ const char* USAGE =
     "  --fail CMD[=MESSAGE]  answer CMD with a hard error (repeatable)\n"
     "  --exit-after N        exit abruptly after answering N commands\n"
     "  --clip-list-key KEY   key of the clip list in CId_GetClipList replies\n"
-    "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n";
+    "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n"
+    "  --print-session-info  print the session-info text of the selected tracks and exit\n";
 
 } // namespace
 
@@ -45,13 +47,16 @@ int main(int argc, char** argv) {
     }
     std::string session_file;
     std::string listen = "127.0.0.1:31416";
+    bool print_info = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
         if (a == "-h" || a == "--help") {
             std::cout << USAGE;
             return 0;
         }
-        if ((a == "--session" || a == "--listen") && i + 1 < rest.size()) {
+        if (a == "--print-session-info") {
+            print_info = true;
+        } else if ((a == "--session" || a == "--listen") && i + 1 < rest.size()) {
             (a == "--session" ? session_file : listen) = rest[++i];
         } else if (a.rfind("--session=", 0) == 0) {
             session_file = a.substr(10);
@@ -65,6 +70,15 @@ int main(int argc, char** argv) {
     if (session_file.empty()) {
         std::cerr << "ptsl-sim: --session FILE is required\n" << USAGE;
         return 2;
+    }
+    if (print_info) {
+        try {
+            std::cout << mql::sim::session_info_text(mql::sim::load_session(session_file), {});
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "ptsl-sim: " << e.what() << "\n";
+            return 1;
+        }
     }
     // Pro Tools quitting: no clean-up, no goodbye.
     options.on_exit_after = [] {
