@@ -1,5 +1,6 @@
 #include "loudness/loudness_worker.h"
 
+#include "app/diagnostics_log.h"
 #include "loudness/clip_analysis.h"
 
 #include <algorithm>
@@ -69,6 +70,10 @@ void LoudnessWorker::run() {
             record = LoudnessResult::make_error(job.name, job.entry.track,
                                                 job.entry.paths.empty() ? std::string() : job.entry.paths.front(),
                                                 e.what());
+            if (!cancelled_)
+                log(QStringLiteral("Loudness analysis failed for %1: %2")
+                        .arg(QString::fromStdString(job.name), QString::fromUtf8(e.what())),
+                    QStringLiteral("warning"));
         } catch (...) {
             record = LoudnessResult::make_error(job.name, job.entry.track,
                                                 job.entry.paths.empty() ? std::string() : job.entry.paths.front(),
@@ -104,6 +109,8 @@ void LoudnessWorker::run() {
         pool_failed = true;
         registry_.cancel_all();
         for (auto& t : pool) t.join();
+        log(QStringLiteral("Loudness analysis could not start its threads: %1").arg(QString::fromUtf8(e.what())),
+            QStringLiteral("error"));
         emit error(QString::fromStdString(e.what()));
         return;
     }

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <mutex>
@@ -98,6 +102,40 @@ TEST(LoudnessWorker, TenClipsOnFourWorkersInMapOrder) {
     EXPECT_EQ(*failed.error, "Audio file not found on disk: gone.wav");
     EXPECT_EQ(failed.file, dir.path("gone.wav"));
     EXPECT_FALSE(rec.error);
+}
+
+// As the report dialog uses it: on a thread of its own, records arriving by
+// queued signals on this thread.
+TEST(LoudnessWorker, DeliversByQueuedSignalsFromItsThread) {
+    test::TempDir dir;
+    test::write_wav(dir.path("a.wav"), test::sine(24000, 440.0, 0.3), 1);
+    auto* w = new LoudnessWorker;
+    w->clip_file_map["a"] = ClipFileEntry{"T", {dir.path("a.wav")}, 0};
+    w->analysis_opts.run_voxa = false;
+    QThread thread;
+    w->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, w, &LoudnessWorker::run);
+    QObject::connect(&thread, &QThread::finished, w, &QObject::deleteLater);
+    QEventLoop loop;
+    std::vector<std::pair<int, int>> progress;
+    std::vector<LoudnessResult> results;
+    QObject::connect(w, &LoudnessWorker::progress, &loop, [&](int c, int t) {
+        EXPECT_EQ(QThread::currentThread(), loop.thread());
+        progress.emplace_back(c, t);
+    });
+    QObject::connect(w, &LoudnessWorker::finished, &loop, [&](std::vector<LoudnessResult> r) {
+        results = std::move(r);
+        loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    thread.start();
+    loop.exec();
+    thread.quit();
+    thread.wait();
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].track, "T");
+    EXPECT_TRUE(std::isfinite(results[0].lufs));
 }
 
 TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
