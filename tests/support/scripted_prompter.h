@@ -90,9 +90,11 @@ private:
     static std::optional<QString> pop(std::deque<std::optional<QString>>& q)
     {
         if (q.empty()) return std::nullopt;
-        auto v = q.front();
+        const bool has = q.front().has_value();
+        const QString value = has ? *q.front() : QString();
         q.pop_front();
-        return v;
+        if (!has) return std::nullopt;
+        return value;
     }
 };
 
