@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     std::vector<double> minutes = {10, 60};
     QString base = QDir::tempPath();
     bool worker = true;
+    bool parts = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--minutes" && i + 1 < argc) {
@@ -106,8 +108,10 @@ int main(int argc, char** argv) {
             base = argv[++i];
         } else if (a == "--no-worker") {
             worker = false;
+        } else if (a == "--parts") {
+            parts = true;
         } else {
-            std::cerr << "usage: bench_loudness [--minutes 10,60] [--dir DIR] [--no-worker]\n";
+            std::cerr << "usage: bench_loudness [--minutes 10,60] [--dir DIR] [--no-worker] [--parts]\n";
             return 2;
         }
     }
@@ -148,6 +152,26 @@ int main(int argc, char** argv) {
                         r.leqm, r.dialog_lufs, r.dialog_info.c_str(), r.st_data.size());
         }
         std::fflush(stdout);
+        if (parts) {
+            // Our own arithmetic alone: a stand-in FFmpeg that answers at once.
+            const QString fake = QDir(dir.path()).filePath("instant-ffmpeg");
+            {
+                std::ofstream out(fake.toStdString());
+                out << "#!/bin/sh\necho 'Summary:' >&2\n";
+            }
+            QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ctx.ffmpeg = fake.toStdString();
+            for (int mode = 0; mode < 4; ++mode) {
+                mql::AnalysisOptions o;
+                o.run_voxa = mode & 1;
+                o.run_leqm = mode & 2;
+                const auto t1 = Clock::now();
+                mql::_analyse("Print", "", paths, 0, o, ctx);
+                std::printf("own arithmetic only, dialogue gate %-3s Leq(m) %-3s: %8.2f s\n", o.run_voxa ? "on" : "off",
+                            o.run_leqm ? "on" : "off", seconds_since(t1));
+                std::fflush(stdout);
+            }
+        }
         for (const auto& p : paths) std::remove(p.c_str());
     }
 
