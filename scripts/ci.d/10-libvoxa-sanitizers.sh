@@ -4,6 +4,8 @@
 #         built for the baseline instruction set (the ordinary build runs the
 #         AVX2 variants of the hot loops, so both are checked bit for bit)
 #   tsan  ThreadSanitizer, several instances on several threads at once
+# The tests are built without optimisation to keep the build short; the
+# library itself is always optimised (its own -O3).
 # Usage: 10-libvoxa-sanitizers.sh ROOT BUILD   (builds into BUILD/voxa-sanitize)
 set -euo pipefail
 
@@ -16,7 +18,7 @@ say() { printf '[voxa-sanitize] %s\n' "$*" >&2; }
 
 configure() {  # dir flags
   local dir="$1" flags="$2"
-  cmake -S "$ROOT/libvoxa" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$ROOT/libvoxa" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 }
