@@ -243,6 +243,120 @@ static void run_general(const polyphase_resampler *r, const float *lin, const ui
     }
 }
 
+/* Fractional conversions (L > 1): outputs j and j + L use the same phase and
+ * read samples exactly M apart (one full turn of the phase accumulator takes
+ * in M samples). Eight such outputs b, b + L, ..., b + 7L form the lanes of
+ * one vector, read from a copy of the linear stretch transposed so that
+ * rows[k][q] = lin[k + M q]. Each lane accumulates in m order on its own. */
+#define LANES 8u
+#define MAX_STEP 441u
+#define MAX_ROWS (MAX_HISTORY + MAX_STEP + 2u)
+
+typedef struct lane_group {
+    const float *c;
+    uint32_t stride;
+    uint32_t count;
+    uint32_t pos;   /* row of the newest sample of lane 0 */
+} lane_group;
+
+VOXA_CLONES
+static void lane_group_kernel(const float *rows, const lane_group *groups, uint32_t n_groups, float *results) {
+    uint32_t g = 0;
+#if defined(__GNUC__)
+    for (; g + 4u <= n_groups; g += 4u) {
+        const lane_group *k = groups + g;
+        uint32_t common = k[0].count;
+        for (int q = 1; q < 4; ++q)
+            if (k[q].count < common) common = k[q].count;
+        v8f a[4];
+        for (int q = 0; q < 4; ++q) a[q] = (v8f){0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        const float *c0 = k[0].c, *c1 = k[1].c, *c2 = k[2].c, *c3 = k[3].c;
+        const size_t s0 = k[0].stride, s1 = k[1].stride, s2 = k[2].stride, s3 = k[3].stride;
+        const float *r0 = rows + (size_t)k[0].pos * LANES, *r1 = rows + (size_t)k[1].pos * LANES;
+        const float *r2 = rows + (size_t)k[2].pos * LANES, *r3 = rows + (size_t)k[3].pos * LANES;
+        for (uint32_t m = 0; m < common; ++m) {
+            const ptrdiff_t back = -(ptrdiff_t)m * (ptrdiff_t)LANES;
+            v8f x0, x1, x2, x3;
+            LOAD8(x0, r0 + back);
+            LOAD8(x1, r1 + back);
+            LOAD8(x2, r2 + back);
+            LOAD8(x3, r3 + back);
+            const float e0 = c0[m * s0], e1 = c1[m * s1], e2 = c2[m * s2], e3 = c3[m * s3];
+            a[0] = a[0] + (v8f){e0, e0, e0, e0, e0, e0, e0, e0} * x0;
+            a[1] = a[1] + (v8f){e1, e1, e1, e1, e1, e1, e1, e1} * x1;
+            a[2] = a[2] + (v8f){e2, e2, e2, e2, e2, e2, e2, e2} * x2;
+            a[3] = a[3] + (v8f){e3, e3, e3, e3, e3, e3, e3, e3} * x3;
+        }
+        for (int q = 0; q < 4; ++q) {
+            const float *r = rows + (size_t)k[q].pos * LANES;
+            for (uint32_t m = common; m < k[q].count; ++m) {
+                const float e = k[q].c[m * k[q].stride];
+                v8f x;
+                LOAD8(x, r - (ptrdiff_t)m * (ptrdiff_t)LANES);
+                a[q] = a[q] + (v8f){e, e, e, e, e, e, e, e} * x;
+            }
+            STORE8(results + (size_t)(g + q) * LANES, a[q]);
+        }
+    }
+#endif
+    for (; g < n_groups; ++g) {
+        const lane_group *k = groups + g;
+        for (uint32_t q = 0; q < LANES; ++q) {
+            float acc = 0.0f;
+            for (uint32_t m = 0; m < k->count; ++m)
+                acc += k->c[m * k->stride] * rows[(size_t)(k->pos - m) * LANES + q];
+            results[(size_t)g * LANES + q] = acc;
+        }
+    }
+}
+
+/* Outputs j0 .. out_count-1 of a fractional conversion; 0 when the run does
+ * not fit the lane layout (the caller then takes the general path). */
+static int run_lanes(const polyphase_resampler *r, const float *lin, uint32_t avail, const uint32_t *phase_of,
+                     const uint32_t *pos_of, uint32_t j0, float *output) {
+    const uint32_t L = r->phases, M = r->step, n_out = r->out_count;
+    if (M > MAX_STEP || L > MAX_OUT || (uint64_t)L * LANES < n_out || j0 >= n_out) return 0;
+    lane_group groups[MAX_OUT];
+    uint32_t n_groups = 0, rows_needed = 0;
+    for (uint32_t b = 0; b < L && b < n_out; ++b) {
+        /* The first lane that is computed here fixes the group's phase and
+         * position; lane 0 may be the instance's very first output, which
+         * has a phase of its own and is done elsewhere. */
+        uint32_t q0 = 0;
+        while (b + L * q0 < j0) ++q0;
+        if (b + L * q0 >= n_out) continue;
+        const uint32_t j = b + L * q0;
+        const coef_run k = coefficients_for(r, phase_of[j]);
+        lane_group *gr = &groups[n_groups++];
+        gr->c = k.c;
+        gr->stride = k.stride;
+        gr->count = k.count;
+        gr->pos = pos_of[j] - M * q0;
+        if (gr->pos + 1u > rows_needed) rows_needed = gr->pos + 1u;
+        if (k.count > gr->pos + 1u) return 0; /* would read before the stretch */
+    }
+    if (rows_needed > MAX_ROWS) return 0;
+
+    float rows[MAX_ROWS * LANES];
+    for (uint32_t t = 0; t < rows_needed; ++t)
+        for (uint32_t q = 0; q < LANES; ++q) {
+            const uint32_t at = t + M * q;
+            rows[t * LANES + q] = at < avail ? lin[at] : 0.0f;
+        }
+    float results[MAX_OUT * LANES];
+    lane_group_kernel(rows, groups, n_groups, results);
+
+    uint32_t g = 0;
+    for (uint32_t b = 0; b < L && b < n_out; ++b) {
+        uint32_t q0 = 0;
+        while (b + L * q0 < j0) ++q0;
+        if (b + L * q0 >= n_out) continue;
+        for (uint32_t q = q0; q < LANES && b + L * q < n_out; ++q) output[b + L * q] = results[g * LANES + q];
+        ++g;
+    }
+    return 1;
+}
+
 void voxa_resampler_run(void *rec, uint32_t n, const float *input, float *output) {
     polyphase_resampler r;
     memcpy(&r, rec, sizeof r);
@@ -293,7 +407,13 @@ void voxa_resampler_run(void *rec, uint32_t n, const float *input, float *output
         const uint32_t last = pos_of[r.out_count - 1u] + 1u;
         run_integer_step(&r, lin, last, pos_of[j0], j0, output);
     } else {
-        run_general(&r, lin, phase_of, pos_of, 0, r.out_count, output);
+        uint32_t first = 0;
+        if (phase_of[0] == 0u) {  /* the instance's very first output */
+            run_general(&r, lin, phase_of, pos_of, 0, 1, output);
+            first = 1;
+        }
+        if (!run_lanes(&r, lin, avail, phase_of, pos_of, first, output))
+            run_general(&r, lin, phase_of, pos_of, first, r.out_count, output);
     }
 
     /* Leave the ring, its index and the held sample as the sample-by-sample
