@@ -212,19 +212,29 @@ void NamingBar::dragLeaveEvent(QDragLeaveEvent* event)
 
 void NamingBar::dropEvent(QDropEvent* event)
 {
+    if (!event->mimeData()->hasText()) {
+        drop_.reset();
+        update();
+        event->ignore();
+        return;
+    }
+    if (!accept_drop(event->mimeData()->text(), event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit changed();
+}
+
+bool NamingBar::accept_drop(const QString& text, const QPoint& pos)
+{
     const std::optional<InsertPos> stored = drop_;
     drop_.reset();
     update();
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    const std::string id = event->mimeData()->text().toStdString();
-    if (!element_known(id)) {
-        event->ignore();
-        return;
-    }
-    int index = stored ? stored->index : get_insert_index(event->position().toPoint()).index;
+    const std::string id = text.toStdString();
+    if (!element_known(id)) return false;
+    int index = stored ? stored->index : get_insert_index(pos).index;
 
     auto it = std::find(chip_ids_.begin(), chip_ids_.end(), id);
     if (it != chip_ids_.end()) {
@@ -247,9 +257,7 @@ void NamingBar::dropEvent(QDropEvent* event)
         chip_ids_.insert(chip_ids_.begin() + index, id);
         _rebuild_chips();
     }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-    emit changed();
+    return true;
 }
 
 void NamingBar::paintEvent(QPaintEvent* event)

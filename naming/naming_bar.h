@@ -45,6 +45,11 @@ public:
     InsertPos get_insert_index(const QPoint& p) const;
     std::optional<InsertPos> drop_marker() const { return drop_; }
 
+    // The drop logic: moves `text` (an element id) to the insert position stored by
+    // the last drag move, or the one for `pos`. False (nothing changed) for a text
+    // that is not a registered element. The caller emits `changed` of this bar.
+    bool accept_drop(const QString& text, const QPoint& pos);
+
     int height_for(int width) const;
     QSize sizeHint() const override;
 
