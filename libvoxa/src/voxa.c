@@ -132,7 +132,11 @@ static uint32_t fifo_fill(const sample_fifo *f) {
                                            : f->write_index + f->capacity - f->read_index;
 }
 
-/* Pushes count samples scaled to the 16-bit range. */
+/* Pushes count samples scaled to the 16-bit range. The samples are scaled
+ * straight into the FIFO slots (the same single multiplication per sample);
+ * the scaled-input area of the layout stays reserved, which keeps the block
+ * size and the offsets of every part as published, and lets a count above
+ * the frame size be handled without running past that area. */
 static void fifo_push_scaled(sample_fifo *f, const float *samples, uint32_t count) {
     uint32_t w = f->write_index;
     for (uint32_t i = 0; i < count; ++i) {
