@@ -251,6 +251,7 @@ static void run_general(const polyphase_resampler *r, const float *lin, const ui
 #define LANES 8u
 #define MAX_STEP 441u
 #define MAX_ROWS (MAX_HISTORY + MAX_STEP + 2u)
+#define MAX_GROUPS 160u   /* the largest L of the rate table */
 
 typedef struct lane_group {
     const float *c;
@@ -315,8 +316,8 @@ static void lane_group_kernel(const float *rows, const lane_group *groups, uint3
 static int run_lanes(const polyphase_resampler *r, const float *lin, uint32_t avail, const uint32_t *phase_of,
                      const uint32_t *pos_of, uint32_t j0, float *output) {
     const uint32_t L = r->phases, M = r->step, n_out = r->out_count;
-    if (M > MAX_STEP || L > MAX_OUT || (uint64_t)L * LANES < n_out || j0 >= n_out) return 0;
-    lane_group groups[MAX_OUT];
+    if (M > MAX_STEP || L > MAX_GROUPS || (uint64_t)L * LANES < n_out || j0 >= n_out) return 0;
+    lane_group groups[MAX_GROUPS];
     uint32_t n_groups = 0, rows_needed = 0;
     for (uint32_t b = 0; b < L && b < n_out; ++b) {
         /* The first lane that is computed here fixes the group's phase and
@@ -343,7 +344,7 @@ static int run_lanes(const polyphase_resampler *r, const float *lin, uint32_t av
             const uint32_t at = t + M * q;
             rows[t * LANES + q] = at < avail ? lin[at] : 0.0f;
         }
-    float results[MAX_OUT * LANES];
+    float results[MAX_GROUPS * LANES];
     lane_group_kernel(rows, groups, n_groups, results);
 
     uint32_t g = 0;
