@@ -14,7 +14,8 @@
  *
  * The library never allocates and keeps no global mutable state; every
  * instance lives entirely inside the caller's block, which must not move
- * between voxa_init and the last voxa_process. Different instances may run
+ * between voxa_init and the last voxa_process. voxa_process uses about 50 KB
+ * of stack for its work areas. Different instances may run
  * on different threads at once; one instance must not be shared between
  * threads without external locking.
  */
