@@ -493,10 +493,10 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     }
 
     if (mix_done == 0) {
-        std::string shortest = paths[0];
-        for (std::size_t i = 0; i < nfiles; ++i)
-            if (readers[i]->frames() < readers[0]->frames()) shortest = paths[i];
-        throw AudioReadError("No audio samples in " + base_name(shortest));
+        std::size_t shortest = 0;
+        for (std::size_t i = 1; i < nfiles; ++i)
+            if (readers[i]->frames() < readers[shortest]->frames()) shortest = i;
+        throw AudioReadError("No audio samples in " + base_name(paths[shortest]));
     }
     if (mix_done < env_len) { // a file ended before its stated length
         const std::size_t filled = static_cast<std::size_t>(mix_done / slice);
@@ -504,6 +504,7 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
         out.wf_min.resize(filled);
     }
     for (float pk : peak_mag) out.ch_peaks_db.push_back(20.0 * std::log10(std::max<double>(pk, 1e-10)));
+    if (best_at < 0) best_at = 0; // no comparable sample (all NaN): the first one
     out.peak_time = rate > 0 ? static_cast<double>(best_at) / rate : NaN;
     if (leqm) out.leqm = leqm->result();
     if (gate) {

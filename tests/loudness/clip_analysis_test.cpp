@@ -208,6 +208,9 @@ TEST(Analyse, FailureMessages) {
     EXPECT_EQ(bad.rfind("ffmpeg produced no measurement (exit ", 0), 0u) << bad;
     EXPECT_NE(bad.find("Output: "), std::string::npos);
     EXPECT_EQ(bad.find("(no output)"), std::string::npos);
+    // FFmpeg measures an empty file; our arithmetic has nothing to work on.
+    test::write_wav(dir.path("empty.wav"), {}, 1);
+    EXPECT_EQ(failure({dir.path("empty.wav")}), "No audio samples in empty.wav");
     // FFmpeg reads it, the audio reader does not: the reader's message.
     ASSERT_EQ(test::run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                            "sine=frequency=440:duration=1", "-c:a", "aac", dir.path("clip.m4a")}),
