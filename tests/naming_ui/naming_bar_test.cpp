@@ -144,9 +144,10 @@ TEST(NamingBarDrop, ForeignTextAndTextlessDragsChangeNothing)
 
     QMimeData urls;
     urls.setUrls({QUrl(QStringLiteral("file:///tmp/x.wav"))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &urls, Qt::LeftButton, Qt::NoModifier);
-    deliver(b.active, &enter);
-    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(5, 5), Qt::MoveAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    deliver(b.active, &move);
+    EXPECT_FALSE(move.isAccepted());
+    EXPECT_FALSE(b.active->drop_marker().has_value());
 }
 
 TEST(NamingBarDrop, DropBelowSecondRowTargetsSecondRow)
