@@ -640,6 +640,8 @@ void MainWindow::_update_input_states()
 void MainWindow::_on_naming_changed()
 {
     if (!initialized) return;
+    // Rebuilt chips start plain: keep the highlighted element lit on them.
+    naming_builder->set_highlighted_chip(_highlighted_element);
     _update_input_states();
     on_settings_changed();
 }

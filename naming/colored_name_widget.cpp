@@ -2,59 +2,98 @@
 
 #include "naming/registry_access.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace mql {
+
+namespace {
+constexpr int PAD_X = 3;       // padding left and right of every value
+constexpr int CELL_HEIGHT = 22;
+const QColor SEPARATOR_COLOR(0x55, 0x55, 0x55);
+} // namespace
 
 ColoredNameWidget::ColoredNameWidget(NameSegments segments, QWidget* parent)
     : QWidget(parent), segments_(std::move(segments))
 {
     full_name_ = QString::fromStdString(join_segments(segments_));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    display_ = new QLabel(this);
-    display_->setFixedHeight(22);
-    display_->setCursor(Qt::IBeamCursor);
-    display_->setToolTip(QStringLiteral("Double-click to edit"));
-    display_->setTextFormat(Qt::RichText);
-    display_->installEventFilter(this);
-    layout->addWidget(display_);
-    refresh_display();
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+    setFixedHeight(CELL_HEIGHT);
+    setCursor(Qt::IBeamCursor);
+    setToolTip(QStringLiteral("Double-click to edit"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    measure();
 }
 
-QString ColoredNameWidget::text() const
-{
-    return editing_ && editor_ ? editor_->text() : full_name_;
-}
+QString ColoredNameWidget::text() const { return editing_ && editor_ ? editor_->text() : full_name_; }
 
-QString ColoredNameWidget::display_html() const
+void ColoredNameWidget::measure()
 {
-    QString html;
+    const QFontMetrics fm(font());
+    const int sep = fm.horizontalAdvance(QLatin1Char('_'));
+    int w = 0;
     bool first = true;
-    for (const auto& [id, value] : segments_) {
-        if (value.empty()) continue;
-        if (!first) html += QStringLiteral("<span style=\"color:#555; font-size:11px;\">_</span>");
+    for (const auto& seg : segments_) {
+        if (seg.second.empty()) continue;
+        if (!first) w += sep;
         first = false;
-        const bool lit = !plain_ && highlighted_ && *highlighted_ == id;
-        const QString bg = lit ? QStringLiteral(" background-color:%1;").arg(chip_color(id)) : QString();
-        html += QStringLiteral("<span style=\"color:white; font-size:11px;%1\">&nbsp;%2&nbsp;</span>")
-                    .arg(bg, QString::fromStdString(value).toHtmlEscaped());
+        w += fm.horizontalAdvance(QString::fromStdString(seg.second)) + 2 * PAD_X;
     }
-    return html;
+    display_width_ = w;
+    updateGeometry();
 }
 
-void ColoredNameWidget::refresh_display() { display_->setText(display_html()); }
+QSize ColoredNameWidget::sizeHint() const { return QSize(display_width_, CELL_HEIGHT); }
+QSize ColoredNameWidget::minimumSizeHint() const { return QSize(0, CELL_HEIGHT); }
+
+std::optional<QColor> ColoredNameWidget::segment_background(std::size_t index) const
+{
+    if (plain_ || !highlighted_ || index >= segments_.size() || segments_[index].first != *highlighted_)
+        return std::nullopt;
+    return QColor(chip_color(segments_[index].first));
+}
+
+void ColoredNameWidget::paintEvent(QPaintEvent*)
+{
+    if (editing_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
+    const int text_h = fm.height();
+    const int top = (height() - text_h - 2) / 2;
+    const int baseline = top + 1 + fm.ascent();
+    int x = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const QString value = QString::fromStdString(segments_[i].second);
+        if (value.isEmpty()) continue;
+        if (!first) {
+            p.setPen(SEPARATOR_COLOR);
+            p.drawText(x, baseline, QStringLiteral("_"));
+            x += fm.horizontalAdvance(QLatin1Char('_'));
+        }
+        first = false;
+        const int w = fm.horizontalAdvance(value) + 2 * PAD_X;
+        if (const auto bg = segment_background(i)) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, top, w, text_h + 2), 2, 2);
+            p.fillPath(path, *bg);
+        }
+        p.setPen(Qt::white);
+        p.drawText(x + PAD_X, baseline, value);
+        x += w;
+    }
+}
 
 void ColoredNameWidget::set_highlighted_element(const std::optional<std::string>& element_id)
 {
     if (plain_) return;  // an edited name carries no element colours
     if (highlighted_ == element_id) return;
-    // Only cells that hold the old or the new element change their look.
     auto holds = [this](const std::optional<std::string>& id) {
         if (!id) return false;
         for (const auto& seg : segments_)
@@ -63,7 +102,7 @@ void ColoredNameWidget::set_highlighted_element(const std::optional<std::string>
     };
     const bool redraw = holds(highlighted_) || holds(element_id);
     highlighted_ = element_id;
-    if (redraw) refresh_display();
+    if (redraw) update();
 }
 
 void ColoredNameWidget::start_editing()
@@ -71,19 +110,18 @@ void ColoredNameWidget::start_editing()
     if (editing_) return;
     if (!editor_) {
         editor_ = new QLineEdit(this);
-        editor_->setFixedHeight(22);
         editor_->setStyleSheet(QStringLiteral(
             "QLineEdit { background: #2d2d2d; color: #d4d4d4; border: 1px solid #569cd6; "
             "border-radius: 2px; padding: 1px 3px; font-size: 11px; }"));
-        layout()->addWidget(editor_);
         connect(editor_, &QLineEdit::editingFinished, this, &ColoredNameWidget::finish_editing);
     }
     editing_ = true;
+    editor_->setGeometry(rect());
     editor_->setText(full_name_);
-    display_->hide();
     editor_->show();
     editor_->selectAll();
     editor_->setFocus();
+    update();
 }
 
 void ColoredNameWidget::finish_editing()
@@ -92,21 +130,27 @@ void ColoredNameWidget::finish_editing()
     editing_ = false;
     full_name_ = editor_->text();
     editor_->hide();
-    display_->show();
     segments_ = {{std::string(), full_name_.toStdString()}};
     plain_ = true;
     highlighted_.reset();
-    refresh_display();
+    measure();
+    update();
     emit edited(full_name_);
 }
 
-bool ColoredNameWidget::eventFilter(QObject* watched, QEvent* event)
+void ColoredNameWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (watched == display_ && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->button() == Qt::LeftButton) {
         start_editing();
-        return true;
+        return;
     }
-    return QWidget::eventFilter(watched, event);
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ColoredNameWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (editor_) editor_->setGeometry(rect());
 }
 
 } // namespace mql

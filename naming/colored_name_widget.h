@@ -1,14 +1,15 @@
 #pragma once
 // The new-name cell of a preview row: the composed name as coloured segments,
-// editable by double-click.
+// editable by double-click. The segments are painted directly (no rich-text
+// label), so a preview of thousands of rows builds quickly.
 #include "naming/composer.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
 #include <string>
 
-class QLabel;
 class QLineEdit;
 
 namespace mql {
@@ -23,27 +24,35 @@ public:
     bool is_editing() const { return editing_; }
     const NameSegments& segments() const { return segments_; }
     void set_highlighted_element(const std::optional<std::string>& element_id);
-    // Rich text of the display label (also used to measure the row).
-    QString display_html() const;
+    // Background of the segment at `index` as painted: the element colour when it is
+    // the highlighted element, none (transparent) otherwise.
+    std::optional<QColor> segment_background(std::size_t index) const;
+    // Width of the coloured display.
+    int display_width() const { return display_width_; }
     // Starts editing as a double-click does.
     void start_editing();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void edited(const QString& new_text);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void finish_editing();
-    void refresh_display();
+    void measure();
 
     NameSegments segments_;
     QString full_name_;
     bool editing_ = false;
     bool plain_ = false;  // edited: one uncoloured segment
     std::optional<std::string> highlighted_;
-    QLabel* display_ = nullptr;
+    int display_width_ = 0;
     QLineEdit* editor_ = nullptr;  // created on the first edit
 };
 

@@ -18,6 +18,9 @@
 namespace mql {
 
 namespace {
+// An empty bar keeps room for one row of chips so it stays an easy drop target.
+constexpr int MIN_BAR_HEIGHT = 38;
+
 QList<NamingBar*>& bar_registry()
 {
     static QList<NamingBar*> bars;
@@ -29,7 +32,7 @@ NamingBar::NamingBar(QString bar_type, QWidget* parent) : QFrame(parent), bar_ty
 {
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setMinimumHeight(38);
+    setMinimumHeight(MIN_BAR_HEIGHT);
     setStyleSheet(QStringLiteral(
         "QFrame { background-color: #252525; border: 1px solid #333; border-radius: 4px; }"));
     flow_ = new FlowLayout(this, 5, 3, 3);
@@ -112,7 +115,7 @@ void NamingBar::_rebuild_chips()
         chip->show();
     }
     const int w = width() > 1 ? width() : 530;
-    setMinimumHeight(height_for(w));
+    setMinimumHeight(std::max(MIN_BAR_HEIGHT, height_for(w)));
     updateGeometry();
     flow_->invalidate();
     flow_->activate();
@@ -134,7 +137,7 @@ void NamingBar::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
-        const int h = height_for(event->size().width());
+        const int h = std::max(MIN_BAR_HEIGHT, height_for(event->size().width()));
         if (h != minimumHeight()) setMinimumHeight(h);
     }
 }

@@ -3,11 +3,16 @@
 #include "naming/colored_name_widget.h"
 
 #include <QFont>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -20,12 +25,7 @@ namespace {
 const char* const LIST_STYLE =
     "QWidget#preview_list { background: #1e1e1e; }"
     "QLabel#track_heading { color: #569cd6; font-weight: bold; padding-top: 8px; }"
-    "QLabel#old_name { color: #808080; }"
-    "QPushButton#skip_toggle { border: none; background: transparent; font-size: 14px; padding: 0px;"
-    " color: #569cd6; }"
-    "QPushButton#skip_toggle:hover { color: #7ab8f5; }"
-    "QPushButton#skip_toggle[skipped=\"true\"] { color: #cc4444; }"
-    "QPushButton#skip_toggle[skipped=\"true\"]:hover { color: #ff6666; }";
+;
 
 const char* const APPLY_ENABLED =
     "background-color: #0066cc; color: white; font-size: 16px; padding: 10px; border-radius: 6px;";
@@ -51,40 +51,109 @@ QLabel* warning_label(const QString& text, const char* colors, QWidget* parent)
 
 } // namespace
 
+namespace {
+constexpr int ROW_HEIGHT = 26;  // 22 for the cell, margins 2 above and below
+constexpr int TOGGLE_SIZE = 24;
+constexpr int ROW_SPACING = 6;
+} // namespace
+
 PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, QWidget* parent)
     : QWidget(parent), track_(std::move(track)), clip_(std::move(clip))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
-    old_label_ = new QLabel(QString::fromStdString(clip_.name), this);
-    old_label_->setObjectName(QStringLiteral("old_name"));
-    old_label_->setMinimumWidth(150);
-    skip_ = new QPushButton(QStringLiteral("→"), this);
-    skip_->setObjectName(QStringLiteral("skip_toggle"));
-    skip_->setFlat(true);
-    skip_->setFixedSize(24, 24);
-    skip_->setCursor(Qt::PointingHandCursor);
-    skip_->setToolTip(QStringLiteral("Click to skip this clip"));
-    skip_->setProperty("skipped", false);
+    old_name_ = QString::fromStdString(clip_.name);
+    name_width_ = std::max(150, fontMetrics().horizontalAdvance(old_name_));
+    setFixedHeight(ROW_HEIGHT);
+    setMouseTracking(true);
     cell_ = new ColoredNameWidget(std::move(segments), this);
-    layout->addWidget(old_label_);
-    layout->addWidget(skip_);
-    layout->addWidget(cell_, 1);
-    connect(skip_, &QPushButton::clicked, this, [this] {
-        set_skipped(!skipped_);
-        emit skip_toggled(skipped_);
-    });
+    setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
+}
+
+QRect PreviewRowWidget::toggle_rect() const
+{
+    return QRect(name_width_ + ROW_SPACING, (ROW_HEIGHT - TOGGLE_SIZE) / 2, TOGGLE_SIZE, TOGGLE_SIZE);
+}
+
+QString PreviewRowWidget::toggle_text() const { return skipped_ ? QStringLiteral("✕") : QStringLiteral("→"); }
+
+QString PreviewRowWidget::toggle_tooltip() const
+{
+    return skipped_ ? QStringLiteral("Click to include this clip") : QStringLiteral("Click to skip this clip");
 }
 
 void PreviewRowWidget::set_skipped(bool on)
 {
     if (skipped_ == on) return;
     skipped_ = on;
-    skip_->setText(on ? QStringLiteral("✕") : QStringLiteral("→"));
-    skip_->setToolTip(on ? QStringLiteral("Click to include this clip") : QStringLiteral("Click to skip this clip"));
-    skip_->setProperty("skipped", on);
-    skip_->style()->unpolish(skip_);
-    skip_->style()->polish(skip_);
+    update();
+}
+
+void PreviewRowWidget::toggle_skip()
+{
+    set_skipped(!skipped_);
+    emit skip_toggled(skipped_);
+}
+
+bool PreviewRowWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (toggle_rect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), toggle_tooltip(), this, toggle_rect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        const int x = toggle_rect().right() + 1 + ROW_SPACING;
+        cell_->setGeometry(x, 2, std::max(0, width() - x), 22);
+    }
+    return QWidget::event(event);
+}
+
+void PreviewRowWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const int baseline = (height() - fm.height()) / 2 + fm.ascent();
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawText(0, baseline, old_name_);
+
+    QFont glyph_font = font();
+    glyph_font.setPixelSize(14);
+    p.setFont(glyph_font);
+    QColor colour = skipped_ ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
+    if (hover_) colour = skipped_ ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
+    p.setPen(colour);
+    p.drawText(toggle_rect(), Qt::AlignCenter, toggle_text());
+}
+
+void PreviewRowWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && toggle_rect().contains(event->position().toPoint())) {
+        toggle_skip();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PreviewRowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool over = toggle_rect().contains(event->position().toPoint());
+    if (over != hover_) {
+        hover_ = over;
+        setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update(toggle_rect());
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void PreviewRowWidget::leaveEvent(QEvent* event)
+{
+    if (hover_) {
+        hover_ = false;
+        update(toggle_rect());
+    }
+    QWidget::leaveEvent(event);
 }
 
 PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent)
@@ -230,16 +299,19 @@ void PreviewPanel::set_highlighted_element(const std::optional<std::string>& ele
 
 int PreviewPanel::required_width(const QFontMetrics& fm) const
 {
+    // The coloured cell pads every segment, so it is measured as shown when that
+    // is wider than the plain text; the list's scroll bar is allowed for too.
     int widest = 0;
     for (const auto& [track, rows] : rename_fields_) {
         for (const PreviewRowWidget* row : rows) {
+            const int name_w = std::max(fm.horizontalAdvance(row->cell()->text()), row->cell()->display_width());
             const int w = std::max(150, fm.horizontalAdvance(QString::fromStdString(row->clip().name))) + 24
-                          + fm.horizontalAdvance(row->cell()->text()) + 32;
+                          + name_w + 32;
             widest = std::max(widest, w);
         }
     }
     const QMargins m = layout()->contentsMargins();
-    return widest + m.left() + m.right() + 24;
+    return widest + m.left() + m.right() + 24 + scroll->verticalScrollBar()->sizeHint().width();
 }
 
 } // namespace mql

@@ -22,7 +22,9 @@ namespace mql {
 
 class ColoredNameWidget;
 
-// One preview row: old name, skip toggle and new-name cell.
+// One preview row: old name, skip toggle and new-name cell. The old name and the
+// toggle are painted by the row itself (two widgets per row instead of five),
+// which keeps a preview of thousands of clips quick to build.
 class PreviewRowWidget : public QWidget {
     Q_OBJECT
 public:
@@ -31,21 +33,33 @@ public:
     const std::string& track() const { return track_; }
     const ClipRecord& clip() const { return clip_; }
     ColoredNameWidget* cell() const { return cell_; }
-    QPushButton* skip_button() const { return skip_; }
-    QLabel* old_name_label() const { return old_label_; }
     bool skipped() const { return skipped_; }
     void set_skipped(bool on);
+    // What a click on the toggle does: flips the flag and emits skip_toggled.
+    void toggle_skip();
+    // The toggle's area in row coordinates, its glyph and tooltip.
+    QRect toggle_rect() const;
+    QString toggle_text() const;
+    QString toggle_tooltip() const;
 
 signals:
     void skip_toggled(bool skipped);
 
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
 private:
     std::string track_;
     ClipRecord clip_;
-    QLabel* old_label_ = nullptr;
-    QPushButton* skip_ = nullptr;
+    QString old_name_;
+    int name_width_ = 150;
     ColoredNameWidget* cell_ = nullptr;
     bool skipped_ = false;
+    bool hover_ = false;
 };
 
 class PreviewPanel : public QWidget {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
@@ -281,7 +282,10 @@ TEST_F(RenameE2E, SkippingClashingClipsLetsApplyGoOn)
     EXPECT_TRUE(panel->orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
     EXPECT_FALSE(w.apply_enabled());
 
-    panel->rename_fields().at("Amb")[0]->skip_button()->click();
+    PreviewRowWidget* amb = panel->rename_fields().at("Amb")[0];
+    QTest::mouseClick(amb, Qt::LeftButton, {}, amb->toggle_rect().center());
+    EXPECT_TRUE(amb->skipped());
+    EXPECT_EQ(amb->toggle_text(), QStringLiteral("✕"));
     EXPECT_TRUE(panel->orig_dup_warning->isHidden());
     EXPECT_TRUE(w.apply_enabled());
 
@@ -289,8 +293,8 @@ TEST_F(RenameE2E, SkippingClashingClipsLetsApplyGoOn)
     w->project_input->setText(QStringLiteral("Other"));
     EXPECT_FALSE(panel->stale_warning->isHidden());
     EXPECT_FALSE(w.apply_enabled());
-    panel->rename_fields().at("Amb")[0]->skip_button()->click();
-    panel->rename_fields().at("Amb")[0]->skip_button()->click();
+    panel->rename_fields().at("Amb")[0]->toggle_skip();
+    panel->rename_fields().at("Amb")[0]->toggle_skip();
     EXPECT_FALSE(w.apply_enabled());
 }
 
@@ -308,11 +312,12 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     EXPECT_FALSE(w->language_input->styleSheet().contains(QStringLiteral("rgba")));
     EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
     w->on_chip_clicked(QStringLiteral("track"));
-    const QString html = w.panel()->rename_fields().at("Dialog")[0]->cell()->display_html();
-    EXPECT_TRUE(html.contains(QStringLiteral("background-color:#35594d")));
+    ColoredNameWidget* cell = w.panel()->rename_fields().at("Dialog")[0]->cell();
+    ASSERT_EQ(cell->segments().size(), 3u);  // project, clip type, track
+    ASSERT_TRUE(cell->segment_background(2).has_value());
+    EXPECT_EQ(cell->segment_background(2)->name(), QStringLiteral("#35594d"));
     w->on_chip_clicked(QStringLiteral("track"));
-    EXPECT_FALSE(w.panel()->rename_fields().at("Dialog")[0]->cell()->display_html().contains(
-        QStringLiteral("background-color")));
+    EXPECT_FALSE(cell->segment_background(2).has_value());
     EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
 }
 

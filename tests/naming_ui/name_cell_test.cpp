@@ -12,17 +12,13 @@ TEST(ColoredNameWidget, JoinsNonEmptyValuesAndHighlightsOneElement)
 {
     ColoredNameWidget cell({{"date", "260131"}, {"language", ""}, {"track", "Dialog"}});
     EXPECT_EQ(cell.text(), QStringLiteral("260131_Dialog"));
-    EXPECT_FALSE(cell.display_html().contains(QStringLiteral("background-color")));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(cell.segment_background(i).has_value());
     cell.set_highlighted_element(std::string("track"));
-    EXPECT_TRUE(cell.display_html().contains(QStringLiteral("background-color:#35594d")));
-    EXPECT_EQ(cell.display_html().count(QStringLiteral("background-color")), 1);
-}
-
-TEST(ColoredNameWidget, ValuesAreEscapedInTheDisplay)
-{
-    ColoredNameWidget cell(NameSegments{{"project", "<b>A&B</b>"}});
-    EXPECT_TRUE(cell.display_html().contains(QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt;")));
-    EXPECT_EQ(cell.text(), QStringLiteral("<b>A&B</b>"));
+    EXPECT_FALSE(cell.segment_background(0).has_value());
+    ASSERT_TRUE(cell.segment_background(2).has_value());
+    EXPECT_EQ(cell.segment_background(2)->name(), QStringLiteral("#35594d"));
+    cell.set_highlighted_element(std::nullopt);
+    EXPECT_FALSE(cell.segment_background(2).has_value());
 }
 
 TEST(ColoredNameWidget, EditedNameIsSentAndStaysPlain)
@@ -44,5 +40,5 @@ TEST(ColoredNameWidget, EditedNameIsSentAndStaysPlain)
     EXPECT_EQ(cell.text(), QStringLiteral("Custom Name"));
     ASSERT_EQ(cell.segments().size(), 1u);
     cell.set_highlighted_element(std::string("project"));
-    EXPECT_FALSE(cell.display_html().contains(QStringLiteral("background-color")));
+    EXPECT_FALSE(cell.segment_background(0).has_value());
 }

@@ -142,9 +142,9 @@ TEST(NamingBarDrop, ForeignTextAndTextlessDragsChangeNothing)
     EXPECT_EQ(b.active->chip_ids(), ids({"date", "project"}));
     EXPECT_EQ(changed.count(), 0);
 
-    QMimeData urls;
-    urls.setUrls({QUrl(QStringLiteral("file:///tmp/x.wav"))});
-    QDragMoveEvent move(QPoint(5, 5), Qt::MoveAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    QDragMoveEvent move(QPoint(5, 5), Qt::MoveAction, &image, Qt::LeftButton, Qt::NoModifier);
     deliver(b.active, &move);
     EXPECT_FALSE(move.isAccepted());
     EXPECT_FALSE(b.active->drop_marker().has_value());
