@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -319,6 +321,52 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     w->on_chip_clicked(QStringLiteral("track"));
     EXPECT_FALSE(cell->segment_background(2).has_value());
     EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
+}
+
+TEST_F(RenameE2E, InputsFollowActiveElementsAndDateSettings)
+{
+    // Nothing listens on port 1: the window starts disconnected.
+    MainWindowOptions opts;
+    opts.ptsl_address = "127.0.0.1:1";
+    opts.prompter = std::make_shared<ScriptedPrompter>();
+    MainWindow w(opts);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
+    EXPECT_FALSE(w.date_btn->isEnabled());
+    EXPECT_TRUE(w.season_input->isHidden());
+    EXPECT_TRUE(w.reel_order_input->isHidden());
+
+    w.today_check->setChecked(false);
+    EXPECT_TRUE(w.date_btn->isEnabled());
+    w._set_selected_date(QDate(2026, 1, 31));
+    EXPECT_EQ(w.date_btn->text(), QStringLiteral("260131"));
+    w.date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
+    EXPECT_EQ(w.date_btn->text(), QStringLiteral("310126"));
+    EXPECT_TRUE(w.naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
+
+    w.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    EXPECT_FALSE(w.season_input->isHidden());
+    EXPECT_FALSE(w.reel_order_input->isHidden());
+    w.clip_type_combo->setCurrentText(QStringLiteral("Reels"));
+    EXPECT_TRUE(w.season_input->isHidden());
+    EXPECT_FALSE(w.reel_order_input->isHidden());
+
+    // Moving "date" and "project" to the inactive bar disables their inputs.
+    w.naming_builder->inactive_bar->accept_drop(QStringLiteral("date"), {});
+    w.naming_builder->inactive_bar->accept_drop(QStringLiteral("project"), {});
+    emit w.naming_builder->inactive_bar->changed();
+    EXPECT_FALSE(w.today_check->isEnabled());
+    EXPECT_FALSE(w.date_btn->isEnabled());
+    EXPECT_FALSE(w.project_input->isEnabled());
+    EXPECT_TRUE(w.date_format_combo->isEnabled());
+    EXPECT_TRUE(w.version_input->isEnabled());
+    EXPECT_TRUE(w.naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
+
+    QApplication::processEvents();
+    ASSERT_TRUE(w.base_window_height().has_value());
+    const int avail = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_GE(*w.base_window_height(), std::min(750, avail - 60));
 }
 
 int main(int argc, char** argv)
