@@ -114,7 +114,9 @@ void NamingBar::_rebuild_chips()
         flow_->addWidget(chip);
         chip->show();
     }
-    const int w = width() > 1 ? width() : 530;
+    // Before the bar is shown its width is Qt's placeholder (100), not a laid-out
+    // width; measuring with it would make the bar, and the window, far too tall.
+    const int w = isVisible() && width() > 1 ? width() : 530;
     setMinimumHeight(std::max(MIN_BAR_HEIGHT, height_for(w)));
     updateGeometry();
     flow_->invalidate();
