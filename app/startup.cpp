@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
+#include <QLibraryInfo>
 #include <QStyleFactory>
+#include <QVersionNumber>
 
 namespace mql {
 
@@ -61,7 +63,13 @@ void apply_look(QApplication& app)
     set(QPalette::Link, "#569cd6");
     app.setPalette(pal);
 
-    app.setStyleSheet(QString::fromLatin1(APP_STYLE_SHEET));
+    QString sheet = QString::fromLatin1(APP_STYLE_SHEET);
+    // Style sheets learnt placeholder-text-color in Qt 6.5; older runtimes print a
+    // warning for every line edit they polish. The palette's PlaceholderText above
+    // gives those the same colour.
+    if (QLibraryInfo::version() < QVersionNumber(6, 5))
+        sheet.remove(QStringLiteral("QLineEdit { placeholder-text-color: #8A8A8A; }\n"));
+    app.setStyleSheet(sheet);
 }
 
 bool run_terms_gate()
