@@ -1,14 +1,15 @@
 #include "app/main_window.h"
+#include "ui/svg_pixmap.h"
 
-#include "app/app_paths.h"
-#include "app/clickable_logo_label.h"
-#include "app/diagnostics_log.h"
-#include "app/qt_prompter.h"
-#include "naming/auto_width_combo_box.h"
-#include "naming/date_picker_dialog.h"
+#include "base/app_paths.h"
+#include "ui/clickable_logo_label.h"
+#include "base/diagnostics_log.h"
+#include "ui/qt_prompter.h"
+#include "ui/auto_width_combo_box.h"
+#include "ui/date_picker_dialog.h"
 #include "naming/element_defs.h"
-#include "naming/naming_convention_builder.h"
-#include "naming/preview_panel.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/preview_panel.h"
 #include "naming/registry_access.h"
 #include "naming/rename_ops.h"
 #include "ptsl/connection_supervisor.h"
@@ -45,53 +46,6 @@
 #include <iostream>
 
 namespace mql {
-
-namespace {
-
-QPixmap render_svg(const QByteArray& svg, int height)
-{
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return {};
-    const QSize size = renderer.defaultSize();
-    if (size.height() <= 0 || size.width() <= 0) return {};
-    const int width = static_cast<int>(static_cast<double>(height) * size.width() / size.height());
-    if (width <= 0) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
-}
-
-std::optional<QString> read_text_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
-
-QPixmap _make_logo_pixmap(const QString& path, int height, const QString& colour)
-{
-    auto text = read_text_file(path);
-    if (!text) return {};
-    text->replace(QStringLiteral("\"#ffffff\""), QLatin1Char('"') + colour + QLatin1Char('"'));
-    text->replace(QStringLiteral("#fff"), colour);
-    return render_svg(text->toUtf8(), height);
-}
-
-QPixmap _make_product_logo_pixmap(const QString& path)
-{
-    auto text = read_text_file(path);
-    if (!text) return {};
-    text->replace(QStringLiteral("fill: #fff"), QStringLiteral("fill: none"));
-    const qsizetype at = text->indexOf(QStringLiteral("<svg "));
-    if (at >= 0) text->insert(at + 5, QStringLiteral("fill=\"#606060\" "));
-    return render_svg(text->toUtf8(), 60); // 1.5 x the header's 40-pixel logo height
-}
 
 MainWindow::MainWindow(MainWindowOptions opts)
 {
@@ -911,7 +865,7 @@ void MainWindow::undo_renaming()
     }
     if (prompter_->question(QStringLiteral("Undo Rename"),
                             QStringLiteral("Restore all clips to their names before the last Apply?"),
-                            /*with_cancel=*/true)
+                            Prompter::YesButton | Prompter::CancelButton, Prompter::Answer::Cancel)
         != Prompter::Answer::Yes)
         return;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application's only top-level window: header with the Pro Tools status,
 // the application menu, and (to the left) the panel that hosts every feature.
-#include "app/ordered_map.h"
-#include "app/prompter.h"
+#include "base/ordered_map.h"
+#include "ui/prompter.h"
 #include "naming/composer.h"
 #include "ptsl/ptsl_client.h"
 #include "timeline/clip_data.h"
@@ -45,14 +45,6 @@ struct MainWindowOptions {
     // Every message box goes through it; null means a QtPrompter on this window.
     std::shared_ptr<Prompter> prompter;
 };
-
-// Renders an SVG file `height` pixels high (width in proportion, truncated) onto a
-// transparent image, with its white ("#ffffff", then "#fff") replaced by `colour`.
-// Null pixmap when the file is missing or not a drawing.
-QPixmap _make_logo_pixmap(const QString& path, int height, const QString& colour);
-// The product logo: text "fill: #fff" becomes "fill: none", the drawing's own fill
-// #606060, rendered 60 pixels high. Null pixmap when missing.
-QPixmap _make_product_logo_pixmap(const QString& path);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

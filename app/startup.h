@@ -1,18 +1,13 @@
 #pragma once
 // The start-up sequence of the program, from process start to the event loop.
 #include "app/main_window.h"
+#include "ui/look.h"
 
 #include <QString>
 
 class QApplication;
 
 namespace mql {
-
-// The application style sheet, rule by rule.
-extern const char* const APP_STYLE_SHEET;
-
-// Fusion style, the dark palette and the application style sheet.
-void apply_look(QApplication& app);
 
 // Terms gate: true lets start-up continue; false ends the process with exit
 // status 0 before any window is shown.

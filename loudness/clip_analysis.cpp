@@ -1,6 +1,6 @@
 #include "loudness/clip_analysis.h"
 
-#include "app/app_paths.h"
+#include "base/app_paths.h"
 #include "loudness/audio_reader.h"
 #include "loudness/ebur128_output.h"
 #include "loudness/leqm.h"

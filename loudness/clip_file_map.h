@@ -1,7 +1,7 @@
 #pragma once
 // Clips to measure: display name -> track, the clip's audio files (several for
 // per-channel files of one multichannel clip) and its timeline start.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "loudness/loudness_worker.h"
 
-#include "app/diagnostics_log.h"
+#include "base/diagnostics_log.h"
 #include "loudness/clip_analysis.h"
 
 #include <algorithm>

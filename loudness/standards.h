@@ -1,7 +1,7 @@
 #pragma once
 // Delivery standards a clip is judged against, and the pass / fail /
 // undetermined verdict for one clip and one standard.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 #include "loudness/loudness_result.h"
 
 #include <optional>

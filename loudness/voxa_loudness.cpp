@@ -1,6 +1,6 @@
 #include "loudness/voxa_loudness.h"
 
-#include "app/app_paths.h"
+#include "base/app_paths.h"
 #include "loudness/audio_reader.h"
 #include "loudness/fft_plans.h"
 

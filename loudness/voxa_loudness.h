@@ -3,7 +3,7 @@
 // 400 ms frame whether the dialogue channels carry speech; the K-weighted,
 // role-weighted power of the speech frames gives the loudness. No absolute or
 // relative loudness gate: the speech decision is the only gate.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // composed clip name. Pure functions of a NamingInputs record (everything the
 // main window's naming inputs hold plus the active element order), so the
 // preview, the sort planner and tests call them without widgets.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 
 #include <QDate>
 #include <QString>

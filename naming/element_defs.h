@@ -5,7 +5,7 @@
 // relabelled and removed at run time by their owner (the main window).
 // Also the colour helpers and the item lists of the naming inputs, so that the
 // widget layer and the composer read them from one place.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,7 @@
 #include "naming/rename_ops.h"
 
-#include "app/app_paths.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "ptsl/ptsl_client.h"
 
 #include <QFile>

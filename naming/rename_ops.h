@@ -2,7 +2,7 @@
 // Widget-free part of clip renaming: the rows of a preview as values, both
 // duplicate checks, the rename and undo loops against Pro Tools, the undo-state
 // file, and the user-facing texts of their outcomes.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 #include "timeline/clip_data.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ptsl/connection_supervisor.h"
 
-#include "app/diagnostics_log.h"
+#include "base/diagnostics_log.h"
 
 #include <iostream>
 

@@ -215,6 +215,12 @@ void PTSLClient::connect(double timeout_s)
         if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
         grpc::ChannelArguments args;
         args.SetMaxReceiveMessageSize(PTSL_MAX_RECEIVE_BYTES);
+        // Each client gets subchannels of its own. gRPC otherwise shares them across
+        // the process, and a fresh client to an address that earlier clients could
+        // not reach inherits their reconnect backoff: its registration would wait
+        // out the whole deadline instead of failing at once while Pro Tools is not
+        // running, freezing whoever waits for it. What is sent is unchanged.
+        args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
         impl_->channel = grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(), args);
         impl_->stub = std::make_shared<ptsl::PTSL::Stub>(impl_->channel);
     }
@@ -300,8 +306,16 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     ojson result = ojson::object();
     if (!response.response_body_json().empty())
         result = parse_reply_json(response.response_body_json(), "reply body");
-    if (!warnings.empty() && result.is_object())
+    if (!warnings.empty()) {
+        // Warnings are never dropped: callers learn from them that Pro Tools did not
+        // carry the call out. A body that is not an object is kept under "_ptsl_body".
+        if (!result.is_object()) {
+            ojson wrapped = ojson::object();
+            wrapped["_ptsl_body"] = std::move(result);
+            result = std::move(wrapped);
+        }
         result["_ptsl_warnings"] = warnings;
+    }
     return result;
 }
 

@@ -40,7 +40,8 @@ public:
     void _register(double timeout_s = 5);
     // Sends one command. `body` may be null or an empty object (then no body is sent).
     // No deadline when `timeout_s` is empty. Result: the reply body (empty object when
-    // none), plus "_ptsl_warnings" when Pro Tools answered with warnings only.
+    // none), plus "_ptsl_warnings" when Pro Tools answered with warnings only (a body
+    // that is not an object then moves under "_ptsl_body", so the warnings survive).
     // Safe to call from several threads at once.
     ojson send_command(const std::string& command, const ojson& body = nullptr,
                        std::optional<double> timeout_s = std::nullopt);

@@ -1,7 +1,7 @@
 #pragma once
 // Values describing the clips on the selected tracks, as read from the
 // session-info text that Pro Tools exports.
-#include "app/ordered_map.h"
+#include "base/ordered_map.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "timeline/edl_parser.h"
 
-#include "app/diagnostics_log.h"
+#include "base/diagnostics_log.h"
 
 #include <QChar>
 #include <QFile>

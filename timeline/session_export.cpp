@@ -1,6 +1,10 @@
 #include "timeline/session_export.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
 
 namespace mql {
 
@@ -17,8 +21,18 @@ std::string sort_session_info_path() { return temp_file(SORT_SESSION_INFO_FILE_N
 
 void export_track_edl(PTSLClient& client, const std::string& output_path, const std::string& track_list_type)
 {
+    // What is parsed afterwards must be what this export wrote: a file left by an
+    // earlier export (the preview's, the report's) goes first, so a Pro Tools that
+    // replies without writing cannot pass the old selection off as the current one.
+    const QString path = QString::fromStdString(output_path);
+    QFile previous(path);
+    if (previous.exists() && !previous.remove())
+        throw std::runtime_error("Could not replace the previous session export " + output_path + ": "
+                                 + previous.errorString().toStdString());
     client.send_command(EXPORT_SESSION_INFO_COMMAND, export_session_info_body(output_path, track_list_type),
                         std::nullopt);
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error("Pro Tools reported the session export as done but did not write " + output_path);
 }
 
 } // namespace mql

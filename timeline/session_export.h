@@ -38,7 +38,9 @@ inline ojson export_session_info_body(const std::string& output_path,
 }
 
 // Has Pro Tools write the EDLs (samples, crossfades shown, UTF-8) to `output_path`.
-// Returns when Pro Tools has replied (no deadline); failures are those of send_command.
+// Returns when Pro Tools has replied (no deadline); failures are those of send_command,
+// plus std::runtime_error when an earlier file at `output_path` cannot be removed
+// first or Pro Tools replied without writing the file.
 void export_track_edl(PTSLClient& client, const std::string& output_path,
                       const std::string& track_list_type = "SelectedTracksOnly");
 

@@ -3,7 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [clips_per_track] [tracks] [runs]
 #include "naming/composer.h"
 #include "naming/element_defs.h"
-#include "naming/preview_panel.h"
+#include "naming/ui/preview_panel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

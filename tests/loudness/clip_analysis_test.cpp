@@ -3,7 +3,7 @@
 #include "loudness/leqm.h"
 #include "loudness/voxa_loudness.h"
 
-#include "test_support.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 

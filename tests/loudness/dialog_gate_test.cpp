@@ -3,7 +3,9 @@
 #include "loudness/audio_reader.h"
 #include "loudness/voxa_loudness.h"
 
-#include "test_support.h"
+#include "testlib/testlib.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 

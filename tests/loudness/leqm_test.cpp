@@ -1,6 +1,6 @@
 #include "loudness/leqm.h"
 
-#include "test_support.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 

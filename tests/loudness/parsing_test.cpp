@@ -4,7 +4,7 @@
 #include "loudness/ebur128_output.h"
 #include "loudness/voxa_loudness.h"
 
-#include "test_support.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "loudness/loudness_worker.h"
 
-#include "test_support.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 

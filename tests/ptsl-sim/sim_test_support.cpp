@@ -17,30 +17,6 @@ extern char** environ;
 
 namespace mql::sim::test {
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ptsl-sim-test.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
 fs::path make_fixture_session(const fs::path& dir) {
     const fs::path src = fs::path(MQL_SIM_FIXTURES) / "small_session.json";
     const fs::path dst = dir / "small_session.json";

@@ -2,6 +2,7 @@
 // Helpers for the stand-in's tests: private temporary folders, a raw PTSL
 // client on the generated stub, and the ptsl-sim program as a child process.
 #include "ptsl/ptsl.grpc.pb.h"
+#include "testlib/testlib.h"
 
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
@@ -16,19 +17,9 @@ namespace mql::sim::test {
 using ojson = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-// A private temporary folder, removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string read_file(const fs::path& p);
-void write_file(const fs::path& p, const std::string& bytes);
+using mql::test::TempDir;
+using mql::test::read_file;
+using mql::test::write_file;
 
 // Copies the small fixture session into `dir` and creates its audio files
 // (placeholder bytes: renaming and on-line checks do not read them).

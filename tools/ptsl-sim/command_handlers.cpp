@@ -405,7 +405,8 @@ CommandReply SessionHost::handle(int command_id, const std::string& body_text) {
             if (!out.has_parent_path() || !fs::is_directory(out.parent_path(), ec))
                 fail("PT_FileNotFound", "The folder of the output path does not exist: " + path);
             std::string error;
-            if (!write_file_atomically(out, text, &error)) fail("PT_UnknownError", "Could not write " + error);
+            if (!options_.skip_export_write && !write_file_atomically(out, text, &error))
+                fail("PT_UnknownError", "Could not write " + error);
             r["session_info"] = "";
             reply.body = dump(r);
             return reply;

@@ -30,6 +30,8 @@ struct HandlerOptions {
     std::set<std::string> refuse_clips;
     std::string clip_list_key = "clips";
     bool int64_as_strings = false;
+    // Answers session-info exports to a file as done without writing the file.
+    bool skip_export_write = false;
 };
 
 // Holds the open session and answers commands; thread-safe.

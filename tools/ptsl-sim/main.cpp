@@ -14,6 +14,7 @@ const char* USAGE =
     "usage: ptsl-sim --session FILE [--listen HOST:PORT] [--log FILE]\n"
     "                [--delay CMD=MS]... [--refuse-clip NAME]... [--fail CMD[=MESSAGE]]...\n"
     "                [--exit-after N] [--clip-list-key clips|clip_list] [--int64-as-strings]\n"
+    "                [--skip-export-write]\n"
     "\n"
     "Serves the session described by FILE as Pro Tools' scripting interface would.\n"
     "Prints \"LISTENING <port>\" once it listens; SIGINT or SIGTERM stop it.\n"
@@ -25,6 +26,7 @@ const char* USAGE =
     "  --exit-after N        exit abruptly after answering N commands\n"
     "  --clip-list-key KEY   key of the clip list in CId_GetClipList replies\n"
     "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n"
+    "  --skip-export-write   answer session-info exports to a file without writing it\n"
     "  --print-session-info  print the session-info text of the selected tracks and exit\n";
 
 } // namespace

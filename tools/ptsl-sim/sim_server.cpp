@@ -59,7 +59,8 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
 
     explicit Impl(SimOptions opts)
         : options(std::move(opts)),
-          host(HandlerOptions{options.refuse_clips, options.clip_list_key, options.int64_as_strings}) {
+          host(HandlerOptions{options.refuse_clips, options.clip_list_key, options.int64_as_strings,
+                               options.skip_export_write}) {
         for (const auto& [name, ms] : options.delay_ms) {
             const int id = command_id_from_name(name);
             if (id >= 0) delays[id] = ms;
@@ -355,6 +356,8 @@ bool parse_sim_switches(const std::vector<std::string>& args, SimOptions& option
             options.clip_list_key = v;
         } else if (name == "--int64-as-strings") {
             options.int64_as_strings = true;
+        } else if (name == "--skip-export-write") {
+            options.skip_export_write = true;
         } else if (name == "--log") {
             if (!value(v) || v.empty()) return set_error("--log needs a file name");
             options.log_file = v;

@@ -40,6 +40,8 @@ struct SimOptions {
     std::string clip_list_key = "clips";
     // Writes 64-bit numbers of replies as JSON strings (proto3 JSON mapping).
     bool int64_as_strings = false;
+    // Answers session-info exports to a file as done without writing the file.
+    bool skip_export_write = false;
     // When not empty, every received command is also appended to this file as one
     // JSON line (the file is emptied at start).
     std::string log_file;
@@ -96,7 +98,7 @@ private:
 };
 
 // Parses the command-line switches shared by `ptsl-sim` (--delay, --refuse-clip,
-// --fail, --exit-after, --clip-list-key, --int64-as-strings, --log). Unknown
+// --fail, --exit-after, --clip-list-key, --int64-as-strings, --skip-export-write, --log). Unknown
 // switches are left in `rest`. False with a reason on a malformed switch.
 bool parse_sim_switches(const std::vector<std::string>& args, SimOptions& options,
                         std::vector<std::string>& rest, std::string* error);

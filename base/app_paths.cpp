@@ -1,0 +1,95 @@
+#include "base/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace mql {
+
+namespace {
+
+QString program_dir()
+{
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+#if defined(Q_OS_LINUX)
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    const QString target = exe.canonicalFilePath();
+    if (!target.isEmpty()) return QFileInfo(target).absolutePath();
+#endif
+    return {};
+}
+
+} // namespace
+
+QString resource_dir()
+{
+    const QString dir = program_dir();
+    if (!dir.isEmpty()) {
+        const QString beside = QDir(dir).filePath(QStringLiteral("resources"));
+        if (QFileInfo(beside).isDir()) return beside;
+    }
+    return QString::fromUtf8(MQL_BUILD_RESOURCE_DIR);
+}
+
+QString _resource_path(std::initializer_list<QString> parts)
+{
+    QString path = resource_dir();
+    for (const QString& part : parts) path += QLatin1Char('/') + part;
+    return QDir::toNativeSeparators(path);
+}
+
+QString app_data_dir()
+{
+#if defined(Q_OS_WIN)
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+#elif defined(Q_OS_MACOS)
+    const QString base = QDir::homePath() + QStringLiteral("/Library/Application Support");
+#else
+    // XDG: a relative or empty XDG_DATA_HOME is ignored.
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+#endif
+    return QDir(base).filePath(QString::fromUtf8(PRODUCT_NAME));
+}
+
+QString app_data_path(const QString& file_name)
+{
+    return QDir(app_data_dir()).filePath(file_name);
+}
+
+QString ffmpeg_path()
+{
+#if defined(Q_OS_WIN)
+    const QString exe_name = QStringLiteral("ffmpeg.exe");
+#else
+    const QString exe_name = QStringLiteral("ffmpeg");
+#endif
+    const QString on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (!on_path.isEmpty()) return on_path;
+    const QString bundled = _resource_path({QStringLiteral("ffmpeg_bin"), exe_name});
+    const QFileInfo info(bundled);
+    if (info.isFile() && info.isExecutable()) return bundled;
+    return {};
+}
+
+void _reveal_in_file_manager(const QString& path)
+{
+#if defined(Q_OS_WIN)
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QProcess proc;
+    proc.setProgram(QStringLiteral("explorer"));
+    proc.setNativeArguments(QStringLiteral("/select,\"") + native + QLatin1Char('"'));
+    proc.startDetached();
+#elif defined(Q_OS_MACOS)
+    QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), path});
+#else
+    const QString folder = QFileInfo(path).absolutePath();
+    QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+#endif
+}
+
+} // namespace mql

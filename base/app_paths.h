@@ -1,0 +1,28 @@
+#pragma once
+// Where the application's own data files (resource folder) and the per-user
+// files (application data folder) live.
+#include "base/version.h"
+
+#include <QString>
+#include <initializer_list>
+
+namespace mql {
+
+// The resource folder: "<program folder>/resources" when present (installed
+// layout and the build tree), else the build tree's resource folder.
+QString resource_dir();
+// Joins the resource folder with relative path pieces; does not check existence.
+QString _resource_path(std::initializer_list<QString> parts);
+// Per-user data folder (XDG data home on Linux) named Marquell. Not created here.
+QString app_data_dir();
+// Full path of a file in the application data folder.
+QString app_data_path(const QString& file_name);
+// FFmpeg: on the executable search path first, then ffmpeg_bin/ of the resource folder.
+// Empty when neither exists.
+QString ffmpeg_path();
+// Shows `path` in the platform's file manager without waiting for it (Linux:
+// xdg-open on the file's folder, started directly, never through a shell).
+// A failure to start it is ignored.
+void _reveal_in_file_manager(const QString& path);
+
+} // namespace mql

@@ -1,0 +1,415 @@
+// marquell-loudness: batch loudness QC of deliverables outside Pro Tools.
+// Each argument is a clip (one audio file, or the per-channel files of one
+// multichannel clip joined by commas); the clips are measured in parallel by
+// the same worker as the loudness report and written as JSON or CSV.
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "loudness/loudness_result.h"
+#include "loudness/loudness_worker.h"
+#include "loudness/standards.h"
+#include "timeline/edl_parser.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_MEASURED = 0;
+constexpr int EXIT_CLIP_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_STANDARD_FAILED = 3;
+constexpr int EXIT_INTERRUPTED = 130;
+
+const char* const PROGRAM = "marquell-loudness";
+
+void print_help(std::ostream& out) {
+    out << "Usage: " << PROGRAM << " [options] CLIP...\n"
+        << "\n"
+        << "Measures the loudness of audio clips and judges them against delivery standards.\n"
+        << "A CLIP is one audio file, or the per-channel files of one multichannel clip\n"
+        << "joined by commas (Mix.L.wav,Mix.R.wav,Mix.C.wav,...). Clips are measured in\n"
+        << "parallel; results are written in argument order.\n"
+        << "\n"
+        << "Options:\n"
+        << "  -s, --standard NAME   judge against this standard (name or short code, any\n"
+        << "                        case); repeat or separate with commas. Default: all.\n"
+        << "                        The dialogue-gated loudness runs when a chosen standard\n"
+        << "                        is dialogue-gated, Leq(m) when one has an Leq(m) limit.\n"
+        << "  -j, --workers N       clips measured in parallel, 1 to 8 (default 4)\n"
+        << "      --no-dialog       skip the dialogue-gated loudness\n"
+        << "      --no-leqm         skip Leq(m)\n"
+        << "  -f, --format FORMAT   json (default) or csv\n"
+        << "  -o, --output FILE     write the results to FILE instead of standard output\n"
+        << "      --check           exit with status 3 when a measured clip fails a chosen\n"
+        << "                        standard\n"
+        << "  -q, --quiet           no progress on standard error\n"
+        << "      --list-standards  list the standards and their short codes\n"
+        << "  -h, --help            show this help\n"
+        << "      --version         show the version\n"
+        << "\n"
+        << "JSON: one array with one object per clip: every measured field (null where a\n"
+        << "quantity could not be measured) and \"verdicts\", the verdict per chosen standard\n"
+        << "(\"pass\", \"fail\" or \"undetermined\"); a clip that could not be measured has\n"
+        << "\"error\" instead. CSV: one row per clip, one verdict column per standard.\n"
+        << "\n"
+        << "Exit status: 0 every clip was measured; 1 a clip could not be measured;\n"
+        << "2 bad usage; 3 (with --check) every clip was measured and one fails a chosen\n"
+        << "standard.\n";
+}
+
+struct Usage {
+    std::string message;
+};
+
+struct Options {
+    std::vector<std::string> standards; // table names, table order
+    int workers = 4;
+    bool no_dialog = false;
+    bool no_leqm = false;
+    std::string format = "json";
+    std::string output;
+    bool check = false;
+    bool quiet = false;
+    std::vector<std::string> clips;
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string resolve_standard(const std::string& given) {
+    const std::string want = lower(given);
+    for (const auto& [name, spec] : mql::DELIVERY_STANDARDS) {
+        (void)spec;
+        if (lower(name) == want || lower(mql::_standard_short_code(name)) == want) return name;
+    }
+    std::string known;
+    for (const auto& [name, spec] : mql::DELIVERY_STANDARDS) {
+        (void)spec;
+        known += "\n  " + mql::_standard_short_code(name) + "  " + name;
+    }
+    throw Usage{"unknown standard '" + given + "'; known standards:" + known};
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto p = s.find(sep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return out;
+        start = p + 1;
+    }
+}
+
+// Returns nullopt when the program should exit with `exit_code` already decided (help, version).
+std::optional<Options> parse_args(const std::vector<std::string>& args, int& exit_code) {
+    Options o;
+    std::vector<std::string> chosen;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (options_done || a.empty() || a[0] != '-' || a == "-") {
+            o.clips.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        std::optional<std::string> inline_value;
+        if (a.rfind("--", 0) == 0) {
+            const auto eq = a.find('=');
+            if (eq != std::string::npos) {
+                inline_value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+            }
+        } else if (a.size() > 2) { // -j4, -sEBU
+            inline_value = a.substr(2);
+            a = a.substr(0, 2);
+        }
+        auto value = [&]() -> std::string {
+            if (inline_value) return *inline_value;
+            if (i + 1 >= args.size()) throw Usage{"option " + a + " needs a value"};
+            return args[++i];
+        };
+        auto flag = [&] {
+            if (inline_value) throw Usage{"option " + a + " takes no value"};
+        };
+        if (a == "-h" || a == "--help") {
+            print_help(std::cout);
+            exit_code = EXIT_MEASURED;
+            return std::nullopt;
+        } else if (a == "--version") {
+            std::cout << PROGRAM << " " << mql::APP_VERSION << "\n";
+            exit_code = EXIT_MEASURED;
+            return std::nullopt;
+        } else if (a == "--list-standards") {
+            for (const auto& [name, spec] : mql::DELIVERY_STANDARDS) {
+                (void)spec;
+                std::cout << mql::_standard_short_code(name) << "\t" << name << "\n";
+            }
+            exit_code = EXIT_MEASURED;
+            return std::nullopt;
+        } else if (a == "-s" || a == "--standard") {
+            for (const auto& part : split(value(), ',')) {
+                if (part.empty()) continue;
+                chosen.push_back(resolve_standard(part));
+            }
+        } else if (a == "-j" || a == "--workers") {
+            const std::string v = value();
+            int n = 0;
+            const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || p != v.data() + v.size() || n < 1 || n > mql::LOUDNESS_MAX_WORKERS)
+                throw Usage{"--workers needs a whole number from 1 to " + std::to_string(mql::LOUDNESS_MAX_WORKERS) +
+                            ", not '" + v + "'"};
+            o.workers = n;
+        } else if (a == "--no-dialog") {
+            flag();
+            o.no_dialog = true;
+        } else if (a == "--no-leqm") {
+            flag();
+            o.no_leqm = true;
+        } else if (a == "-f" || a == "--format") {
+            o.format = lower(value());
+            if (o.format != "json" && o.format != "csv") throw Usage{"unknown format '" + o.format + "' (json or csv)"};
+        } else if (a == "-o" || a == "--output") {
+            o.output = value();
+            if (o.output.empty()) throw Usage{"--output needs a file name"};
+        } else if (a == "--check") {
+            flag();
+            o.check = true;
+        } else if (a == "-q" || a == "--quiet") {
+            flag();
+            o.quiet = true;
+        } else {
+            throw Usage{"unknown option '" + args[i] + "'"};
+        }
+    }
+    if (o.clips.empty()) throw Usage{"no clips given"};
+    // Standards in table order, each once.
+    for (const auto& [name, spec] : mql::DELIVERY_STANDARDS) {
+        (void)spec;
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), name) != chosen.end())
+            o.standards.push_back(name);
+    }
+    return o;
+}
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return "";
+    char buf[64];
+    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : std::string();
+}
+
+std::string csv_field(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string verdict_text(const std::optional<bool>& v) {
+    if (!v) return "undetermined";
+    return *v ? "pass" : "fail";
+}
+
+std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::vector<std::string>& standards) {
+    nlohmann::ordered_json arr = nlohmann::ordered_json::array();
+    for (const auto& r : results) {
+        nlohmann::ordered_json j = mql::loudness_result_to_json(r);
+        if (!r.is_error()) {
+            nlohmann::ordered_json v = nlohmann::ordered_json::object();
+            for (const auto& name : standards)
+                v[name] = verdict_text(mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(name)));
+            j["verdicts"] = std::move(v);
+        }
+        arr.push_back(std::move(j));
+    }
+    return arr.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string to_csv(const std::vector<mql::LoudnessResult>& results, const std::vector<std::string>& standards) {
+    std::ostringstream out;
+    out << "name,track,file,duration,sample_rate,channels,bit_depth,lufs,lra,true_peak,leqm,peak_time,"
+           "start_tc,clip_count,ch_peaks_db,dialnorm,bwf_time_ref,fps,dialog_lufs,dialog_info,error";
+    for (const auto& s : standards) out << "," << csv_field(mql::_standard_short_code(s));
+    out << "\r\n";
+    for (const auto& r : results) {
+        out << csv_field(r.name) << "," << csv_field(r.track) << "," << csv_field(r.file) << ",";
+        if (r.is_error()) {
+            out << std::string(17, ',') << csv_field(*r.error) << std::string(standards.size(), ',') << "\r\n";
+            continue;
+        }
+        std::string peaks;
+        for (std::size_t i = 0; i < r.ch_peaks_db.size(); ++i) {
+            if (i) peaks += ";";
+            peaks += (i < r.ch_labels.size() ? r.ch_labels[i] : std::string()) + "=" + number(r.ch_peaks_db[i]);
+        }
+        out << number(r.duration) << "," << r.sample_rate << "," << r.channels << "," << r.bit_depth << ","
+            << number(r.lufs) << "," << number(r.lra) << "," << number(r.true_peak) << "," << number(r.leqm) << ","
+            << number(r.peak_time) << "," << csv_field(r.start_tc) << "," << r.clip_count << "," << csv_field(peaks)
+            << "," << (r.dialnorm ? std::to_string(*r.dialnorm) : "") << ","
+            << (r.bwf_time_ref ? std::to_string(*r.bwf_time_ref) : "") << "," << number(r.fps) << ","
+            << number(r.dialog_lufs) << "," << csv_field(r.dialog_info) << ",";
+        for (const auto& s : standards)
+            out << "," << verdict_text(mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(s)));
+        out << "\r\n";
+    }
+    return out.str();
+}
+
+// Clip display name: the first file's stem without a channel suffix.
+std::string clip_name(const std::vector<std::string>& sorted_paths) {
+    const std::string base = std::filesystem::path(sorted_paths.front()).filename().string();
+    const auto dot = base.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    std::string name = mql::_strip_channel_suffix(stem);
+    return name.empty() ? stem : name;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // SIGINT and SIGTERM are taken by a thread of ours, which cancels the run
+    // (and kills the FFmpeg children) instead of leaving them behind.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    Options opts;
+    try {
+        int exit_code = EXIT_MEASURED;
+        auto parsed = parse_args(args, exit_code);
+        if (!parsed) return exit_code;
+        opts = std::move(*parsed);
+    } catch (const Usage& u) {
+        std::cerr << PROGRAM << ": " << u.message << "\n"
+                  << "Try '" << PROGRAM << " --help' for more information.\n";
+        return EXIT_USAGE;
+    }
+
+    mql::LoudnessWorker worker;
+    worker.analysis_opts.enabled_standards = opts.standards;
+    for (const auto& [name, spec] : mql::DELIVERY_STANDARDS) {
+        worker.analysis_opts.known_standards.push_back(name);
+        (void)spec;
+    }
+    bool gated = false, leqm = false;
+    for (const auto& name : opts.standards) {
+        const auto& spec = mql::DELIVERY_STANDARDS.at(name);
+        gated = gated || spec.dialog_gated;
+        leqm = leqm || spec.leqm_max.has_value();
+    }
+    worker.analysis_opts.run_voxa = gated && !opts.no_dialog;
+    worker.analysis_opts.run_leqm = leqm && !opts.no_leqm;
+    worker.analysis_opts.max_workers = opts.workers;
+
+    for (const auto& clip : opts.clips) {
+        std::vector<std::string> paths;
+        for (const auto& p : split(clip, ',')) {
+            if (p.empty()) continue;
+            paths.push_back(QFileInfo(QString::fromStdString(p)).absoluteFilePath().toStdString());
+        }
+        if (paths.empty()) {
+            std::cerr << PROGRAM << ": empty clip argument '" << clip << "'\n";
+            return EXIT_USAGE;
+        }
+        for (const auto& p : paths)
+            if (!QFileInfo(QString::fromStdString(p)).isFile())
+                std::cerr << PROGRAM << ": file not found: " << p << "\n";
+        std::sort(paths.begin(), paths.end());
+        std::string name = clip_name(paths);
+        for (int n = 2; worker.clip_file_map.contains(name); ++n) name = clip_name(paths) + " (" + std::to_string(n) + ")";
+        worker.clip_file_map[name] = mql::ClipFileEntry{"", paths, 0};
+    }
+
+    std::atomic<bool> interrupted{false};
+    std::thread([&worker, &interrupted, stop_signals] {
+        int sig = 0;
+        if (sigwait(&stop_signals, &sig) == 0) {
+            interrupted = true;
+            worker.cancel();
+        }
+    }).detach();
+
+    const int total = static_cast<int>(worker.clip_file_map.size());
+    std::vector<mql::LoudnessResult> results;
+    bool pool_error = false;
+    QObject::connect(&worker, &mql::LoudnessWorker::progress, &worker, [&](int current, int all) {
+        if (opts.quiet || current >= all) return;
+        std::fprintf(stderr, "Measured %d of %d clips\n", current + 1, all);
+    }, Qt::DirectConnection);
+    QObject::connect(&worker, &mql::LoudnessWorker::finished, &worker,
+                     [&](std::vector<mql::LoudnessResult> r) { results = std::move(r); }, Qt::DirectConnection);
+    QObject::connect(&worker, &mql::LoudnessWorker::error, &worker, [&](const QString& message) {
+        pool_error = true;
+        std::cerr << PROGRAM << ": " << message.toStdString() << "\n";
+    }, Qt::DirectConnection);
+    if (!opts.quiet) std::fprintf(stderr, "Measuring %d clip%s...\n", total, total == 1 ? "" : "s");
+    worker.run();
+
+    if (interrupted) {
+        std::cerr << PROGRAM << ": interrupted\n";
+        return EXIT_INTERRUPTED;
+    }
+    if (pool_error) return EXIT_CLIP_FAILED;
+
+    const std::string text = opts.format == "csv" ? to_csv(results, opts.standards) : to_json(results, opts.standards);
+    if (opts.output.empty()) {
+        std::cout << text << std::flush;
+    } else {
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        if (!mql::write_file_atomically(QString::fromStdString(opts.output), bytes)) {
+            std::cerr << PROGRAM << ": cannot write " << opts.output << "\n";
+            return EXIT_CLIP_FAILED;
+        }
+    }
+
+    bool any_error = false, any_fail = false;
+    for (const auto& r : results) {
+        if (r.is_error()) {
+            any_error = true;
+            std::cerr << PROGRAM << ": " << r.name << ": " << *r.error << "\n";
+            continue;
+        }
+        for (const auto& s : opts.standards) {
+            const auto v = mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(s));
+            if (v && !*v) {
+                any_fail = true;
+                if (opts.check)
+                    std::cerr << PROGRAM << ": " << r.name << " fails " << s << "\n";
+            }
+        }
+    }
+    if (any_error) return EXIT_CLIP_FAILED;
+    if (opts.check && any_fail) return EXIT_STANDARD_FAILED;
+    return EXIT_MEASURED;
+}

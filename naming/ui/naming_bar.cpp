@@ -1,0 +1,285 @@
+#include "naming/ui/naming_bar.h"
+
+#include "ui/flow_layout.h"
+#include "naming/ui/naming_chip.h"
+#include "naming/registry_access.h"
+
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mql {
+
+namespace {
+// An empty bar keeps room for one row of chips so it stays an easy drop target.
+constexpr int MIN_BAR_HEIGHT = 38;
+
+QList<NamingBar*>& bar_registry()
+{
+    static QList<NamingBar*> bars;
+    return bars;
+}
+} // namespace
+
+NamingBar::NamingBar(QString bar_type, QWidget* parent) : QFrame(parent), bar_type_(std::move(bar_type))
+{
+    setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(MIN_BAR_HEIGHT);
+    setStyleSheet(QStringLiteral(
+        "QFrame { background-color: #252525; border: 1px solid #333; border-radius: 4px; }"));
+    flow_ = new FlowLayout(this, 5, 3, 3);
+    bar_registry().append(this);
+}
+
+NamingBar::~NamingBar() { bar_registry().removeAll(this); }
+
+const QList<NamingBar*>& NamingBar::all_bars() { return bar_registry(); }
+
+NamingBar* NamingBar::find_bar_with_chip(const std::string& element_id)
+{
+    for (NamingBar* bar : bar_registry())
+        if (bar->contains(element_id)) return bar;
+    return nullptr;
+}
+
+bool NamingBar::contains(const std::string& element_id) const
+{
+    return std::find(chip_ids_.begin(), chip_ids_.end(), element_id) != chip_ids_.end();
+}
+
+void NamingBar::add_chip(const std::string& element_id, int index)
+{
+    if (contains(element_id)) return;
+    if (index < 0 || index >= static_cast<int>(chip_ids_.size()))
+        chip_ids_.push_back(element_id);
+    else
+        chip_ids_.insert(chip_ids_.begin() + index, element_id);
+    _rebuild_chips();
+    emit changed();
+}
+
+void NamingBar::remove_chip(const std::string& element_id)
+{
+    auto it = std::find(chip_ids_.begin(), chip_ids_.end(), element_id);
+    if (it == chip_ids_.end()) return;
+    chip_ids_.erase(it);
+    _rebuild_chips();
+    emit changed();
+}
+
+void NamingBar::clear_chips()
+{
+    if (chip_ids_.empty()) return;
+    chip_ids_.clear();
+    _rebuild_chips();
+    emit changed();
+}
+
+void NamingBar::set_highlighted_chip(const std::optional<std::string>& element_id)
+{
+    highlighted_ = element_id;
+    for (NamingChip* chip : chips()) chip->set_highlighted(element_id && chip->element_id() == *element_id);
+}
+
+QList<NamingChip*> NamingBar::chips() const
+{
+    QList<NamingChip*> list;
+    for (int i = 0; i < flow_->count(); ++i)
+        if (auto* chip = qobject_cast<NamingChip*>(flow_->itemAt(i)->widget())) list.append(chip);
+    return list;
+}
+
+void NamingBar::_rebuild_chips()
+{
+    // Chips are deleted later: one of them may be the source of the drag that
+    // is dropping right now.
+    while (QLayoutItem* item = flow_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const std::string& id : chip_ids_) {
+        auto* chip = new NamingChip(id, this);
+        connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
+        flow_->addWidget(chip);
+        chip->show();
+    }
+    // Before the bar is shown its width is Qt's placeholder (100), not a laid-out
+    // width; measuring with it would make the bar, and the window, far too tall.
+    const int w = isVisible() && width() > 1 ? width() : 530;
+    setMinimumHeight(std::max(MIN_BAR_HEIGHT, height_for(w)));
+    updateGeometry();
+    flow_->invalidate();
+    flow_->activate();
+}
+
+int NamingBar::height_for(int width) const
+{
+    const QMargins m = flow_->contentsMargins();
+    return flow_->heightForWidth(std::max(1, width - m.left() - m.right())) + m.top() + m.bottom();
+}
+
+QSize NamingBar::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 530;
+    return QSize(w, height_for(w));
+}
+
+void NamingBar::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        const int h = std::max(MIN_BAR_HEIGHT, height_for(event->size().width()));
+        if (h != minimumHeight()) setMinimumHeight(h);
+    }
+}
+
+NamingBar::InsertPos NamingBar::get_insert_index(const QPoint& p) const
+{
+    const QMargins m = flow_->contentsMargins();
+    const QList<NamingChip*> list = chips();
+    if (list.isEmpty()) return InsertPos{0, m.left(), m.top(), m.top() + 24};
+
+    // Rows of chip indexes in layout order.
+    std::vector<std::vector<int>> rows;
+    for (int i = 0; i < list.size(); ++i) {
+        const QRect g = list[i]->geometry();
+        bool placed = false;
+        for (auto& row : rows) {
+            if (std::abs(list[row.front()]->geometry().top() - g.top()) < g.height()) {
+                row.push_back(i);
+                placed = true;
+                break;
+            }
+        }
+        if (!placed) rows.push_back({i});
+    }
+
+    const std::vector<int>* best = nullptr;
+    double best_dist = 0;
+    for (const auto& row : rows) {
+        const QRect first = list[row.front()]->geometry();
+        const double cy = first.top() + first.height() / 2.0;
+        const double d = std::abs(cy - p.y());
+        if (!best || d < best_dist) {
+            best = &row;
+            best_dist = d;
+        }
+    }
+    std::vector<int> row = *best;
+    std::sort(row.begin(), row.end(),
+              [&](int a, int b) { return list[a]->geometry().left() < list[b]->geometry().left(); });
+    for (int idx : row) {
+        const QRect g = list[idx]->geometry();
+        const double cx = g.left() + g.width() / 2.0;
+        if (cx > p.x()) return InsertPos{idx, g.left() - 2, g.top(), g.bottom()};
+    }
+    const int last = row.back();
+    const QRect g = list[last]->geometry();
+    return InsertPos{last + 1, g.right() + 2, g.top(), g.bottom()};
+}
+
+void NamingBar::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void NamingBar::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    drop_ = get_insert_index(event->position().toPoint());
+    event->acceptProposedAction();
+    update();
+}
+
+void NamingBar::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    drop_.reset();
+    update();
+    QFrame::dragLeaveEvent(event);
+}
+
+void NamingBar::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        drop_.reset();
+        update();
+        event->ignore();
+        return;
+    }
+    if (!accept_drop(event->mimeData()->text(), event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit changed();
+}
+
+bool NamingBar::accept_drop(const QString& text, const QPoint& pos)
+{
+    const std::optional<InsertPos> stored = drop_;
+    drop_.reset();
+    update();
+    const std::string id = text.toStdString();
+    if (!element_known(id)) return false;
+    int index = stored ? stored->index : get_insert_index(pos).index;
+
+    auto it = std::find(chip_ids_.begin(), chip_ids_.end(), id);
+    if (it != chip_ids_.end()) {
+        const int current = static_cast<int>(it - chip_ids_.begin());
+        chip_ids_.erase(it);
+        if (index > current) index = std::max(0, index - 1);
+        index = std::min(index, static_cast<int>(chip_ids_.size()));
+        chip_ids_.insert(chip_ids_.begin() + index, id);
+        _rebuild_chips();
+    } else {
+        for (NamingBar* other : bar_registry()) {
+            if (other == this || !other->contains(id)) continue;
+            auto oit = std::find(other->chip_ids_.begin(), other->chip_ids_.end(), id);
+            other->chip_ids_.erase(oit);
+            other->_rebuild_chips();
+            emit other->changed();
+            break;
+        }
+        if (index < 0 || index > static_cast<int>(chip_ids_.size())) index = static_cast<int>(chip_ids_.size());
+        chip_ids_.insert(chip_ids_.begin() + index, id);
+        _rebuild_chips();
+    }
+    return true;
+}
+
+void NamingBar::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!drop_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const int x = drop_->x;
+    const int top = drop_->top - 2;
+    const int bottom = drop_->bottom + 2;
+    painter.drawLine(x, top, x, bottom);
+    painter.drawLine(x - 4, top, x + 4, top);
+    painter.drawLine(x - 4, bottom, x + 4, bottom);
+}
+
+} // namespace mql

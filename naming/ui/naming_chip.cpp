@@ -1,0 +1,93 @@
+#include "naming/ui/naming_chip.h"
+
+#include "naming/registry_access.h"
+
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace mql {
+
+int NamingChip::width_for_label(int chars) { return std::max(7 * chars + 16, 50); }
+
+NamingChip::NamingChip(const std::string& element_id, QWidget* parent)
+    : QFrame(parent), element_id_(element_id)
+{
+    const QString label = chip_label(element_id);
+    setFixedHeight(24);
+    setFixedWidth(width_for_label(static_cast<int>(label.size())));
+    setCursor(Qt::OpenHandCursor);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 2, 6, 2);
+    label_ = new QLabel(label, this);
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setStyleSheet(QStringLiteral(
+        "color: white; font-size: 10px; font-weight: bold; background: transparent; border: none;"));
+    layout->addWidget(label_);
+
+    if (element_id == "track") {
+        setToolTip(QStringLiteral(
+            "Track — pulled directly from the Pro Tools track name.\n"
+            "Used to define the channel layout (e.g. '5.1 Surround', 'Stereo').\n"
+            "To change this value, rename the track in Pro Tools."));
+    }
+    apply_style();
+}
+
+void NamingChip::apply_style()
+{
+    const QString border = highlighted_ ? QStringLiteral("border: 2px solid white;")
+                                        : QStringLiteral("border: none;");
+    setStyleSheet(QStringLiteral("mql--NamingChip { background-color: %1; border-radius: 3px; %2 }")
+                      .arg(chip_color(element_id_), border));
+}
+
+void NamingChip::set_highlighted(bool on)
+{
+    if (highlighted_ == on) return;
+    highlighted_ = on;
+    apply_style();
+}
+
+void NamingChip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        press_pos_ = event->position().toPoint();
+        dragging_ = false;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void NamingChip::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !press_pos_ || dragging_) return;
+    const QPoint delta = event->position().toPoint() - *press_pos_;
+    if (delta.manhattanLength() < 5) return;
+    dragging_ = true;
+
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromStdString(element_id_));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->setHotSpot(*press_pos_);
+    drag->exec(Qt::MoveAction);
+    // The chip may have been deleted by the drop (bars rebuild their chips);
+    // nothing of `this` is touched after exec returns when that happened.
+}
+
+void NamingChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && press_pos_ && !dragging_)
+        emit clicked(QString::fromStdString(element_id_));
+    press_pos_.reset();
+    dragging_ = false;
+    QFrame::mouseReleaseEvent(event);
+}
+
+} // namespace mql

@@ -1,0 +1,68 @@
+#include "naming/ui/naming_convention_builder.h"
+
+#include "naming/element_defs.h"
+#include "naming/ui/naming_bar.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mql {
+
+NamingConventionBuilder::NamingConventionBuilder(QWidget* parent)
+    : QGroupBox(QStringLiteral("Naming Convention"), parent), ALL_ELEMENTS(BUILTIN_ELEMENT_IDS)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    layout->setContentsMargins(8, 8, 8, 8);
+
+    auto* active_label = new QLabel(QStringLiteral("Active — drag to reorder:"), this);
+    active_label->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 10px;"));
+    active_bar = new NamingBar(QStringLiteral("active"), this);
+    auto* inactive_label = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
+    inactive_label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
+    inactive_bar = new NamingBar(QStringLiteral("inactive"), this);
+    sample_label = new QLabel(this);
+    sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
+    sample_label->setWordWrap(true);
+
+    layout->addWidget(active_label);
+    layout->addWidget(active_bar);
+    layout->addWidget(inactive_label);
+    layout->addWidget(inactive_bar);
+    layout->addWidget(sample_label);
+
+    for (NamingBar* bar : {active_bar, inactive_bar}) {
+        connect(bar, &NamingBar::changed, this, &NamingConventionBuilder::changed);
+        connect(bar, &NamingBar::chip_clicked, this, &NamingConventionBuilder::chip_clicked);
+    }
+
+    // Every element starts active; one rebuild and one `changed` for all of them.
+    {
+        const QSignalBlocker block(active_bar);
+        for (const std::string& id : ALL_ELEMENTS) active_bar->add_chip(id);
+    }
+    emit changed();
+}
+
+std::vector<std::string> NamingConventionBuilder::get_active_elements() const
+{
+    return active_bar->chip_ids();
+}
+
+bool NamingConventionBuilder::is_active(const std::string& element_id) const
+{
+    return active_bar->contains(element_id);
+}
+
+void NamingConventionBuilder::update_preview(const QString& sample_name)
+{
+    sample_label->setText(QStringLiteral("Preview: ") + sample_name);
+}
+
+void NamingConventionBuilder::set_highlighted_chip(const std::optional<std::string>& element_id)
+{
+    active_bar->set_highlighted_chip(element_id);
+    inactive_bar->set_highlighted_chip(element_id);
+}
+
+} // namespace mql

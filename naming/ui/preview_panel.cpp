@@ -1,0 +1,317 @@
+#include "naming/ui/preview_panel.h"
+
+#include "naming/ui/colored_name_widget.h"
+
+#include <QFont>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace mql {
+
+namespace {
+
+// Styles of the rows live on the list once, not on every row: this keeps a
+// preview of thousands of clips quick to build.
+const char* const LIST_STYLE =
+    "QWidget#preview_list { background: #1e1e1e; }"
+    "QLabel#track_heading { color: #569cd6; font-weight: bold; padding-top: 8px; }"
+;
+
+const char* const APPLY_ENABLED =
+    "background-color: #0066cc; color: white; font-size: 16px; padding: 10px; border-radius: 6px;";
+const char* const APPLY_DISABLED =
+    "background-color: #333; color: #666; font-size: 16px; padding: 10px; border-radius: 6px; "
+    "border: 1px solid #444;";
+const char* const UNDO_ENABLED =
+    "background-color: #2a1a1a; color: #cc7777; font-size: 12px; padding: 6px; border-radius: 6px; "
+    "border: 1px solid #664444;";
+const char* const UNDO_DISABLED =
+    "background-color: #2a2a2a; color: #555; font-size: 12px; padding: 6px; border-radius: 6px; "
+    "border: 1px solid #3a3a3a;";
+
+QLabel* warning_label(const QString& text, const char* colors, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QString::fromLatin1(colors) + QStringLiteral(" padding: 8px; border-radius: 4px;"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+namespace {
+constexpr int ROW_HEIGHT = 26;  // 22 for the cell, margins 2 above and below
+constexpr int TOGGLE_SIZE = 24;
+constexpr int ROW_SPACING = 6;
+} // namespace
+
+PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, QWidget* parent)
+    : QWidget(parent), track_(std::move(track)), clip_(std::move(clip))
+{
+    old_name_ = QString::fromStdString(clip_.name);
+    name_width_ = std::max(150, fontMetrics().horizontalAdvance(old_name_));
+    setFixedHeight(ROW_HEIGHT);
+    setMouseTracking(true);
+    cell_ = new ColoredNameWidget(std::move(segments), this);
+    setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
+}
+
+QRect PreviewRowWidget::toggle_rect() const
+{
+    return QRect(name_width_ + ROW_SPACING, (ROW_HEIGHT - TOGGLE_SIZE) / 2, TOGGLE_SIZE, TOGGLE_SIZE);
+}
+
+QString PreviewRowWidget::toggle_text() const { return skipped_ ? QStringLiteral("✕") : QStringLiteral("→"); }
+
+QString PreviewRowWidget::toggle_tooltip() const
+{
+    return skipped_ ? QStringLiteral("Click to include this clip") : QStringLiteral("Click to skip this clip");
+}
+
+void PreviewRowWidget::set_skipped(bool on)
+{
+    if (skipped_ == on) return;
+    skipped_ = on;
+    update();
+}
+
+void PreviewRowWidget::toggle_skip()
+{
+    set_skipped(!skipped_);
+    emit skip_toggled(skipped_);
+}
+
+bool PreviewRowWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (toggle_rect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), toggle_tooltip(), this, toggle_rect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        const int x = toggle_rect().right() + 1 + ROW_SPACING;
+        cell_->setGeometry(x, 2, std::max(0, width() - x), 22);
+    }
+    return QWidget::event(event);
+}
+
+void PreviewRowWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const int baseline = (height() - fm.height()) / 2 + fm.ascent();
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawText(0, baseline, old_name_);
+
+    QFont glyph_font = font();
+    glyph_font.setPixelSize(14);
+    p.setFont(glyph_font);
+    QColor colour = skipped_ ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
+    if (hover_) colour = skipped_ ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
+    p.setPen(colour);
+    p.drawText(toggle_rect(), Qt::AlignCenter, toggle_text());
+}
+
+void PreviewRowWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && toggle_rect().contains(event->position().toPoint())) {
+        toggle_skip();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PreviewRowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool over = toggle_rect().contains(event->position().toPoint());
+    if (over != hover_) {
+        hover_ = over;
+        setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update(toggle_rect());
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void PreviewRowWidget::leaveEvent(QEvent* event)
+{
+    if (hover_) {
+        hover_ = false;
+        update(toggle_rect());
+    }
+    QWidget::leaveEvent(event);
+}
+
+PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 20, 20, 20);
+    layout->setSpacing(12);
+
+    auto* title = new QLabel(QStringLiteral("Preview"), this);
+    title->setFont(QFont(QStringLiteral("Helvetica"), 16, QFont::Bold));
+    title->setAlignment(Qt::AlignCenter);
+    auto* subtitle = new QLabel(QStringLiteral("Double-click a name to edit it"), this);
+    subtitle->setStyleSheet(QStringLiteral("color: grey;"));
+    subtitle->setAlignment(Qt::AlignCenter);
+
+    scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setObjectName(QStringLiteral("preview_scroll"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#preview_scroll { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }"));
+    list_ = new QWidget;
+    list_->setObjectName(QStringLiteral("preview_list"));
+    list_->setStyleSheet(QString::fromLatin1(LIST_STYLE));
+    list_layout_ = new QVBoxLayout(list_);
+    list_layout_->setAlignment(Qt::AlignTop);
+    scroll->setWidget(list_);
+
+    stale_warning = warning_label(QStringLiteral("Settings changed — click Generate Preview to update"),
+                                  "background: #7a5c00; color: #ffd60a;", this);
+    dup_warning = warning_label(new_name_duplicate_warning_text(), "background: #5a1a1a; color: #ff7070;", this);
+    orig_dup_warning = warning_label(QString(), "background: #5a1a1a; color: #ff7070;", this);
+
+    apply_btn = new QPushButton(QStringLiteral("Apply Renaming"), this);
+    undo_btn = new QPushButton(QStringLiteral("↩ Undo Last Rename"), this);
+    set_apply_btn_state(false);
+    set_undo_btn_state(false);
+
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(stale_warning);
+    layout->addWidget(dup_warning);
+    layout->addWidget(orig_dup_warning);
+    layout->addWidget(apply_btn);
+    layout->addWidget(undo_btn);
+}
+
+void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inputs,
+                              const std::optional<std::string>& highlighted)
+{
+    // Build the new list off screen and swap it in whole.
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("preview_list"));
+    list->setStyleSheet(QString::fromLatin1(LIST_STYLE));
+    auto* list_layout = new QVBoxLayout(list);
+    list_layout->setAlignment(Qt::AlignTop);
+    rename_fields_.clear();
+
+    GlobalIndices running;
+    for (const auto& [id, it] : inputs.iterators)
+        if (!it.per_track) running[id] = 1;
+
+    for (const auto& [track, clips] : clip_data) {
+        auto* heading = new QLabel(QStringLiteral("── %1 ──").arg(QString::fromStdString(track)), list);
+        heading->setObjectName(QStringLiteral("track_heading"));
+        list_layout->addWidget(heading);
+        std::vector<PreviewRowWidget*>& rows = rename_fields_[track];
+        const auto total = static_cast<std::int64_t>(clips.size());
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            NameSegments segments = build_clip_segments(inputs, track, static_cast<std::int64_t>(i) + 1, total, running);
+            auto* row = new PreviewRowWidget(track, clips[i], std::move(segments), list);
+            if (highlighted) row->cell()->set_highlighted_element(highlighted);
+            connect(row, &PreviewRowWidget::skip_toggled, this, &PreviewPanel::skip_toggled);
+            list_layout->addWidget(row);
+            rows.push_back(row);
+            for (auto& [id, n] : running) ++n;
+        }
+    }
+
+    QWidget* old = scroll->takeWidget();
+    scroll->setWidget(list);
+    list_ = list;
+    list_layout_ = list_layout;
+    if (old) old->deleteLater();
+}
+
+int PreviewPanel::row_count() const
+{
+    int n = 0;
+    for (const auto& [track, rows] : rename_fields_) n += static_cast<int>(rows.size());
+    return n;
+}
+
+std::vector<RenameRow> PreviewPanel::rename_rows() const
+{
+    std::vector<RenameRow> out;
+    out.reserve(static_cast<std::size_t>(row_count()));
+    for (const auto& [track, rows] : rename_fields_)
+        for (const PreviewRowWidget* row : rows)
+            out.push_back(RenameRow{track, rename_source_name(row->clip()), row->cell()->text().toStdString(),
+                                    row->skipped()});
+    return out;
+}
+
+bool PreviewPanel::_check_duplicate_names()
+{
+    const bool dups = has_duplicate_new_names(rename_rows());
+    dup_warning->setVisible(dups);
+    if (dups) set_apply_btn_state(false);
+    return dups;
+}
+
+bool PreviewPanel::_check_duplicate_original_names()
+{
+    const std::vector<std::string> dups = duplicate_original_names(rename_rows());
+    if (dups.empty()) {
+        orig_dup_warning->hide();
+        return false;
+    }
+    orig_dup_warning->setText(original_name_duplicate_warning_text(dups));
+    orig_dup_warning->show();
+    set_apply_btn_state(false);
+    return true;
+}
+
+void PreviewPanel::set_apply_btn_state(bool enabled)
+{
+    apply_btn->setEnabled(enabled);
+    apply_btn->setStyleSheet(QString::fromLatin1(enabled ? APPLY_ENABLED : APPLY_DISABLED));
+}
+
+void PreviewPanel::set_undo_btn_state(bool enabled)
+{
+    undo_btn->setEnabled(enabled);
+    undo_btn->setStyleSheet(QString::fromLatin1(enabled ? UNDO_ENABLED : UNDO_DISABLED));
+}
+
+void PreviewPanel::set_highlighted_element(const std::optional<std::string>& element_id)
+{
+    for (const auto& [track, rows] : rename_fields_)
+        for (PreviewRowWidget* row : rows) row->cell()->set_highlighted_element(element_id);
+}
+
+int PreviewPanel::required_width(const QFontMetrics& fm) const
+{
+    // The coloured cell pads every segment, so it is measured as shown when that
+    // is wider than the plain text; the list's scroll bar is allowed for too.
+    int widest = 0;
+    for (const auto& [track, rows] : rename_fields_) {
+        for (const PreviewRowWidget* row : rows) {
+            const int name_w = std::max(fm.horizontalAdvance(row->cell()->text()), row->cell()->display_width());
+            const int w = std::max(150, fm.horizontalAdvance(QString::fromStdString(row->clip().name))) + 24
+                          + name_w + 32;
+            widest = std::max(widest, w);
+        }
+    }
+    const QMargins m = layout()->contentsMargins();
+    return widest + m.left() + m.right() + 24 + scroll->verticalScrollBar()->sizeHint().width();
+}
+
+} // namespace mql

@@ -1,0 +1,105 @@
+#pragma once
+// The right-hand panel of the main window: the preview rows (old name, skip
+// toggle, editable new name), the stale-preview and duplicate warnings, and
+// the Apply and Undo buttons.
+#include "base/ordered_map.h"
+#include "naming/composer.h"
+#include "naming/rename_ops.h"
+#include "timeline/clip_data.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mql {
+
+class ColoredNameWidget;
+
+// One preview row: old name, skip toggle and new-name cell. The old name and the
+// toggle are painted by the row itself (two widgets per row instead of five),
+// which keeps a preview of thousands of clips quick to build.
+class PreviewRowWidget : public QWidget {
+    Q_OBJECT
+public:
+    PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, QWidget* parent = nullptr);
+
+    const std::string& track() const { return track_; }
+    const ClipRecord& clip() const { return clip_; }
+    ColoredNameWidget* cell() const { return cell_; }
+    bool skipped() const { return skipped_; }
+    void set_skipped(bool on);
+    // What a click on the toggle does: flips the flag and emits skip_toggled.
+    void toggle_skip();
+    // The toggle's area in row coordinates, its glyph and tooltip.
+    QRect toggle_rect() const;
+    QString toggle_text() const;
+    QString toggle_tooltip() const;
+
+signals:
+    void skip_toggled(bool skipped);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::string track_;
+    ClipRecord clip_;
+    QString old_name_;
+    int name_width_ = 150;
+    ColoredNameWidget* cell_ = nullptr;
+    bool skipped_ = false;
+    bool hover_ = false;
+};
+
+class PreviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewPanel(QWidget* parent = nullptr);
+
+    // Replaces every row with the clips of `clip_data`, names composed from `inputs`.
+    // Iterators that do not restart per track count across all tracks in preview order.
+    void build_rows(const ClipData& clip_data, const NamingInputs& inputs,
+                    const std::optional<std::string>& highlighted);
+    // Track -> rows in clip-data order.
+    const OrderedMap<std::string, std::vector<PreviewRowWidget*>>& rename_fields() const { return rename_fields_; }
+    int row_count() const;
+    // The rows as they would be sent now (edited names included, editors still open too).
+    std::vector<RenameRow> rename_rows() const;
+
+    bool _check_duplicate_names();
+    bool _check_duplicate_original_names();
+    void set_apply_btn_state(bool enabled);
+    void set_undo_btn_state(bool enabled);
+    void set_highlighted_element(const std::optional<std::string>& element_id);
+    // Smallest width that shows the widest row (old name, toggle, new name).
+    int required_width(const QFontMetrics& fm) const;
+
+    QLabel* stale_warning = nullptr;
+    QLabel* dup_warning = nullptr;
+    QLabel* orig_dup_warning = nullptr;
+    QPushButton* apply_btn = nullptr;
+    QPushButton* undo_btn = nullptr;
+    QScrollArea* scroll = nullptr;
+
+signals:
+    // A skip toggle flipped (the owner re-runs the duplicate checks).
+    void skip_toggled();
+
+private:
+    QWidget* list_ = nullptr;
+    QVBoxLayout* list_layout_ = nullptr;
+    OrderedMap<std::string, std::vector<PreviewRowWidget*>> rename_fields_;
+};
+
+} // namespace mql

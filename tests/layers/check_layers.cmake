@@ -1,0 +1,127 @@
+# Checks the include rules between the source folders (cmake -DROOT=<source> -P).
+cmake_minimum_required(VERSION 3.25)
+#
+#  1. base/ includes nothing of ours; nothing includes app/.
+#  2. Widget-free folders include no GUI header (Qt Gui, Widgets, Svg, Charts,
+#     ...) and nothing from a ui/ folder.
+#  3. The shared ui/ uses base/ only; a feature's ui/ uses widget-free code and
+#     the shared ui/, never another feature's ui/. Features meet only in app/.
+#  4. Widget-free folders use only the folders below them (no cycles).
+# Prints one line per breach, naming the file and the rule, and fails when any.
+
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P check_layers.cmake")
+endif()
+
+# Widget-free folders and the widget-free folders each may use.
+set(core_folders base ptsl timeline naming loudness report sorting support cli)
+set(allowed_base "")
+set(allowed_ptsl base)
+set(allowed_timeline base ptsl)
+set(allowed_naming base ptsl timeline)
+set(allowed_loudness base ptsl timeline)
+set(allowed_report base timeline loudness)
+set(allowed_sorting base ptsl timeline naming)
+set(allowed_support base)
+set(allowed_cli base timeline loudness report)
+set(our_folders base ui ptsl timeline naming loudness report sorting support app cli libvoxa tools)
+
+# Qt modules that need a GUI; widget-free code includes none of their headers.
+set(gui_modules QtGui QtWidgets QtSvg QtSvgWidgets QtCharts QtPrintSupport QtOpenGL QtOpenGLWidgets QtTest)
+set(gui_class_headers "")
+if(QT_INCLUDE_ROOT)
+  foreach(module IN LISTS gui_modules)
+    file(GLOB names RELATIVE ${QT_INCLUDE_ROOT}/${module} ${QT_INCLUDE_ROOT}/${module}/Q*)
+    list(APPEND gui_class_headers ${names})
+  endforeach()
+endif()
+# The same class names also exist as Qt Core headers for a few; keep those.
+list(REMOVE_ITEM gui_class_headers QtCore QtGlobal QObject)
+
+set(breaches 0)
+function(breach file rule)
+  message("${file}: ${rule}")
+  math(EXPR n "${breaches} + 1")
+  set(breaches ${n} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+  ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/ptsl/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/*
+  ${ROOT}/report/* ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/*)
+list(FILTER sources INCLUDE REGEX "\\.(h|hpp|cpp|c)$")
+
+foreach(file IN LISTS sources)
+  # Layer of the file: <folder> or <folder>/ui, or the shared ui.
+  string(REGEX MATCH "^[^/]+" folder "${file}")
+  set(is_ui OFF)
+  if(folder STREQUAL "ui" OR folder STREQUAL "app")
+    set(is_ui ON)
+  elseif(file MATCHES "^[^/]+/ui/")
+    set(is_ui ON)
+  endif()
+
+  file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" inc "${line}")
+    string(REGEX MATCH "^[^/]+" inc_folder "${inc}")
+    set(ours OFF)
+    if(inc MATCHES "/" AND inc_folder IN_LIST our_folders)
+      set(ours ON)
+    endif()
+    set(inc_is_ui OFF)
+    if(inc_folder STREQUAL "ui" OR inc MATCHES "^[^/]+/ui/")
+      set(inc_is_ui ON)
+    endif()
+
+    if(ours AND inc_folder STREQUAL "app" AND NOT folder STREQUAL "app")
+      breach(${file} "includes ${inc}: nothing includes app/")
+    endif()
+    if(folder STREQUAL "base" AND ours AND NOT inc_folder STREQUAL "base")
+      breach(${file} "includes ${inc}: base/ includes nothing of ours")
+    endif()
+
+    if(NOT is_ui)
+      # Widget-free code.
+      if(ours AND inc_is_ui)
+        breach(${file} "includes ${inc}: widget-free code includes no ui/ folder")
+      endif()
+      if(NOT ours)
+        set(gui OFF)
+        foreach(module IN LISTS gui_modules)
+          if(inc MATCHES "^${module}/" OR inc STREQUAL module)
+            set(gui ON)
+          endif()
+        endforeach()
+        if(inc IN_LIST gui_class_headers)
+          set(gui ON)
+        endif()
+        if(gui)
+          breach(${file} "includes <${inc}>: widget-free code includes no Qt GUI or Widgets header")
+        endif()
+      endif()
+      if(ours AND NOT inc_is_ui AND NOT inc_folder STREQUAL folder AND NOT inc_folder STREQUAL "app")
+        if(NOT inc_folder IN_LIST allowed_${folder})
+          breach(${file} "includes ${inc}: ${folder}/ may use only [${allowed_${folder}}] (layers below it)")
+        endif()
+      endif()
+    else()
+      # Widget code.
+      if(folder STREQUAL "ui" AND ours AND NOT inc_folder STREQUAL "base" AND NOT inc_folder STREQUAL "ui")
+        breach(${file} "includes ${inc}: the shared ui/ uses base/ only")
+      endif()
+      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND ours AND inc MATCHES "^[^/]+/ui/"
+         AND NOT inc_folder STREQUAL folder)
+        breach(${file} "includes ${inc}: a feature's ui/ never uses another feature's ui/ (features meet in app/)")
+      endif()
+      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND ours AND NOT inc_is_ui
+         AND NOT inc_folder STREQUAL folder AND NOT inc_folder IN_LIST allowed_${folder})
+        breach(${file} "includes ${inc}: ${folder}/ui may use only ${folder}/ and [${allowed_${folder}}]")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(breaches GREATER 0)
+  message(FATAL_ERROR "${breaches} include(s) break the layer rules")
+endif()
+message(STATUS "layer rules kept in ${ROOT}")

@@ -1,0 +1,44 @@
+// The editable, coloured new-name cell of a preview row.
+#include "naming/ui/colored_name_widget.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace mql;
+
+TEST(ColoredNameWidget, JoinsNonEmptyValuesAndHighlightsOneElement)
+{
+    ColoredNameWidget cell({{"date", "260131"}, {"language", ""}, {"track", "Dialog"}});
+    EXPECT_EQ(cell.text(), QStringLiteral("260131_Dialog"));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(cell.segment_background(i).has_value());
+    cell.set_highlighted_element(std::string("track"));
+    EXPECT_FALSE(cell.segment_background(0).has_value());
+    ASSERT_TRUE(cell.segment_background(2).has_value());
+    EXPECT_EQ(cell.segment_background(2)->name(), QStringLiteral("#35594d"));
+    cell.set_highlighted_element(std::nullopt);
+    EXPECT_FALSE(cell.segment_background(2).has_value());
+}
+
+TEST(ColoredNameWidget, EditedNameIsSentAndStaysPlain)
+{
+    ColoredNameWidget cell({{"project", "MyFilm"}, {"track", "Dialog"}});
+    cell.show();
+    cell.start_editing();
+    auto* editor = cell.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("MyFilm_Dialog"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("MyFilm_Dialog"));
+    editor->setText(QStringLiteral("Custom Name"));
+    // While the editor is open its text is what will be sent.
+    EXPECT_TRUE(cell.is_editing());
+    EXPECT_EQ(cell.text(), QStringLiteral("Custom Name"));
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(cell.is_editing());
+    EXPECT_EQ(cell.text(), QStringLiteral("Custom Name"));
+    ASSERT_EQ(cell.segments().size(), 1u);
+    cell.set_highlighted_element(std::string("project"));
+    EXPECT_FALSE(cell.segment_background(0).has_value());
+}

@@ -1,0 +1,111 @@
+#pragma once
+// A Prompter for tests: records every call (kind, title, text) and answers from
+// queues the test fills beforehand. An empty queue gives a neutral answer
+// (No / cancelled), so an unexpected question never hangs a test.
+#include "ui/prompter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace mql::test {
+
+class ScriptedPrompter : public Prompter {
+public:
+    struct Call {
+        QString kind;   // box kind: "information", "warning", "critical", "question", "get_text",
+                        // "open_file", "save_file", "choose_directory"
+        QString title;
+        QString text;   // message text, input label, or the picker's start folder/path
+        QString extra;  // filter or initial text; for questions the buttons offered ("Yes,Cancel")
+        Prompter::Buttons buttons = 0;                      // questions only
+        Prompter::Answer default_answer = Prompter::Answer::No;  // questions only
+    };
+
+    std::vector<Call> calls;
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> texts;      // for get_text
+    std::deque<std::optional<QString>> paths;      // for open_file, save_file, choose_directory
+
+    void information(const QString& title, const QString& text) override { record("information", title, text); }
+    void warning(const QString& title, const QString& text) override { record("warning", title, text); }
+    void critical(const QString& title, const QString& text) override { record("critical", title, text); }
+
+    Answer question(const QString& title, const QString& text, Buttons buttons = YesButton | NoButton,
+                    Answer default_answer = Answer::No) override
+    {
+        record("question", title, text, button_names(buttons));
+        calls.back().buttons = buttons;
+        calls.back().default_answer = default_answer;
+        if (answers.empty()) return (buttons & CancelButton) ? Answer::Cancel : Answer::No;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    // "Yes,No,Cancel" style list of the buttons offered, in that order.
+    static QString button_names(Buttons buttons)
+    {
+        QStringList names;
+        if (buttons & YesButton) names << QStringLiteral("Yes");
+        if (buttons & NoButton) names << QStringLiteral("No");
+        if (buttons & CancelButton) names << QStringLiteral("Cancel");
+        return names.join(QLatin1Char(','));
+    }
+    std::optional<QString> get_text(const QString& title, const QString& label,
+                                    const QString& initial = {}) override
+    {
+        record("get_text", title, label, initial);
+        return pop(texts);
+    }
+    std::optional<QString> open_file(const QString& title, const QString& dir, const QString& filter) override
+    {
+        record("open_file", title, dir, filter);
+        return pop(paths);
+    }
+    std::optional<QString> save_file(const QString& title, const QString& path, const QString& filter) override
+    {
+        record("save_file", title, path, filter);
+        return pop(paths);
+    }
+    std::optional<QString> choose_directory(const QString& title, const QString& dir) override
+    {
+        record("choose_directory", title, dir);
+        return pop(paths);
+    }
+
+    // Helpers for assertions.
+    const Call* last() const { return calls.empty() ? nullptr : &calls.back(); }
+    int count(const QString& kind) const
+    {
+        int n = 0;
+        for (const auto& c : calls) n += c.kind == kind ? 1 : 0;
+        return n;
+    }
+    bool shown(const QString& title, const QString& text_part = {}) const
+    {
+        for (const auto& c : calls)
+            if (c.title == title && (text_part.isEmpty() || c.text.contains(text_part))) return true;
+        return false;
+    }
+    void clear() { calls.clear(); }
+
+private:
+    void record(const char* kind, const QString& title, const QString& text, const QString& extra = {})
+    {
+        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No});
+    }
+    static std::optional<QString> pop(std::deque<std::optional<QString>>& q)
+    {
+        if (q.empty()) return std::nullopt;
+        const bool has = q.front().has_value();
+        const QString value = has ? *q.front() : QString();
+        q.pop_front();
+        if (!has) return std::nullopt;
+        return value;
+    }
+};
+
+} // namespace mql::test

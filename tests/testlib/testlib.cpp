@@ -1,0 +1,156 @@
+#include "testlib/testlib.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace mql::test {
+
+TempDir::TempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "mql-test.XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
+    root_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+QString TempDir::qpath(const QString& name) const
+{
+    const QString root = QString::fromStdString(root_.string());
+    return name.isEmpty() ? root : QDir(root).filePath(name);
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes)
+{
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+void write_wav(const std::string& path, const std::vector<float>& interleaved, int channels, int rate, int subtype,
+               std::optional<std::uint64_t> time_ref)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+    if (time_ref) {
+        SF_BROADCAST_INFO bi{};
+        bi.time_reference_low = static_cast<std::uint32_t>(*time_ref & 0xffffffffu);
+        bi.time_reference_high = static_cast<std::uint32_t>(*time_ref >> 32);
+        sf_command(f, SFC_SET_BROADCAST_INFO, &bi, sizeof bi);
+    }
+    // Keep exact values (no clipping to the integer range before conversion).
+    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_writef_float(f, interleaved.data(),
+                    static_cast<sf_count_t>(interleaved.size() / static_cast<std::size_t>(channels)));
+    sf_close(f);
+}
+
+void write_constant_wav(const std::string& path, int channels, std::size_t frames, float level)
+{
+    write_wav(path, std::vector<float>(frames * static_cast<std::size_t>(channels), level), channels);
+}
+
+std::vector<float> sine(std::size_t n, double freq, double amplitude, int rate, double phase)
+{
+    std::vector<float> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / rate + phase));
+    return v;
+}
+
+std::vector<float> noise(std::size_t n, double amplitude, std::uint32_t seed)
+{
+    std::vector<float> v(n);
+    std::uint32_t s = seed;
+    for (auto& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<float>(amplitude * (static_cast<double>(s) / 4294967295.0 * 2.0 - 1.0));
+    }
+    return v;
+}
+
+std::vector<float> interleave(const std::vector<std::vector<float>>& chans)
+{
+    std::vector<float> out(chans[0].size() * chans.size());
+    for (std::size_t i = 0; i < chans[0].size(); ++i)
+        for (std::size_t c = 0; c < chans.size(); ++c) out[i * chans.size() + c] = chans[c][i];
+    return out;
+}
+
+int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out, std::string* err,
+                int timeout_ms)
+{
+    QProcess p;
+    QStringList a;
+    for (const auto& s : args) a << QString::fromStdString(s);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QString::fromStdString(program), a);
+    if (!p.waitForStarted(10000)) return -1;
+    if (!p.waitForFinished(timeout_ms)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (out) *out = p.readAllStandardOutput().toStdString();
+    if (err) *err = p.readAllStandardError().toStdString();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool make_speech_wav(const std::string& path, const std::string& text)
+{
+    const std::string raw = path + ".espeak.wav";
+    if (run_program("espeak-ng", {"-v", "en-us", "-s", "150", "-w", raw, text}) != 0) return false;
+    return run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", raw, "-ar", "48000", "-c:a",
+                                  "pcm_s24le", path})
+        == 0;
+}
+
+int closed_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("no socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port");
+    }
+    const int port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+} // namespace mql::test

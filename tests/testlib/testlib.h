@@ -1,0 +1,63 @@
+#pragma once
+// Shared helpers of every test program: private temporary folders, audio files
+// made on the spot, child programs, free ports.
+#include <sndfile.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+namespace mql::test {
+
+namespace fs = std::filesystem;
+
+// A private temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& root_path() const { return root_; }
+    std::string root() const { return root_.string(); }
+    // `name` (may hold sub-folders) inside the folder, as text.
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    QString qpath(const QString& name = {}) const;
+
+private:
+    fs::path root_;
+};
+
+std::string read_file(const fs::path& p);
+// Writes `bytes`, creating missing parent folders.
+void write_file(const fs::path& p, const std::string& bytes);
+
+// Writes interleaved float samples (`channels` per frame) as WAV, 24-bit integer
+// unless `subtype` says otherwise, with a bext chunk holding `time_ref` when given.
+void write_wav(const std::string& path, const std::vector<float>& interleaved, int channels, int rate = 48000,
+               int subtype = SF_FORMAT_PCM_24, std::optional<std::uint64_t> time_ref = std::nullopt);
+// A short file of `frames` frames at a constant level on every channel.
+void write_constant_wav(const std::string& path, int channels, std::size_t frames = 4800, float level = 0.1f);
+
+std::vector<float> sine(std::size_t n, double freq, double amplitude, int rate = 48000, double phase = 0.0);
+// Deterministic pseudo-random noise in [-amplitude, amplitude].
+std::vector<float> noise(std::size_t n, double amplitude, std::uint32_t seed = 1);
+std::vector<float> interleave(const std::vector<std::vector<float>>& chans);
+
+// Runs a program and returns its exit status (-1 when it cannot start, crashed or
+// timed out). Standard input is /dev/null.
+int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr,
+                std::string* err = nullptr, int timeout_ms = 120000);
+
+// Real speech at 48 kHz (espeak-ng, resampled by FFmpeg) written to `path`; false when unavailable.
+bool make_speech_wav(const std::string& path, const std::string& text);
+
+// A loopback TCP port that was free a moment ago and on which nothing listens now.
+int closed_port();
+
+} // namespace mql::test

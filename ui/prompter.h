@@ -1,0 +1,37 @@
+#pragma once
+// Every message box, question, text input and file or folder picker goes through
+// this interface. The application uses QtPrompter; tests use a scripted one that
+// records what was shown and answers from a queue.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace mql {
+
+class Prompter {
+public:
+    enum class Answer { Yes, No, Cancel };
+    // The buttons a question offers (a combination of these).
+    enum Button : unsigned { YesButton = 1u, NoButton = 2u, CancelButton = 4u };
+    using Buttons = unsigned;
+    virtual ~Prompter() = default;
+
+    virtual void information(const QString& title, const QString& text) = 0;
+    virtual void warning(const QString& title, const QString& text) = 0;
+    virtual void critical(const QString& title, const QString& text) = 0;
+    // A question offering exactly `buttons`, with `default_answer`'s button as the
+    // default. Closing the box otherwise answers Cancel when offered, else No.
+    virtual Answer question(const QString& title, const QString& text,
+                            Buttons buttons = YesButton | NoButton, Answer default_answer = Answer::No) = 0;
+    // Single-line text input; nullopt when the user cancelled.
+    virtual std::optional<QString> get_text(const QString& title, const QString& label,
+                                            const QString& initial = {}) = 0;
+    // File pickers; nullopt when cancelled. `filter` uses Qt's "Name (*.ext)" form.
+    virtual std::optional<QString> open_file(const QString& title, const QString& dir,
+                                             const QString& filter) = 0;
+    virtual std::optional<QString> save_file(const QString& title, const QString& path,
+                                             const QString& filter) = 0;
+    virtual std::optional<QString> choose_directory(const QString& title, const QString& dir) = 0;
+};
+
+} // namespace mql

@@ -1,0 +1,77 @@
+#include "ui/qt_prompter.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace mql {
+
+void QtPrompter::information(const QString& title, const QString& text)
+{
+    QMessageBox::information(parent_, title, text);
+}
+
+void QtPrompter::warning(const QString& title, const QString& text)
+{
+    QMessageBox::warning(parent_, title, text);
+}
+
+void QtPrompter::critical(const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent_, title, text);
+}
+
+Prompter::Answer QtPrompter::question(const QString& title, const QString& text, Buttons buttons,
+                                      Answer default_answer)
+{
+    QMessageBox::StandardButtons offered;
+    if (buttons & YesButton) offered |= QMessageBox::Yes;
+    if (buttons & NoButton) offered |= QMessageBox::No;
+    if (buttons & CancelButton) offered |= QMessageBox::Cancel;
+    QMessageBox::StandardButton def = QMessageBox::NoButton;
+    switch (default_answer) {
+    case Answer::Yes: def = QMessageBox::Yes; break;
+    case Answer::No: def = QMessageBox::No; break;
+    case Answer::Cancel: def = QMessageBox::Cancel; break;
+    }
+    if (!(offered & def)) def = QMessageBox::NoButton;
+    switch (QMessageBox::question(parent_, title, text, offered, def)) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return (buttons & CancelButton) ? Answer::Cancel : Answer::No;
+    }
+}
+
+std::optional<QString> QtPrompter::get_text(const QString& title, const QString& label,
+                                            const QString& initial)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, title, label, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtPrompter::open_file(const QString& title, const QString& dir,
+                                             const QString& filter)
+{
+    const QString path = QFileDialog::getOpenFileName(parent_, title, dir, filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtPrompter::save_file(const QString& title, const QString& path,
+                                             const QString& filter)
+{
+    const QString chosen = QFileDialog::getSaveFileName(parent_, title, path, filter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> QtPrompter::choose_directory(const QString& title, const QString& dir)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent_, title, dir);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+} // namespace mql
