@@ -1,7 +1,7 @@
 #include "naming/ui/naming_bar.h"
 
 #include "ui/flow_layout.h"
-#include "naming/ui/naming_chip.h"
+#include "ui/naming_chip.h"
 #include "naming/registry_access.h"
 
 #include <QDragEnterEvent>
@@ -109,7 +109,7 @@ void NamingBar::_rebuild_chips()
         delete item;
     }
     for (const std::string& id : chip_ids_) {
-        auto* chip = new NamingChip(id, this);
+        auto* chip = new NamingChip(id, chip_label(id), chip_color(id), this);
         connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
         flow_->addWidget(chip);
         chip->show();

@@ -11,6 +11,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+    // A private temporary folder too: files with fixed names there (the session
+    // exports) must not be shared by test programs running side by side.
+    QTemporaryDir temp;
+    qputenv("TMPDIR", temp.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

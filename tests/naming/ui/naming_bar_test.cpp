@@ -1,7 +1,7 @@
 // Chip bars: insert positions, reordering, moves between bars, refused drops.
 #include "ui/flow_layout.h"
 #include "naming/ui/naming_bar.h"
-#include "naming/ui/naming_chip.h"
+#include "ui/naming_chip.h"
 #include "naming/ui/naming_convention_builder.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ TEST(NamingChip, WidthFollowsLabelLength)
 {
     EXPECT_EQ(NamingChip::width_for_label(12), 100);
     EXPECT_EQ(NamingChip::width_for_label(3), 50);
-    NamingChip chip("sample_rate");  // "Sample Rate": 11 characters
+    NamingChip chip("sample_rate", QStringLiteral("Sample Rate"), QStringLiteral("#336699"));  // 11 characters
     EXPECT_EQ(chip.width(), 93);
     EXPECT_EQ(chip.height(), 24);
 }

@@ -1,6 +1,4 @@
-#include "naming/ui/naming_chip.h"
-
-#include "naming/registry_access.h"
+#include "ui/naming_chip.h"
 
 #include <QDrag>
 #include <QHBoxLayout>
@@ -13,10 +11,9 @@ namespace mql {
 
 int NamingChip::width_for_label(int chars) { return std::max(7 * chars + 16, 50); }
 
-NamingChip::NamingChip(const std::string& element_id, QWidget* parent)
-    : QFrame(parent), element_id_(element_id)
+NamingChip::NamingChip(const std::string& element_id, const QString& label, const QString& colour, QWidget* parent)
+    : QFrame(parent), element_id_(element_id), colour_(colour)
 {
-    const QString label = chip_label(element_id);
     setFixedHeight(24);
     setFixedWidth(width_for_label(static_cast<int>(label.size())));
     setCursor(Qt::OpenHandCursor);
@@ -29,6 +26,7 @@ NamingChip::NamingChip(const std::string& element_id, QWidget* parent)
     label_->setStyleSheet(QStringLiteral(
         "color: white; font-size: 10px; font-weight: bold; background: transparent; border: none;"));
     layout->addWidget(label_);
+    setAccessibleName(label);
 
     if (element_id == "track") {
         setToolTip(QStringLiteral(
@@ -39,12 +37,27 @@ NamingChip::NamingChip(const std::string& element_id, QWidget* parent)
     apply_style();
 }
 
+QString NamingChip::label() const { return label_->text(); }
+
+void NamingChip::set_label(const QString& label)
+{
+    label_->setText(label);
+    setFixedWidth(width_for_label(static_cast<int>(label.size())));
+    setAccessibleName(label);
+}
+
+void NamingChip::set_colour(const QString& colour)
+{
+    colour_ = colour;
+    apply_style();
+}
+
 void NamingChip::apply_style()
 {
     const QString border = highlighted_ ? QStringLiteral("border: 2px solid white;")
                                         : QStringLiteral("border: none;");
     setStyleSheet(QStringLiteral("mql--NamingChip { background-color: %1; border-radius: 3px; %2 }")
-                      .arg(chip_color(element_id_), border));
+                      .arg(colour_, border));
 }
 
 void NamingChip::set_highlighted(bool on)

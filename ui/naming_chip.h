@@ -1,6 +1,8 @@
 #pragma once
 // A coloured chip standing for one naming element. Click to highlight the
-// element; drag to move it within or between the naming bars.
+// element; drag to move it (the drag carries the element id as text). Shared by
+// the naming builder and the sort dialog's element palette; its owner gives it
+// the element's label and colour and updates them when the registry changes.
 #include <QFrame>
 #include <QPoint>
 
@@ -14,11 +16,16 @@ namespace mql {
 class NamingChip : public QFrame {
     Q_OBJECT
 public:
-    explicit NamingChip(const std::string& element_id, QWidget* parent = nullptr);
+    NamingChip(const std::string& element_id, const QString& label, const QString& colour,
+               QWidget* parent = nullptr);
 
     const std::string& element_id() const { return element_id_; }
     void set_highlighted(bool on);
     bool is_highlighted() const { return highlighted_; }
+    QString label() const;
+    // New label (the width follows) and colour ("#rrggbb").
+    void set_label(const QString& label);
+    void set_colour(const QString& colour);
 
     // Width for a label of `chars` characters.
     static int width_for_label(int chars);
@@ -35,6 +42,7 @@ private:
     void apply_style();
 
     std::string element_id_;
+    QString colour_;
     QLabel* label_ = nullptr;
     std::optional<QPoint> press_pos_;
     bool dragging_ = false;
