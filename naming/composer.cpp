@@ -188,12 +188,17 @@ QString _date_qt_format(std::string_view date_format)
     return QStringLiteral("yyMMdd");
 }
 
+QString format_date(const QDate& date, std::string_view date_format)
+{
+    return date.toString(_date_qt_format(date_format));
+}
+
 std::string get_date_string(const NamingInputs& in)
 {
     const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
     // A selected date that was never set falls back to today rather than vanishing.
     const QDate date = in.use_today || !in.selected_date.isValid() ? today : in.selected_date;
-    return date.toString(_date_qt_format(in.date_format)).toStdString();
+    return format_date(date, in.date_format).toStdString();
 }
 
 std::string get_clip_type_string(const NamingInputs& in)

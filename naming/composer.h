@@ -85,6 +85,8 @@ std::string get_date_string(const NamingInputs& in);
 // Qt date format of a date-format item: "YYMMDD" -> "yyMMdd", "DDMMYY" -> "ddMMyy",
 // "MMDDYY" -> "MMddyy", anything else -> "yyMMdd".
 QString _date_qt_format(std::string_view date_format);
+// `date` written in the Qt format of a date-format item (names and the date button).
+QString format_date(const QDate& date, std::string_view date_format);
 // Clip-type prefix: "LP", "R", or "s{season}e" (season "1" when empty).
 std::string get_clip_type_string(const NamingInputs& in);
 // Clip-type value of the clip at `clip_index` ("LP", "R01", "s1e03").

@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [clips_per_track] [tracks] [runs]
 #include "naming/composer.h"
 #include "naming/element_defs.h"
+#include "naming/element_registry.h"
 #include "naming/ui/preview_panel.h"
 
 #include <QApplication>
@@ -35,7 +36,8 @@ int main(int argc, char** argv)
     inputs.project = "MyFilm";
     inputs.clip_type = "Reels";
 
-    mql::PreviewPanel panel;
+    mql::ElementRegistry registry;
+    mql::PreviewPanel panel(registry);
     panel.resize(900, 800);
     panel.show();
     std::vector<double> ms;

@@ -1,6 +1,6 @@
 #include "naming/ui/colored_name_widget.h"
 
-#include "naming/registry_access.h"
+#include "naming/element_registry.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -16,8 +16,8 @@ constexpr int CELL_HEIGHT = 22;
 const QColor SEPARATOR_COLOR(0x55, 0x55, 0x55);
 } // namespace
 
-ColoredNameWidget::ColoredNameWidget(NameSegments segments, QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments))
+ColoredNameWidget::ColoredNameWidget(NameSegments segments, const ElementRegistry& registry, QWidget* parent)
+    : QWidget(parent), segments_(std::move(segments)), registry_(&registry)
 {
     full_name_ = QString::fromStdString(join_segments(segments_));
     QFont f = font();
@@ -26,6 +26,7 @@ ColoredNameWidget::ColoredNameWidget(NameSegments segments, QWidget* parent)
     setFixedHeight(CELL_HEIGHT);
     setCursor(Qt::IBeamCursor);
     setToolTip(QStringLiteral("Double-click to edit"));
+    setAccessibleName(full_name_);  // what it shows
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     measure();
 }
@@ -55,7 +56,7 @@ std::optional<QColor> ColoredNameWidget::segment_background(std::size_t index) c
 {
     if (plain_ || !highlighted_ || index >= segments_.size() || segments_[index].first != *highlighted_)
         return std::nullopt;
-    return QColor(chip_color(segments_[index].first));
+    return QColor(registry_->colour(segments_[index].first));
 }
 
 void ColoredNameWidget::paintEvent(QPaintEvent*)
@@ -113,6 +114,7 @@ void ColoredNameWidget::start_editing()
         editor_->setStyleSheet(QStringLiteral(
             "QLineEdit { background: #2d2d2d; color: #d4d4d4; border: 1px solid #569cd6; "
             "border-radius: 2px; padding: 1px 3px; font-size: 11px; }"));
+        editor_->setAccessibleName(QStringLiteral("New name"));
         connect(editor_, &QLineEdit::editingFinished, this, &ColoredNameWidget::finish_editing);
     }
     editing_ = true;
@@ -133,6 +135,7 @@ void ColoredNameWidget::finish_editing()
     segments_ = {{std::string(), full_name_.toStdString()}};
     plain_ = true;
     highlighted_.reset();
+    setAccessibleName(full_name_);
     measure();
     update();
     emit edited(full_name_);

@@ -14,10 +14,13 @@ class QLineEdit;
 
 namespace mql {
 
+class ElementRegistry;
+
 class ColoredNameWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ColoredNameWidget(NameSegments segments, QWidget* parent = nullptr);
+    // Segment colours come from `registry` when painted.
+    ColoredNameWidget(NameSegments segments, const ElementRegistry& registry, QWidget* parent = nullptr);
 
     // The name that will be sent: the editor's text while editing, else the full name.
     QString text() const;
@@ -48,6 +51,7 @@ private:
     void measure();
 
     NameSegments segments_;
+    const ElementRegistry* registry_ = nullptr;
     QString full_name_;
     bool editing_ = false;
     bool plain_ = false;  // edited: one uncoloured segment

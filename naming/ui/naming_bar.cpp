@@ -2,7 +2,7 @@
 
 #include "ui/flow_layout.h"
 #include "ui/naming_chip.h"
-#include "naming/registry_access.h"
+#include "naming/element_registry.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -28,8 +28,11 @@ QList<NamingBar*>& bar_registry()
 }
 } // namespace
 
-NamingBar::NamingBar(QString bar_type, QWidget* parent) : QFrame(parent), bar_type_(std::move(bar_type))
+NamingBar::NamingBar(QString bar_type, const ElementRegistry& registry, QWidget* parent)
+    : QFrame(parent), bar_type_(std::move(bar_type)), registry_(&registry)
 {
+    setAccessibleName(bar_type_ == QLatin1String("active") ? QStringLiteral("Active elements")
+                                                           : QStringLiteral("Inactive elements"));
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setMinimumHeight(MIN_BAR_HEIGHT);
@@ -37,6 +40,7 @@ NamingBar::NamingBar(QString bar_type, QWidget* parent) : QFrame(parent), bar_ty
         "QFrame { background-color: #252525; border: 1px solid #333; border-radius: 4px; }"));
     flow_ = new FlowLayout(this, 5, 3, 3);
     bar_registry().append(this);
+    connect(registry_, &ElementRegistry::changed, this, &NamingBar::refresh_chips);
 }
 
 NamingBar::~NamingBar() { bar_registry().removeAll(this); }
@@ -109,11 +113,25 @@ void NamingBar::_rebuild_chips()
         delete item;
     }
     for (const std::string& id : chip_ids_) {
-        auto* chip = new NamingChip(id, chip_label(id), chip_color(id), this);
+        auto* chip = new NamingChip(id, registry_->label(id), registry_->colour(id), this);
         connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
         flow_->addWidget(chip);
         chip->show();
     }
+    fit_height();
+}
+
+void NamingBar::refresh_chips()
+{
+    for (NamingChip* chip : chips()) {
+        chip->set_label(registry_->label(chip->element_id()));
+        chip->set_colour(registry_->colour(chip->element_id()));
+    }
+    fit_height();
+}
+
+void NamingBar::fit_height()
+{
     // Before the bar is shown its width is Qt's placeholder (100), not a laid-out
     // width; measuring with it would make the bar, and the window, far too tall.
     const int w = isVisible() && width() > 1 ? width() : 530;
@@ -238,7 +256,7 @@ bool NamingBar::accept_drop(const QString& text, const QPoint& pos)
     drop_.reset();
     update();
     const std::string id = text.toStdString();
-    if (!element_known(id)) return false;
+    if (!registry_->known(id)) return false;
     int index = stored ? stored->index : get_insert_index(pos).index;
 
     auto it = std::find(chip_ids_.begin(), chip_ids_.end(), id);

@@ -11,6 +11,7 @@
 
 namespace mql {
 
+class ElementRegistry;
 class FlowLayout;
 class NamingChip;
 
@@ -26,7 +27,8 @@ public:
         bool operator==(const InsertPos&) const = default;
     };
 
-    explicit NamingBar(QString bar_type, QWidget* parent = nullptr);
+    // Chips take their labels and colours from `registry` and follow its changes.
+    NamingBar(QString bar_type, const ElementRegistry& registry, QWidget* parent = nullptr);
     ~NamingBar() override;
 
     const QString& bar_type() const { return bar_type_; }
@@ -39,6 +41,8 @@ public:
     void clear_chips();
     void set_highlighted_chip(const std::optional<std::string>& element_id);
     void _rebuild_chips();
+    // Gives every chip its current registry label and colour (widths follow the labels).
+    void refresh_chips();
 
     // The chip widgets in order (valid until the next rebuild).
     QList<NamingChip*> chips() const;
@@ -69,7 +73,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fit_height();
+
     QString bar_type_;
+    const ElementRegistry* registry_ = nullptr;
     std::vector<std::string> chip_ids_;
     FlowLayout* flow_ = nullptr;
     std::optional<InsertPos> drop_;

@@ -8,7 +8,7 @@
 
 namespace mql {
 
-NamingConventionBuilder::NamingConventionBuilder(QWidget* parent)
+NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent)
     : QGroupBox(QStringLiteral("Naming Convention"), parent), ALL_ELEMENTS(BUILTIN_ELEMENT_IDS)
 {
     auto* layout = new QVBoxLayout(this);
@@ -17,10 +17,10 @@ NamingConventionBuilder::NamingConventionBuilder(QWidget* parent)
 
     auto* active_label = new QLabel(QStringLiteral("Active — drag to reorder:"), this);
     active_label->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 10px;"));
-    active_bar = new NamingBar(QStringLiteral("active"), this);
+    active_bar = new NamingBar(QStringLiteral("active"), registry, this);
     auto* inactive_label = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
     inactive_label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
-    inactive_bar = new NamingBar(QStringLiteral("inactive"), this);
+    inactive_bar = new NamingBar(QStringLiteral("inactive"), registry, this);
     sample_label = new QLabel(this);
     sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
     sample_label->setWordWrap(true);

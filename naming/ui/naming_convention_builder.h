@@ -11,12 +11,14 @@ class QLabel;
 
 namespace mql {
 
+class ElementRegistry;
 class NamingBar;
 
 class NamingConventionBuilder : public QGroupBox {
     Q_OBJECT
 public:
-    explicit NamingConventionBuilder(QWidget* parent = nullptr);
+    // The bars read labels and colours from `registry`.
+    explicit NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent = nullptr);
 
     std::vector<std::string> get_active_elements() const;
     bool is_active(const std::string& element_id) const;

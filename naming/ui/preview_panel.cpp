@@ -1,5 +1,6 @@
 #include "naming/ui/preview_panel.h"
 
+#include "naming/element_registry.h"
 #include "naming/ui/colored_name_widget.h"
 
 #include <QFont>
@@ -57,14 +58,15 @@ constexpr int TOGGLE_SIZE = 24;
 constexpr int ROW_SPACING = 6;
 } // namespace
 
-PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, QWidget* parent)
+PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments,
+                                   const ElementRegistry& registry, QWidget* parent)
     : QWidget(parent), track_(std::move(track)), clip_(std::move(clip))
 {
     old_name_ = QString::fromStdString(clip_.name);
     name_width_ = std::max(150, fontMetrics().horizontalAdvance(old_name_));
     setFixedHeight(ROW_HEIGHT);
     setMouseTracking(true);
-    cell_ = new ColoredNameWidget(std::move(segments), this);
+    cell_ = new ColoredNameWidget(std::move(segments), registry, this);
     setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
 }
 
@@ -156,7 +158,7 @@ void PreviewRowWidget::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
-PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent)
+PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : QWidget(parent), registry_(&registry)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 20, 20, 20);
@@ -199,6 +201,9 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(orig_dup_warning);
     layout->addWidget(apply_btn);
     layout->addWidget(undo_btn);
+
+    // A changed element colour shows on the next paint of every cell.
+    connect(registry_, &ElementRegistry::changed, this, [this] { list_->update(); });
 }
 
 void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inputs,
@@ -224,7 +229,7 @@ void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inp
         const auto total = static_cast<std::int64_t>(clips.size());
         for (std::size_t i = 0; i < clips.size(); ++i) {
             NameSegments segments = build_clip_segments(inputs, track, static_cast<std::int64_t>(i) + 1, total, running);
-            auto* row = new PreviewRowWidget(track, clips[i], std::move(segments), list);
+            auto* row = new PreviewRowWidget(track, clips[i], std::move(segments), *registry_, list);
             if (highlighted) row->cell()->set_highlighted_element(highlighted);
             connect(row, &PreviewRowWidget::skip_toggled, this, &PreviewPanel::skip_toggled);
             list_layout->addWidget(row);

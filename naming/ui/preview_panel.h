@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace mql {
 
 class ColoredNameWidget;
+class ElementRegistry;
 
 // One preview row: old name, skip toggle and new-name cell. The old name and the
 // toggle are painted by the row itself (two widgets per row instead of five),
@@ -28,7 +29,8 @@ class ColoredNameWidget;
 class PreviewRowWidget : public QWidget {
     Q_OBJECT
 public:
-    PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, QWidget* parent = nullptr);
+    PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, const ElementRegistry& registry,
+                     QWidget* parent = nullptr);
 
     const std::string& track() const { return track_; }
     const ClipRecord& clip() const { return clip_; }
@@ -65,7 +67,8 @@ private:
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit PreviewPanel(QWidget* parent = nullptr);
+    // Name cells take their element colours from `registry` and repaint when it changes.
+    explicit PreviewPanel(const ElementRegistry& registry, QWidget* parent = nullptr);
 
     // Replaces every row with the clips of `clip_data`, names composed from `inputs`.
     // Iterators that do not restart per track count across all tracks in preview order.
@@ -97,6 +100,7 @@ signals:
     void skip_toggled();
 
 private:
+    const ElementRegistry* registry_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
     OrderedMap<std::string, std::vector<PreviewRowWidget*>> rename_fields_;

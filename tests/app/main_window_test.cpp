@@ -1,17 +1,34 @@
-// The main window frame: geometry, header, menu, diagnostics actions and the
-// status label following the connection, driven offscreen.
-#include "base/app_paths.h"
-#include "base/diagnostics_log.h"
+// The main window frame: geometry, header, menu, diagnostics actions, the status
+// label following the connection, the update banner, the naming inputs and the
+// window height, driven offscreen.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "base/app_paths.h"
+#include "base/diagnostics_log.h"
+#include "naming/element_registry.h"
+#include "naming/ui/naming_bar.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/naming_form.h"
 #include "ptsl/connection_supervisor.h"
+#include "support/ui/update_banner.h"
 #include "testlib/fake_ptsl_server.h"
+#include "testlib/main_window_driver.h"
 #include "testlib/scripted_prompter.h"
 #include "testlib/testlib.h"
+#include "ui/auto_width_combo_box.h"
 #include "ui/look.h"
+#include "ui/naming_chip.h"
+#include "ui/screen.h"
 #include "ui/svg_pixmap.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -199,4 +216,127 @@ TEST_F(MainWindowFrame, LookPaletteAndStyleSheet)
     EXPECT_EQ(qApp->palette().color(QPalette::PlaceholderText), QColor(QStringLiteral("#8A8A8A")));
     EXPECT_EQ(qApp->palette().color(QPalette::Link), QColor(QStringLiteral("#569cd6")));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("QToolTip { background-color: #2a2a2a;")));
+}
+
+TEST_F(MainWindowFrame, UpdateBannerShowsOnceAnnouncedAndStaysDismissed)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    UpdateBanner* banner = w->update_banner();
+    EXPECT_FALSE(banner->isVisible());
+    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/download"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text_label()->text(), QStringLiteral("Update available: v1.2.0"));
+    EXPECT_EQ(banner->url(), QStringLiteral("https://example.invalid/download"));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("[INFO] Update available: v1.2.0")));
+    test::click(banner->dismiss_button());
+    EXPECT_FALSE(banner->isVisible());
+    QApplication::processEvents();
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid"));
+    QApplication::processEvents();
+    int controls = 0;
+    for (QWidget* widget : w->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
+                             || qobject_cast<QComboBox*>(widget) || qobject_cast<NamingChip*>(widget)
+                             || qobject_cast<NamingBar*>(widget);
+        // Qt's own parts (the menu bar's overflow button) are left to Qt.
+        if (!control || widget->objectName().startsWith(QLatin1String("qt_"))) continue;
+        ++controls;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+            << " tooltip: " << widget->toolTip().toStdString();
+    }
+    EXPECT_GT(controls, 30);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->naming_form()->project_input)->text(QAccessible::Name),
+              QStringLiteral("Project Name"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
+              QStringLiteral("Generate Preview"));
+}
+
+TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
+{
+    // Nothing listens: the window starts disconnected.
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    QApplication::processEvents();
+    NamingForm* form = w->naming_form();
+    EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
+    EXPECT_FALSE(form->date_btn->isEnabled());
+    EXPECT_EQ(form->date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    EXPECT_TRUE(form->season_input->isHidden());
+    EXPECT_TRUE(form->reel_order_input->isHidden());
+
+    form->today_check->setChecked(false);
+    EXPECT_TRUE(form->date_btn->isEnabled());
+    form->_set_selected_date(QDate(2026, 1, 31));
+    EXPECT_EQ(form->date_btn->text(), QStringLiteral("260131"));
+    form->date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
+    EXPECT_EQ(form->date_btn->text(), QStringLiteral("310126"));
+    EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
+    form->date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
+    EXPECT_EQ(form->date_btn->text(), QStringLiteral("013126"));
+    form->today_check->setChecked(true);
+    EXPECT_EQ(form->date_btn->text(), QDate::currentDate().toString(QStringLiteral("MMddyy")));
+    EXPECT_FALSE(form->date_btn->isEnabled());
+
+    form->clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    EXPECT_FALSE(form->season_input->isHidden());
+    EXPECT_FALSE(form->reel_order_input->isHidden());
+    form->clip_type_combo->setCurrentText(QStringLiteral("Reels"));
+    EXPECT_TRUE(form->season_input->isHidden());
+    EXPECT_FALSE(form->reel_order_input->isHidden());
+
+    // Dropping "date" and "project" on the inactive bar disables their inputs.
+    NamingBar* inactive = form->naming_builder->inactive_bar;
+    EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("date"), QPoint(5, 5)));
+    EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("project"), QPoint(inactive->width() - 5, 5)));
+    EXPECT_EQ(inactive->chip_ids(), (std::vector<std::string>{"date", "project"}));
+    EXPECT_FALSE(form->today_check->isEnabled());
+    EXPECT_FALSE(form->date_btn->isEnabled());
+    EXPECT_FALSE(form->project_input->isEnabled());
+    EXPECT_TRUE(form->date_format_combo->isEnabled());
+    EXPECT_TRUE(form->version_input->isEnabled());
+    EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
+
+    QApplication::processEvents();
+    ASSERT_TRUE(form->base_window_height().has_value());
+    const int avail = available_screen_size()->height();
+    EXPECT_GE(*form->base_window_height(), std::min(750, avail - 60));
+    EXPECT_EQ(w->height(), *form->base_window_height());
+}
+
+TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    QApplication::processEvents();
+    NamingForm* form = w->naming_form();
+    ElementRegistry& registry = w->registry();
+    EXPECT_EQ(&registry, &w->registry());
+
+    // A field's row input registered for highlighting follows its element's colour.
+    auto* value = new QLineEdit(form->fields_container);
+    ASSERT_TRUE(registry.add("custom_1", "Custom 1", "#102030"));
+    form->_register_widgets("custom_1", {value});
+    form->naming_builder->active_bar->add_chip("custom_1");
+    w->on_chip_clicked(QStringLiteral("custom_1"));
+    EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("rgba(16,32,48,0.8)")));
+    ASSERT_TRUE(registry.relabel("custom_1", "Stem"));
+    NamingChip* chip = form->naming_builder->active_bar->chips().back();
+    EXPECT_EQ(chip->label(), QStringLiteral("Stem"));
+    EXPECT_TRUE(chip->is_highlighted());
+
+    // Each window owns its own registry: a second window starts with the built-ins.
+    auto other = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    EXPECT_FALSE(other->registry().known("custom_1"));
+    EXPECT_TRUE(registry.known("custom_1"));
 }

@@ -1,122 +1,84 @@
-// Renaming end to end: the real MainWindow (offscreen, scripted message boxes)
-// against the Pro Tools stand-in serving a session with real WAV files.
+// Renaming end to end: the real main window (offscreen, scripted message boxes),
+// driven by its buttons and chip drops, against the Pro Tools stand-in serving a
+// session with real WAV files.
 #include "base/app_paths.h"
-#include "app/main_window.h"
-#include "ui/auto_width_combo_box.h"
+#include "base/diagnostics_log.h"
+#include "naming/rename_ops.h"
 #include "naming/ui/colored_name_widget.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/naming_form.h"
 #include "naming/ui/preview_panel.h"
-#include "naming/rename_ops.h"
-#include "testlib/scripted_prompter.h"
-#include "testlib/testlib.h"
-
-#include "sim_server.h"
+#include "testlib/main_window_driver.h"
+#include "testlib/stand_in_session.h"
+#include "ui/naming_chip.h"
 
 #include <QApplication>
-#include <QComboBox>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QCheckBox>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <thread>
 
 using namespace mql;
-using mql::test::ScriptedPrompter;
-namespace fs = std::filesystem;
+using test::MainWindowDriver;
+using test::StandInSession;
 
 namespace {
 
-// A session folder: "Dialog" (mono, two clips), "Amb" (stereo, one clip) and an
-// unselected track "Other" whose clip is named by `other_clip`.
-struct SessionDir {
-    QTemporaryDir dir;
-    fs::path root;
-    fs::path session_file;
-
-    explicit SessionDir(const std::string& other_clip = "Unrelated", const std::string& second_dialog = "Dlg_B",
-                        const std::string& amb_clip = "Rain")
+// Selected tracks "Dialog" (mono, clips Dlg_A and `second_dialog`) and "Amb"
+// (stereo, clip `amb_clip` in .L/.R files); an unselected track "Other" whose
+// clip is named `other_clip`.
+struct Session {
+    StandInSession s;
+    explicit Session(const std::string& other_clip = "Unrelated", const std::string& second_dialog = "Dlg_B",
+                     const std::string& amb_clip = "Rain")
     {
-        root = dir.path().toStdString();
-        fs::create_directories(root / "Audio Files");
-        nlohmann::ordered_json doc = {
-            {"session_name", "E2E"},
-            {"sample_rate", 48000},
-            {"timecode_format", "24 Frame"},
-            {"start_timecode", "01:00:00:00"},
-        };
-        auto files = nlohmann::ordered_json::array();
-        auto add_file = [&](const std::string& id, const std::string& name) {
-            test::write_constant_wav((root / "Audio Files" / name).string(), 1);
-            files.push_back({{"id", id}, {"path", "Audio Files/" + name}});
-        };
-        add_file("f1", "Dlg_A.wav");
-        add_file("f2", second_dialog + ".wav");
-        add_file("f3", amb_clip + ".L.wav");
-        add_file("f4", amb_clip + ".R.wav");
-        add_file("f5", other_clip + ".wav");
-        doc["files"] = files;
-        doc["tracks"] = nlohmann::ordered_json::array({
-            {{"name", "Dialog"}, {"layout", "Mono"}, {"selected", true},
-             {"clips", {{{"name", "Dlg_A"}, {"start", 0}, {"end", 4800}, {"files", {"f1"}}},
-                        {{"name", second_dialog}, {"start", 9600}, {"end", 14400}, {"files", {"f2"}}}}}},
-            {{"name", "Amb"}, {"layout", "Stereo"}, {"selected", true},
-             {"clips", {{{"name", amb_clip}, {"start", 0}, {"end", 4800}, {"files", {"f3", "f4"}}}}}},
-            {{"name", "Other"}, {"layout", "Mono"}, {"selected", false},
-             {"clips", {{{"name", other_clip}, {"start", 0}, {"end", 4800}, {"files", {"f5"}}}}}},
-        });
-        session_file = root / "session.json";
-        std::ofstream(session_file) << doc.dump(2);
+        const std::string a = s.add_file("Audio Files/Dlg_A.wav");
+        const std::string b = s.add_file("Audio Files/" + second_dialog + ".wav");
+        const std::string l = s.add_file("Audio Files/" + amb_clip + ".L.wav");
+        const std::string r = s.add_file("Audio Files/" + amb_clip + ".R.wav");
+        const std::string o = s.add_file("Audio Files/" + other_clip + ".wav");
+        s.add_track({"Dialog", "Mono", true, {{"Dlg_A", 0, 4800, {a}}, {second_dialog, 9600, 14400, {b}}}});
+        s.add_track({"Amb", "Stereo", true, {{amb_clip, 0, 4800, {l, r}}}});
+        s.add_track({"Other", "Mono", false, {{other_clip, 0, 4800, {o}}}});
     }
-    bool audio_exists(const std::string& name) const { return fs::exists(root / "Audio Files" / name); }
+    bool start(sim::SimOptions options = {}) { return s.start(std::move(options)); }
+    bool audio_exists(const std::string& name) const { return s.exists("Audio Files/" + name); }
+    std::vector<std::string> clip_names()
+    {
+        std::vector<std::string> names;
+        const std::optional<sim::Session> session = s.server().session();
+        for (const auto& track : session->tracks)
+            for (const auto& clip : track.clips) names.push_back(track.name + "/" + clip.name);
+        return names;
+    }
+    int received(const std::string& command)
+    {
+        int n = 0;
+        for (const auto& c : s.server().commands()) n += c.command == command ? 1 : 0;
+        return n;
+    }
 };
 
-std::vector<std::string> clip_names(const sim::SimServer& sim)
-{
-    std::vector<std::string> names;
-    const std::optional<sim::Session> session = sim.session();
-    for (const auto& track : session->tracks)
-        for (const auto& clip : track.clips) names.push_back(track.name + "/" + clip.name);
-    return names;
-}
-
-struct Window {
-    std::shared_ptr<ScriptedPrompter> prompter = std::make_shared<ScriptedPrompter>();
-    std::unique_ptr<MainWindow> window;
-
-    explicit Window(int port)
+// The window with names made of project "MyFilm", clip type "Reels" and the track.
+struct Window : MainWindowDriver {
+    explicit Window(const std::string& address) : MainWindowDriver(address)
     {
-        MainWindowOptions opts;
-        opts.ptsl_address = "127.0.0.1:" + std::to_string(port);
-        opts.prompter = prompter;
-        window = std::make_unique<MainWindow>(opts);
-        window->show();
-        QApplication::processEvents();
-        // Names: project, clip type (reels), track.
-        window->project_input->setText(QStringLiteral("MyFilm"));
-        window->clip_type_combo->setCurrentText(QStringLiteral("Reels"));
-        NamingConventionBuilder* b = window->naming_builder;
-        for (const std::string& id : b->get_active_elements())
-            if (id != "project" && id != "clip_type" && id != "track") b->inactive_bar->accept_drop(QString::fromStdString(id), {});
-        emit b->active_bar->changed();
+        set_project(QStringLiteral("MyFilm"));
+        set_clip_type(QStringLiteral("Reels"));
+        set_active_elements({"project", "clip_type", "track"});
     }
-    MainWindow* operator->() const { return window.get(); }
-    PreviewPanel* panel() const { return window->preview_panel(); }
-    bool apply_enabled() const { return panel()->apply_btn->isEnabled(); }
-    bool undo_enabled() const { return panel()->undo_btn->isEnabled(); }
 };
 
 std::string undo_file_text()
@@ -140,32 +102,30 @@ protected:
 
 TEST_F(RenameE2E, PreviewApplyAndUndoRenameClipsAndFiles)
 {
-    SessionDir session;
-    sim::SimServer sim;
-    std::string error;
-    ASSERT_TRUE(sim.start(session.session_file.string(), "127.0.0.1:0", &error)) << error;
-    Window w(sim.port());
+    Session session;
+    ASSERT_TRUE(session.start()) << session.s.error();
+    Window w(session.s.address());
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connected to Pro Tools"));
-    EXPECT_EQ(w->naming_builder->sample_label->text(), QStringLiteral("Preview: MyFilm_R01_TrackName"));
+    EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MyFilm_R01_TrackName"));
 
-    w->generate_preview();
-    ASSERT_EQ(w.prompter->calls.size(), 0u) << w.prompter->calls[0].text.toStdString();
-    ASSERT_EQ(w.panel()->row_count(), 3);
+    w.generate_preview();
+    ASSERT_EQ(w.prompter().calls.size(), 0u) << w.prompter().calls[0].text.toStdString();
+    ASSERT_EQ(w.row_count(), 3);
     EXPECT_TRUE(w.apply_enabled());
     EXPECT_FALSE(w.undo_enabled());
     EXPECT_GT(w->width(), 630);
 
     // Edit the second name (still in its editor when Apply is pressed).
-    ColoredNameWidget* cell = w.panel()->rename_fields().at("Dialog")[1]->cell();
+    ColoredNameWidget* cell = w.row("Dialog", 1)->cell();
     cell->start_editing();
     cell->findChild<QLineEdit*>()->setText(QStringLiteral("Dialog Pickup"));
 
-    w->apply_renaming();
-    ASSERT_TRUE(w.prompter->shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
     EXPECT_FALSE(w.apply_enabled());
     EXPECT_TRUE(w.undo_enabled());
-    EXPECT_EQ(clip_names(sim), (std::vector<std::string>{"Dialog/MyFilm_R01_Dialog", "Dialog/Dialog Pickup",
-                                                         "Amb/MyFilm_R01_Amb", "Other/Unrelated"}));
+    EXPECT_EQ(session.clip_names(), (std::vector<std::string>{"Dialog/MyFilm_R01_Dialog", "Dialog/Dialog Pickup",
+                                                              "Amb/MyFilm_R01_Amb", "Other/Unrelated"}));
     EXPECT_TRUE(session.audio_exists("MyFilm_R01_Dialog.wav"));
     EXPECT_TRUE(session.audio_exists("Dialog Pickup.wav"));
     EXPECT_TRUE(session.audio_exists("MyFilm_R01_Amb.L.wav"));
@@ -176,182 +136,244 @@ TEST_F(RenameE2E, PreviewApplyAndUndoRenameClipsAndFiles)
               "{\"raw_name\": \"Dlg_B\", \"new_name\": \"Dialog Pickup\"}], "
               "\"Amb\": [{\"raw_name\": \"Rain\", \"new_name\": \"MyFilm_R01_Amb\"}]}");
 
-    w.prompter->answers.push_back(Prompter::Answer::Yes);
-    w->undo_renaming();
-    ASSERT_TRUE(w.prompter->shown(QStringLiteral("Undo Complete"),
-                                  QStringLiteral("Restored 3 clip(s) to their original names.")));
+    // The undo question offers exactly Yes and Cancel; Cancel changes nothing.
+    w.undo(Prompter::Answer::Cancel);
+    const test::ScriptedPrompter::Call* asked = w.prompter().last();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->kind, QStringLiteral("question"));
+    EXPECT_EQ(asked->title, QStringLiteral("Undo Rename"));
+    EXPECT_EQ(asked->text, QStringLiteral("Restore all clips to their names before the last Apply?"));
+    EXPECT_EQ(asked->extra, QStringLiteral("Yes,Cancel"));
+    EXPECT_EQ(asked->buttons, Prompter::YesButton | Prompter::CancelButton);
+    EXPECT_TRUE(w.undo_enabled());
+    EXPECT_EQ(session.clip_names()[0], "Dialog/MyFilm_R01_Dialog");
+
+    w.undo(Prompter::Answer::Yes);
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Undo Complete"),
+                                   QStringLiteral("Restored 3 clip(s) to their original names.")));
     EXPECT_FALSE(w.undo_enabled());
-    EXPECT_EQ(clip_names(sim), (std::vector<std::string>{"Dialog/Dlg_A", "Dialog/Dlg_B", "Amb/Rain", "Other/Unrelated"}));
+    EXPECT_EQ(session.clip_names(),
+              (std::vector<std::string>{"Dialog/Dlg_A", "Dialog/Dlg_B", "Amb/Rain", "Other/Unrelated"}));
     EXPECT_TRUE(session.audio_exists("Dlg_A.wav"));
     EXPECT_TRUE(session.audio_exists("Rain.L.wav"));
 }
 
 TEST_F(RenameE2E, RefusedClipIsReportedAndLeftOutOfTheUndoFile)
 {
-    SessionDir session;
+    Session session;
     sim::SimOptions options;
     options.refuse_clips = {"Dlg_B"};
-    sim::SimServer sim(options);
-    ASSERT_TRUE(sim.start(session.session_file.string()));
-    Window w(sim.port());
-    w->generate_preview();
-    w->apply_renaming();
-    ASSERT_TRUE(w.prompter->shown(
+    ASSERT_TRUE(session.start(options));
+    Window w(session.s.address());
+    w.generate_preview();
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(
         QStringLiteral("Done!"),
         QStringLiteral("Successfully renamed 2 clip(s)!\n\nWarning: Pro Tools refused to rename 1 clip(s) at all")));
-    EXPECT_TRUE(w.prompter->last()->text.endsWith(QStringLiteral(": MyFilm_R02_Dialog")));
+    EXPECT_TRUE(w.prompter().last()->text.endsWith(QStringLiteral(": MyFilm_R02_Dialog")));
     EXPECT_EQ(undo_file_text(),
               "{\"Dialog\": [{\"raw_name\": \"Dlg_A\", \"new_name\": \"MyFilm_R01_Dialog\"}], "
               "\"Amb\": [{\"raw_name\": \"Rain\", \"new_name\": \"MyFilm_R01_Amb\"}]}");
-    EXPECT_EQ(clip_names(sim)[1], "Dialog/Dlg_B");
+    EXPECT_EQ(session.clip_names()[1], "Dialog/Dlg_B");
 }
 
 TEST_F(RenameE2E, DuplicateErrorHalfwayKeepsEarlierRenamesRecorded)
 {
     // The unselected track already holds the name the second clip would get.
-    SessionDir session("MyFilm_R02_Dialog");
-    sim::SimServer sim;
-    ASSERT_TRUE(sim.start(session.session_file.string()));
-    Window w(sim.port());
+    Session session("MyFilm_R02_Dialog");
+    ASSERT_TRUE(session.start());
+    // An undo state left by an earlier Apply: the failing run replaces it with the
+    // renames it made before the failure.
+    UndoState earlier;
+    earlier["Old"].push_back({"Before", "After"});
+    ASSERT_FALSE(write_undo_state(undo_state_path(), earlier).has_value());
 
-    // A previous undo state that a failing run must not lose.
-    w->generate_preview();
+    Window w(session.s.address());
+    w.generate_preview();
     ASSERT_TRUE(w.apply_enabled());
-    w->apply_renaming();
-    ASSERT_TRUE(w.prompter->shown(QStringLiteral("Duplicate Clip Name"),
-                                  QStringLiteral("Pro Tools rejected the rename because a clip with that name "
-                                                 "already exists.")));
-    EXPECT_FALSE(w.prompter->shown(QStringLiteral("Done!")));
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Duplicate Clip Name"),
+                                   QStringLiteral("Pro Tools rejected the rename because a clip with that name "
+                                                  "already exists.")));
+    EXPECT_EQ(w.prompter().last()->kind, QStringLiteral("critical"));
+    EXPECT_FALSE(w.prompter().shown(QStringLiteral("Done!")));
     EXPECT_EQ(undo_file_text(), "{\"Dialog\": [{\"raw_name\": \"Dlg_A\", \"new_name\": \"MyFilm_R01_Dialog\"}]}");
-    EXPECT_EQ(clip_names(sim)[0], "Dialog/MyFilm_R01_Dialog");
-    EXPECT_EQ(clip_names(sim)[2], "Amb/Rain");  // the run stopped at the failing clip
+    EXPECT_EQ(session.clip_names()[0], "Dialog/MyFilm_R01_Dialog");
+    EXPECT_EQ(session.clip_names()[2], "Amb/Rain");  // the run stopped at the failing clip
+    EXPECT_TRUE(read_log_text().contains(
+        QStringLiteral("[WARNING] Rename apply failed: duplicate clip name rejected by Pro Tools.")));
     // The earlier rename can be undone; the rows no longer match Pro Tools.
     EXPECT_TRUE(w.undo_enabled());
     EXPECT_FALSE(w.apply_enabled());
 
-    w.prompter->answers.push_back(Prompter::Answer::Yes);
-    w->undo_renaming();
-    EXPECT_TRUE(w.prompter->shown(QStringLiteral("Undo Complete"), QStringLiteral("Restored 1 clip(s)")));
-    EXPECT_EQ(clip_names(sim)[0], "Dialog/Dlg_A");
+    w.undo();
+    EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo Complete"), QStringLiteral("Restored 1 clip(s)")));
+    EXPECT_EQ(session.clip_names()[0], "Dialog/Dlg_A");
+}
+
+TEST_F(RenameE2E, UnwritableUndoFileIsReportedAfterTheRenames)
+{
+    Session session;
+    ASSERT_TRUE(session.start());
+    // A folder where the undo file belongs: the write fails for every user.
+    ASSERT_TRUE(QDir().mkpath(undo_state_path() + QStringLiteral("/blocked")));
+    Window w(session.s.address());
+    w.generate_preview();
+    w.apply();
+    const QString expected = QStringLiteral("Could not write the undo state to ") + undo_state_path();
+    ASSERT_TRUE(w.prompter().last());
+    EXPECT_EQ(w.prompter().last()->kind, QStringLiteral("critical"));
+    EXPECT_EQ(w.prompter().last()->title, QStringLiteral("Error"));
+    EXPECT_EQ(w.prompter().last()->text, expected);
+    EXPECT_FALSE(w.prompter().shown(QStringLiteral("Done!")));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("[ERROR] Rename apply failed: ") + expected));
+    EXPECT_EQ(session.clip_names()[0], "Dialog/MyFilm_R01_Dialog");  // the renames were made
+    EXPECT_FALSE(w.apply_enabled());
+    EXPECT_FALSE(w.undo_enabled());  // nothing recorded to undo
 }
 
 TEST_F(RenameE2E, StoppedStandInShowsNotConnectedAndChangesTheHeader)
 {
-    SessionDir session;
-    sim::SimServer sim;
-    ASSERT_TRUE(sim.start(session.session_file.string()));
-    Window w(sim.port());
-    w->generate_preview();
+    Session session;
+    ASSERT_TRUE(session.start());
+    Window w(session.s.address());
+    w.generate_preview();
     ASSERT_TRUE(w.apply_enabled());
-    sim.stop();
+    session.s.server().stop();
 
-    w->generate_preview();
-    ASSERT_TRUE(w.prompter->shown(QStringLiteral("Pro Tools Not Connected"),
-                                  QStringLiteral("Pro Tools is not connected.\n\nPlease open a Pro Tools session and "
-                                                 "try again.")));
+    w.generate_preview();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Pro Tools Not Connected"),
+                                   QStringLiteral("Pro Tools is not connected.\n\nPlease open a Pro Tools session and "
+                                                  "try again.")));
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Waiting for Pro Tools..."));
     EXPECT_FALSE(w.apply_enabled());
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("[WARNING] Preview generation failed: Pro Tools not connected.")));
 
     // Undo without any undo state.
+    test::click(w.panel().undo_btn);  // disabled: nothing happens
+    EXPECT_FALSE(w.prompter().shown(QStringLiteral("Undo")));
     w->undo_renaming();
-    EXPECT_TRUE(w.prompter->shown(QStringLiteral("Undo"), QStringLiteral("No undo state found.")));
+    EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo"), QStringLiteral("No undo state found.")));
+    EXPECT_EQ(w.prompter().last()->kind, QStringLiteral("warning"));
+}
+
+TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
+{
+    Session session;
+    sim::SimOptions options;
+    options.delay_ms["CId_ExportSessionInfoAsText"] = 1000;
+    ASSERT_TRUE(session.start(options));
+    Window w(session.s.address());
+    w.generate_preview();
+    ASSERT_TRUE(w.apply_enabled());
+
+    // A settings change: the preview is stale and Apply greyed until the next one.
+    w.set_project(QStringLiteral("Other"));
+    ASSERT_FALSE(w.apply_enabled());
+    session.s.server().clear_commands();
+
+    // The user clicks the greyed Apply and Generate Preview again: once just before
+    // the export starts and once while it runs.
+    QPushButton* apply = w.panel().apply_btn;
+    QPushButton* generate = w->generate_btn;
+    std::vector<std::pair<QObject*, QEvent*>> before, during;
+    for (auto* batch : {&before, &during}) {
+        for (QPushButton* b : {apply, generate}) {
+            const QPointF at = QPointF(b->rect().center());
+            for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                batch->push_back({b, new QMouseEvent(t, at, b->mapToGlobal(at), Qt::LeftButton,
+                                                     t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                     Qt::NoModifier)});
+        }
+    }
+    for (auto [receiver, event] : before) QCoreApplication::postEvent(receiver, event);
+    std::thread user([&during] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (auto [receiver, event] : during) QCoreApplication::postEvent(receiver, event);
+    });
+    w.generate_preview();
+    user.join();
+    QApplication::processEvents();
+
+    EXPECT_EQ(session.received("CId_ExportSessionInfoAsText"), 1);
+    EXPECT_EQ(session.received("CId_RenameTargetClip"), 0);
+    EXPECT_EQ(session.clip_names()[0], "Dialog/Dlg_A");
+    EXPECT_TRUE(w.prompter().calls.empty());
+    // The new preview is shown and may be applied now.
+    EXPECT_TRUE(w.panel().stale_warning->isHidden());
+    EXPECT_TRUE(w.apply_enabled());
+    EXPECT_EQ(w.row("Dialog", 0)->cell()->text(), QStringLiteral("Other_R01_Dialog"));
+
+    // Clicks after the call act as usual.
+    w.apply();
+    EXPECT_TRUE(w.prompter().shown(QStringLiteral("Done!")));
+    EXPECT_EQ(session.received("CId_RenameTargetClip"), 3);
 }
 
 TEST_F(RenameE2E, SkippingClashingClipsLetsApplyGoOn)
 {
     // Two selected clips share the original name "Dialog_03".
-    SessionDir session("Unrelated", "Dlg_B", "Dialog_03");
-    sim::SimServer sim;
-    ASSERT_TRUE(sim.start(session.session_file.string()));
-    sim.modify_session([](sim::Session& s) { s.tracks[0].clips[1].name = "Dialog_03"; });
-    Window w(sim.port());
-    w->generate_preview();
-    PreviewPanel* panel = w.panel();
-    ASSERT_FALSE(panel->orig_dup_warning->isHidden());
-    EXPECT_TRUE(panel->orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
+    Session session("Unrelated", "Dlg_B", "Dialog_03");
+    ASSERT_TRUE(session.start());
+    session.s.server().modify_session([](sim::Session& s) { s.tracks[0].clips[1].name = "Dialog_03"; });
+    Window w(session.s.address());
+    w.generate_preview();
+    PreviewPanel& panel = w.panel();
+    ASSERT_FALSE(panel.orig_dup_warning->isHidden());
+    EXPECT_TRUE(panel.orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
     EXPECT_FALSE(w.apply_enabled());
 
-    PreviewRowWidget* amb = panel->rename_fields().at("Amb")[0];
+    PreviewRowWidget* amb = w.row("Amb", 0);
     QTest::mouseClick(amb, Qt::LeftButton, {}, amb->toggle_rect().center());
     EXPECT_TRUE(amb->skipped());
     EXPECT_EQ(amb->toggle_text(), QStringLiteral("✕"));
-    EXPECT_TRUE(panel->orig_dup_warning->isHidden());
+    EXPECT_TRUE(panel.orig_dup_warning->isHidden());
     EXPECT_TRUE(w.apply_enabled());
 
     // A settings change makes the preview stale: Apply off, and skipping does not bring it back.
-    w->project_input->setText(QStringLiteral("Other"));
-    EXPECT_FALSE(panel->stale_warning->isHidden());
+    w.set_project(QStringLiteral("Other"));
+    EXPECT_FALSE(panel.stale_warning->isHidden());
     EXPECT_FALSE(w.apply_enabled());
-    panel->rename_fields().at("Amb")[0]->toggle_skip();
-    panel->rename_fields().at("Amb")[0]->toggle_skip();
+    w.row("Amb", 0)->toggle_skip();
+    w.row("Amb", 0)->toggle_skip();
     EXPECT_FALSE(w.apply_enabled());
 }
 
 TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
 {
-    SessionDir session;
-    sim::SimServer sim;
-    ASSERT_TRUE(sim.start(session.session_file.string()));
-    Window w(sim.port());
-    w->generate_preview();
-    w->on_chip_clicked(QStringLiteral("language"));
-    EXPECT_TRUE(w->language_input->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
-    EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
-    w->on_chip_clicked(QStringLiteral("ov_dub"));
-    EXPECT_FALSE(w->language_input->styleSheet().contains(QStringLiteral("rgba")));
-    EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
-    w->on_chip_clicked(QStringLiteral("track"));
-    ColoredNameWidget* cell = w.panel()->rename_fields().at("Dialog")[0]->cell();
+    Session session;
+    ASSERT_TRUE(session.start());
+    Window w(session.s.address());
+    w.generate_preview();
+    NamingForm& form = w.form();
+    NamingBar* inactive = form.naming_builder->inactive_bar;
+    const auto chip_of = [](NamingBar* bar, const char* id) {
+        for (NamingChip* chip : bar->chips())
+            if (chip->element_id() == id) return chip;
+        return static_cast<NamingChip*>(nullptr);
+    };
+    QTest::mouseClick(chip_of(inactive, "language"), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(form.language_input->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+    QTest::mouseClick(chip_of(inactive, "ov_dub"), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_FALSE(form.language_input->styleSheet().contains(QStringLiteral("rgba")));
+    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+
+    NamingBar* active = form.naming_builder->active_bar;
+    QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
+    ColoredNameWidget* cell = w.row("Dialog", 0)->cell();
     ASSERT_EQ(cell->segments().size(), 3u);  // project, clip type, track
     ASSERT_TRUE(cell->segment_background(2).has_value());
     EXPECT_EQ(cell->segment_background(2)->name(), QStringLiteral("#35594d"));
-    w->on_chip_clicked(QStringLiteral("track"));
+    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
+
+    // Moving a chip rebuilds the bars; the highlighted chip stays lit.
+    test::drop_on_bar(active, QStringLiteral("project"), QPoint(active->width() - 8, active->height() - 8));
+    ASSERT_TRUE(chip_of(active, "track"));
+    EXPECT_TRUE(chip_of(active, "track")->is_highlighted());
+
+    // A second click on the lit chip clears every highlight.
+    QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_FALSE(cell->segment_background(2).has_value());
-    EXPECT_TRUE(w->language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
-}
-
-TEST_F(RenameE2E, InputsFollowActiveElementsAndDateSettings)
-{
-    // Nothing listens on port 1: the window starts disconnected.
-    MainWindowOptions opts;
-    opts.ptsl_address = "127.0.0.1:1";
-    opts.prompter = std::make_shared<ScriptedPrompter>();
-    MainWindow w(opts);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_EQ(w.pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
-    EXPECT_FALSE(w.date_btn->isEnabled());
-    EXPECT_TRUE(w.season_input->isHidden());
-    EXPECT_TRUE(w.reel_order_input->isHidden());
-
-    w.today_check->setChecked(false);
-    EXPECT_TRUE(w.date_btn->isEnabled());
-    w._set_selected_date(QDate(2026, 1, 31));
-    EXPECT_EQ(w.date_btn->text(), QStringLiteral("260131"));
-    w.date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
-    EXPECT_EQ(w.date_btn->text(), QStringLiteral("310126"));
-    EXPECT_TRUE(w.naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
-
-    w.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
-    EXPECT_FALSE(w.season_input->isHidden());
-    EXPECT_FALSE(w.reel_order_input->isHidden());
-    w.clip_type_combo->setCurrentText(QStringLiteral("Reels"));
-    EXPECT_TRUE(w.season_input->isHidden());
-    EXPECT_FALSE(w.reel_order_input->isHidden());
-
-    // Moving "date" and "project" to the inactive bar disables their inputs.
-    w.naming_builder->inactive_bar->accept_drop(QStringLiteral("date"), {});
-    w.naming_builder->inactive_bar->accept_drop(QStringLiteral("project"), {});
-    emit w.naming_builder->inactive_bar->changed();
-    EXPECT_FALSE(w.today_check->isEnabled());
-    EXPECT_FALSE(w.date_btn->isEnabled());
-    EXPECT_FALSE(w.project_input->isEnabled());
-    EXPECT_TRUE(w.date_format_combo->isEnabled());
-    EXPECT_TRUE(w.version_input->isEnabled());
-    EXPECT_TRUE(w.naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
-
-    QApplication::processEvents();
-    ASSERT_TRUE(w.base_window_height().has_value());
-    const int avail = QGuiApplication::primaryScreen()->availableGeometry().height();
-    EXPECT_GE(*w.base_window_height(), std::min(750, avail - 60));
+    EXPECT_FALSE(chip_of(active, "track")->is_highlighted());
 }

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+
 using namespace mql;
 
 namespace {
@@ -104,17 +109,42 @@ TEST(UndoState, FailedWriteKeepsThePreviousState)
     ASSERT_FALSE(write_undo_state(path, first).has_value());  // creates the folder
     ASSERT_TRUE(read_undo_state(path).has_value());
 
-    // A folder that cannot take the temporary file: the write fails, the old state survives.
-    QFile::setPermissions(dir.filePath(QStringLiteral("sub")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // The file system refuses the new state part-way: a file-size limit smaller than
+    // the new text (it binds every user, root included, unlike folder permissions).
     UndoState second;
-    second["T"].push_back({"c", "d"});
+    for (int i = 0; i < 20; ++i) second["T"].push_back({"clip_" + std::to_string(i), "renamed_" + std::to_string(i)});
+    ASSERT_GT(undo_state_to_text(second).size(), 256u);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 128;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto error = write_undo_state(path, second);
-    QFile::setPermissions(dir.filePath(QStringLiteral("sub")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!error) GTEST_SKIP() << "running with rights that ignore folder permissions";
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "Could not write the undo state to " + path.toStdString());
     const auto kept = read_undo_state(path);
     ASSERT_TRUE(kept.has_value());
     EXPECT_TRUE(*kept == first);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("undo_state.json")});
+}
+
+TEST(UndoState, FolderInThePlaceOfTheFileIsAFailedWrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("undo_state.json"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    UndoState state;
+    state["T"].push_back({"a", "b"});
+    const auto error = write_undo_state(path, state);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());
+    EXPECT_FALSE(read_undo_state(path).has_value());
 }
 
 TEST(RenameMessages, DoneTextsNameRefusedClips)

@@ -1,4 +1,5 @@
 // The editable, coloured new-name cell of a preview row.
+#include "naming/element_registry.h"
 #include "naming/ui/colored_name_widget.h"
 
 #include <QLineEdit>
@@ -10,7 +11,8 @@ using namespace mql;
 
 TEST(ColoredNameWidget, JoinsNonEmptyValuesAndHighlightsOneElement)
 {
-    ColoredNameWidget cell({{"date", "260131"}, {"language", ""}, {"track", "Dialog"}});
+    ElementRegistry registry;
+    ColoredNameWidget cell({{"date", "260131"}, {"language", ""}, {"track", "Dialog"}}, registry);
     EXPECT_EQ(cell.text(), QStringLiteral("260131_Dialog"));
     for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(cell.segment_background(i).has_value());
     cell.set_highlighted_element(std::string("track"));
@@ -21,9 +23,26 @@ TEST(ColoredNameWidget, JoinsNonEmptyValuesAndHighlightsOneElement)
     EXPECT_FALSE(cell.segment_background(2).has_value());
 }
 
+TEST(ColoredNameWidget, SegmentColourComesFromTheRegistry)
+{
+    ElementRegistry registry;
+    ASSERT_TRUE(registry.add("iter_1", "Iter 1", "#102030"));
+    ColoredNameWidget cell({{"iter_1", "T001"}, {"custom_9", "X"}}, registry);
+    cell.set_highlighted_element(std::string("iter_1"));
+    ASSERT_TRUE(cell.segment_background(0).has_value());
+    EXPECT_EQ(cell.segment_background(0)->name(), QStringLiteral("#102030"));
+    // An id the registry does not hold gets the fallback colour.
+    cell.set_highlighted_element(std::string("custom_9"));
+    EXPECT_EQ(cell.segment_background(1)->name(), QStringLiteral("#444444"));
+    registry.remove("iter_1");
+    cell.set_highlighted_element(std::string("iter_1"));
+    EXPECT_EQ(cell.segment_background(0)->name(), QStringLiteral("#444444"));
+}
+
 TEST(ColoredNameWidget, EditedNameIsSentAndStaysPlain)
 {
-    ColoredNameWidget cell({{"project", "MyFilm"}, {"track", "Dialog"}});
+    ElementRegistry registry;
+    ColoredNameWidget cell({{"project", "MyFilm"}, {"track", "Dialog"}}, registry);
     cell.show();
     cell.start_editing();
     auto* editor = cell.findChild<QLineEdit*>();

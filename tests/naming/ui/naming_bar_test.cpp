@@ -1,10 +1,17 @@
-// Chip bars: insert positions, reordering, moves between bars, refused drops.
-#include "ui/flow_layout.h"
+// Chip bars: insert positions, reordering, moves between bars, refused drops,
+// labels and colours from the element registry. Drops arrive as drag events
+// sent through the application, as during a real drag.
+#include "naming/element_registry.h"
 #include "naming/ui/naming_bar.h"
-#include "ui/naming_chip.h"
 #include "naming/ui/naming_convention_builder.h"
+#include "testlib/main_window_driver.h"
+#include "ui/flow_layout.h"
+#include "ui/naming_chip.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -20,14 +27,15 @@ namespace {
 
 // Two bars in a window of a fixed width, laid out and shown offscreen.
 struct Bars {
+    ElementRegistry registry;
     QWidget window;
     NamingBar* active;
     NamingBar* inactive;
     explicit Bars(int width = 560)
     {
         auto* layout = new QVBoxLayout(&window);
-        active = new NamingBar(QStringLiteral("active"));
-        inactive = new NamingBar(QStringLiteral("inactive"));
+        active = new NamingBar(QStringLiteral("active"), registry);
+        inactive = new NamingBar(QStringLiteral("inactive"), registry);
         layout->addWidget(active);
         layout->addWidget(inactive);
         window.resize(width, 300);
@@ -47,15 +55,7 @@ struct Bars {
     }
 };
 
-// Straight to the widget: the application only routes drop events of a running drag.
-void deliver(QWidget* w, QEvent* e) { static_cast<QObject*>(w)->event(e); }
-
-// What the bar's drop handler does with a dropped text.
-void drop_text(NamingBar* bar, const QString& text, QPoint pos)
-{
-    if (bar->accept_drop(text, pos)) emit bar->changed();
-    QApplication::processEvents();
-}
+bool drop_text(NamingBar* bar, const QString& text, QPoint pos) { return test::drop_on_bar(bar, text, pos); }
 
 QPoint right_of(NamingChip* chip) { return chip->geometry().center() + QPoint(chip->width() / 2 + 1, 0); }
 
@@ -144,10 +144,17 @@ TEST(NamingBarDrop, ForeignTextAndTextlessDragsChangeNothing)
 
     QMimeData image;
     image.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.active, &enter);
+    EXPECT_FALSE(enter.isAccepted());
     QDragMoveEvent move(QPoint(5, 5), Qt::MoveAction, &image, Qt::LeftButton, Qt::NoModifier);
-    deliver(b.active, &move);
-    EXPECT_FALSE(move.isAccepted());
+    QApplication::sendEvent(b.active, &move);
     EXPECT_FALSE(b.active->drop_marker().has_value());
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.active, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(b.active->chip_ids(), ids({"date", "project"}));
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST(NamingBarDrop, DropBelowSecondRowTargetsSecondRow)
@@ -170,12 +177,19 @@ TEST(NamingBarDrop, DropBelowSecondRowTargetsSecondRow)
     // Drag-over stores the index and the drop uses it.
     QMimeData mime;
     mime.setText(QStringLiteral("date"));
-    QDragMoveEvent move(QPoint(g.left() - 1, g.center().y() + 5), Qt::MoveAction, &mime, Qt::LeftButton,
-                        Qt::NoModifier);
-    deliver(b.active, &move);
+    const QPoint over(g.left() - 1, g.center().y() + 5);
+    QDragEnterEvent enter(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.active, &enter);
+    QDragMoveEvent move(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.active, &move);
     ASSERT_TRUE(b.active->drop_marker().has_value());
     EXPECT_EQ(b.active->drop_marker()->index, first_of_row2);
-    drop_text(b.active, QStringLiteral("date"), QPoint(0, 0));
+    QSignalSpy changed(b.active, &NamingBar::changed);
+    QDropEvent drop(QPointF(0, 0), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.active, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+    EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(b.active->chip_ids()[static_cast<std::size_t>(first_of_row2 - 1)], "date");
     EXPECT_FALSE(b.active->drop_marker().has_value());
 }
@@ -200,8 +214,42 @@ TEST(NamingBar, HighlightFollowsIdAndRebuildClearsIt)
     b.active->set_highlighted_chip(std::string("project"));
     EXPECT_FALSE(b.active->chips()[0]->is_highlighted());
     EXPECT_TRUE(b.active->chips()[1]->is_highlighted());
-    b.active->set_highlighted_chip(std::nullopt);
+
+    // New chips start plain, whether rebuilt directly or by a change of the bar.
+    b.active->_rebuild_chips();
+    ASSERT_EQ(b.active->chips().size(), 2);
     EXPECT_FALSE(b.active->chips()[1]->is_highlighted());
+    b.active->set_highlighted_chip(std::string("project"));
+    b.active->add_chip("version");
+    for (NamingChip* chip : b.active->chips()) EXPECT_FALSE(chip->is_highlighted());
+
+    b.active->set_highlighted_chip(std::string("project"));
+    b.active->set_highlighted_chip(std::nullopt);
+    for (NamingChip* chip : b.active->chips()) EXPECT_FALSE(chip->is_highlighted());
+}
+
+TEST(NamingBar, ChipsFollowTheRegistry)
+{
+    Bars b;
+    ASSERT_TRUE(b.registry.add("custom_1", "Custom 1", "#112233"));
+    b.fill(b.active, ids({"date", "custom_1"}));
+    NamingChip* chip = b.active->chips()[1];
+    EXPECT_EQ(chip->label(), QStringLiteral("Custom 1"));
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("Custom 1"));
+    b.active->set_highlighted_chip(std::string("custom_1"));
+
+    // Relabelled: the same chip shows the new label at its new width and keeps its highlight.
+    ASSERT_TRUE(b.registry.relabel("custom_1", "Dialogue stem"));
+    ASSERT_EQ(b.active->chips()[1], chip);
+    EXPECT_EQ(chip->label(), QStringLiteral("Dialogue stem"));
+    EXPECT_EQ(chip->width(), NamingChip::width_for_label(13));
+    EXPECT_TRUE(chip->is_highlighted());
+
+    // Removed from the registry: the id itself, and drops of it are refused.
+    ASSERT_TRUE(b.registry.remove("custom_1"));
+    EXPECT_EQ(chip->label(), QStringLiteral("custom_1"));
+    EXPECT_FALSE(drop_text(b.inactive, QStringLiteral("custom_1"), QPoint(5, 5)));
+    EXPECT_TRUE(b.inactive->chip_ids().empty());
 }
 
 TEST(NamingBar, MinimumHeightGrowsWhenChipsWrap)
@@ -215,7 +263,8 @@ TEST(NamingBar, MinimumHeightGrowsWhenChipsWrap)
 
 TEST(NamingConventionBuilder, StartsWithEveryElementActive)
 {
-    NamingConventionBuilder builder;
+    ElementRegistry registry;
+    NamingConventionBuilder builder(registry);
     EXPECT_EQ(builder.get_active_elements(),
               ids({"date", "project", "version", "clip_type", "format", "track", "ov_dub", "language", "fps",
                    "bit_depth", "sample_rate"}));

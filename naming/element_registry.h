@@ -1,0 +1,48 @@
+#pragma once
+// The element registry the naming widgets read: element id -> label and colour.
+// It starts with the eleven built-in elements; custom fields and iterators add,
+// relabel and remove their entries at run time. Owned by the main window and
+// handed to every widget that shows an element's label or colour; those widgets
+// refresh on `changed`.
+#include "naming/element_defs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+namespace mql {
+
+class ElementRegistry : public QObject {
+    Q_OBJECT
+public:
+    // Holds the built-in elements.
+    explicit ElementRegistry(QObject* parent = nullptr);
+
+    const ElementDefs& defs() const { return defs_; }
+    bool known(const std::string& element_id) const { return defs_.contains(element_id); }
+    // Chip label: the registry label, or the id itself when it is not registered.
+    QString label(const std::string& element_id) const;
+    // "#rrggbb": the registry colour, or the fallback colour #444444.
+    QString colour(const std::string& element_id) const;
+    // "rgba(r,g,b,alpha)" of the element's colour.
+    QString rgba(const std::string& element_id, double alpha) const;
+
+    // Adds an entry at the end; false (and no change) when the id is registered already.
+    bool add(const std::string& element_id, const std::string& label, const std::string& colour);
+    // New label of a registered element; false when the id is not registered.
+    bool relabel(const std::string& element_id, const std::string& label);
+    // Removes an entry; false when the id is not registered.
+    bool remove(const std::string& element_id);
+    // Back to the eleven built-in elements.
+    void reset();
+
+signals:
+    // Any entry was added, relabelled or removed.
+    void changed();
+
+private:
+    ElementDefs defs_;
+};
+
+} // namespace mql

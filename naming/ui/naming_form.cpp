@@ -1,0 +1,468 @@
+#include "naming/ui/naming_form.h"
+
+#include "naming/element_defs.h"
+#include "naming/element_registry.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "ui/auto_width_combo_box.h"
+#include "ui/date_picker_dialog.h"
+#include "ui/screen.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace mql {
+
+namespace {
+
+const char* const GROUP_TITLE_STYLE = "QGroupBox::title { color: #A88DB1; padding: 0 4px; }";
+
+QLineEdit* make_line_edit(const char* placeholder, const QString& tooltip, const QString& name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setPlaceholderText(QString::fromUtf8(placeholder));
+    edit->setToolTip(tooltip);
+    edit->setAccessibleName(name);
+    return edit;
+}
+
+AutoWidthComboBox* make_combo(const std::vector<std::string>& items, int current, const QString& tooltip,
+                              const QString& name, QWidget* parent)
+{
+    auto* combo = new AutoWidthComboBox(parent);
+    for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
+    combo->setCurrentIndex(current);
+    combo->setToolTip(tooltip);
+    combo->setAccessibleName(name);
+    return combo;
+}
+
+} // namespace
+
+NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* parent)
+    : QWidget(parent), registry_(registry), window_(window), _selected_date(QDate::currentDate())
+{
+    setObjectName(QStringLiteral("naming_form"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    _build_project_group(layout);
+    _build_group_row(layout);
+    _build_fields_section(layout);
+
+    // Presets row: filled by the presets feature.
+    presets_row = new QWidget(this);
+    presets_row->setObjectName(QStringLiteral("presets_row"));
+    presets_row->hide();
+    layout->addWidget(presets_row);
+
+    naming_builder = new NamingConventionBuilder(registry_, this);
+    layout->addWidget(naming_builder);
+
+    _connect_inputs();
+    connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
+}
+
+void NamingForm::_build_project_group(QVBoxLayout* layout)
+{
+    project_group = new QGroupBox(QStringLiteral("Project Info"), this);
+    project_group->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid #3a3a3a; border-radius: 6px; margin-top: 6px; "
+                       "padding-top: 10px; } ")
+        + QString::fromLatin1(GROUP_TITLE_STYLE));
+    auto* grid = new QGridLayout(project_group);
+    project_input = make_line_edit(PROJECT_PLACEHOLDER,
+                                   QStringLiteral("The project or film title — used as the first segment in clip names"),
+                                   QStringLiteral("Project Name"), project_group);
+    version_input = make_line_edit(VERSION_PLACEHOLDER,
+                                   QStringLiteral("Export/deliverable version label (e.g. V1, V2_RC1)"),
+                                   QStringLiteral("Export Version"), project_group);
+    format_combo = make_combo(FORMAT_ITEMS, FORMAT_DEFAULT_INDEX,
+                              QStringLiteral("Delivery format / platform (e.g. Theatrical, NF=Netflix, "
+                                             "HE=Home Entertainment)"),
+                              QStringLiteral("Format"), project_group);
+    _add_element_row(grid, 0, "project", QStringLiteral("Project Name:"), project_input);
+    _add_element_row(grid, 1, "version", QStringLiteral("Export Version:"), version_input);
+    _add_element_row(grid, 2, "format", QStringLiteral("Format:"), format_combo);
+    layout->addWidget(project_group);
+}
+
+void NamingForm::_build_group_row(QVBoxLayout* layout)
+{
+    auto* groups = new QHBoxLayout();
+    groups->setSpacing(4);
+
+    date_group = new QGroupBox(QStringLiteral("Date"), this);
+    auto* date_col = new QVBoxLayout(date_group);
+    date_col->setSpacing(4);
+    today_check = new QCheckBox(QStringLiteral("Today"), date_group);
+    today_check->setChecked(USE_TODAY_DEFAULT);
+    today_check->setToolTip(QStringLiteral("When checked, today's date is used automatically"));
+    date_format_combo = make_combo(DATE_FORMAT_ITEMS, DATE_FORMAT_DEFAULT_INDEX, QStringLiteral("Date format"),
+                                   QStringLiteral("Date format"), date_group);
+    date_format_combo->setFixedHeight(28);
+    date_btn = new QPushButton(date_group);
+    _show_date(QDate::currentDate());
+    date_btn->setFixedHeight(28);
+    date_btn->setEnabled(false);
+    date_btn->setToolTip(QStringLiteral("Click to pick a custom date (enabled when 'Today' is unchecked)"));
+    date_btn->setAccessibleName(QStringLiteral("Custom date"));
+    date_col->addWidget(today_check);
+    date_col->addWidget(date_format_combo);
+    date_col->addWidget(date_btn);
+    _register_widgets("date", {today_check, date_format_combo, date_btn});
+
+    clip_type_group = new QGroupBox(QStringLiteral("Clip Type"), this);
+    auto* clip_col = new QVBoxLayout(clip_type_group);
+    clip_col->setSpacing(4);
+    clip_type_combo = make_combo(CLIP_TYPE_ITEMS, CLIP_TYPE_DEFAULT_INDEX,
+                                 QStringLiteral("LP=Long Play (feature), Reels=multi-reel, S_Ep=Series episode"),
+                                 QStringLiteral("Clip Type"), clip_type_group);
+    clip_col->addWidget(clip_type_combo);
+    auto* season_row = new QHBoxLayout();
+    season_label = new QLabel(QStringLiteral("Season:"), clip_type_group);
+    season_input = make_line_edit(SEASON_PLACEHOLDER, QStringLiteral("Season number (used when clip type is S_Ep)"),
+                                  QStringLiteral("Season"), clip_type_group);
+    season_row->addWidget(season_label);
+    season_row->addWidget(season_input, 1);
+    clip_col->addLayout(season_row);
+    auto* order_row = new QHBoxLayout();
+    reel_order_label = new QLabel(QStringLiteral("Order:"), clip_type_group);
+    reel_order_input = make_line_edit(REEL_ORDER_PLACEHOLDER,
+                                      QStringLiteral("Custom reel/episode numbering.\nRange: 4-6 → numbers 4, 5, 6\n"
+                                                     "List: 2,3,5 → numbers 2, 3, 5\nEmpty: numbers from 1 upward"),
+                                      QStringLiteral("Order"), clip_type_group);
+    order_row->addWidget(reel_order_label);
+    order_row->addWidget(reel_order_input, 1);
+    clip_col->addLayout(order_row);
+    clip_col->addStretch(1);
+    for (QWidget* w : {static_cast<QWidget*>(season_label), static_cast<QWidget*>(season_input),
+                       static_cast<QWidget*>(reel_order_label), static_cast<QWidget*>(reel_order_input)})
+        w->hide();
+    _register_widgets("clip_type", {clip_type_combo});
+
+    language_group = new QGroupBox(QStringLiteral("Language"), this);
+    auto* lang_col = new QVBoxLayout(language_group);
+    lang_col->setSpacing(4);
+    ov_dub_combo = make_combo(OV_DUB_ITEMS, OV_DUB_DEFAULT_INDEX,
+                              QStringLiteral("OV=Original Version, DUB=Dubbed version"), QStringLiteral("OV/DUB"),
+                              language_group);
+    language_input = make_line_edit(LANGUAGE_PLACEHOLDER,
+                                    QStringLiteral("Language code(s) for this deliverable (e.g. EN, DE, FR)"),
+                                    QStringLiteral("Language"), language_group);
+    lang_col->addWidget(ov_dub_combo);
+    lang_col->addWidget(language_input);
+    lang_col->addStretch(1);
+    _register_widgets("ov_dub", {ov_dub_combo});
+    _register_widgets("language", {language_input});
+
+    technical_group = new QGroupBox(QStringLiteral("Technical"), this);
+    technical_group->setStyleSheet(project_group->styleSheet());
+    auto* tech_grid = new QGridLayout(technical_group);
+    tech_grid->setSpacing(3);
+    tech_grid->setContentsMargins(4, 4, 4, 4);
+    fps_combo = make_combo(FPS_ITEMS, FPS_DEFAULT_INDEX, QStringLiteral("Frame rate of the project/deliverable"),
+                           QStringLiteral("FPS"), technical_group);
+    sample_rate_combo = make_combo(SAMPLE_RATE_ITEMS, SAMPLE_RATE_DEFAULT_INDEX,
+                                   QStringLiteral("Sample rate in kHz (e.g. 48 = 48kHz)"), QStringLiteral("Sample Rate"),
+                                   technical_group);
+    bit_depth_combo = make_combo(BIT_DEPTH_ITEMS, BIT_DEPTH_DEFAULT_INDEX, QStringLiteral("Bit depth of the audio files"),
+                                 QStringLiteral("Bit Depth"), technical_group);
+    _add_element_row(tech_grid, 0, "fps", QStringLiteral("FPS:"), fps_combo);
+    _add_element_row(tech_grid, 1, "sample_rate", QStringLiteral("SR:"), sample_rate_combo);
+    _add_element_row(tech_grid, 2, "bit_depth", QStringLiteral("Bit:"), bit_depth_combo);
+
+    _style_group(date_group, "date", 0);
+    _style_group(clip_type_group, "clip_type", 0);
+    _style_group(language_group, "language", 0);
+    for (QGroupBox* g : {date_group, clip_type_group, language_group, technical_group}) groups->addWidget(g, 1);
+    layout->addLayout(groups);
+}
+
+void NamingForm::_build_fields_section(QVBoxLayout* layout)
+{
+    // Custom and iterator fields: their rows stack in a scroll area that is hidden
+    // while there are none (the "+  Custom field" / "+  Iterator" buttons arrive
+    // with the fields themselves).
+    fields_section = new QWidget(this);
+    auto* fields_col = new QVBoxLayout(fields_section);
+    fields_col->setContentsMargins(0, 0, 0, 0);
+    fields_col->setSpacing(4);
+    fields_scroll = new QScrollArea(fields_section);
+    fields_scroll->setWidgetResizable(true);
+    fields_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fields_scroll->setFrameShape(QFrame::NoFrame);
+    fields_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    fields_container = new QWidget;
+    fields_container->setStyleSheet(QStringLiteral("background: transparent;"));
+    fields_layout = new QVBoxLayout(fields_container);
+    fields_layout->setSpacing(4);
+    fields_layout->setContentsMargins(0, 0, 0, 0);
+    fields_layout->addStretch(1);
+    fields_scroll->setWidget(fields_container);
+    fields_scroll->setMaximumHeight(0);
+    fields_scroll->hide();
+    fields_col->addWidget(fields_scroll);
+    layout->addWidget(fields_section);
+}
+
+void NamingForm::_connect_inputs()
+{
+    for (QLineEdit* e : {project_input, version_input, reel_order_input, language_input})
+        connect(e, &QLineEdit::textChanged, this, &NamingForm::on_settings_changed);
+    for (AutoWidthComboBox* c : {format_combo, ov_dub_combo, fps_combo, sample_rate_combo, bit_depth_combo})
+        connect(c, &QComboBox::currentIndexChanged, this, &NamingForm::on_settings_changed);
+    connect(clip_type_combo, &QComboBox::currentIndexChanged, this, &NamingForm::_on_clip_type_changed);
+    connect(today_check, &QCheckBox::toggled, this, &NamingForm::_on_today_toggled);
+    connect(date_format_combo, &QComboBox::currentIndexChanged, this, &NamingForm::_on_date_format_changed);
+    connect(date_btn, &QPushButton::clicked, this, &NamingForm::_open_calendar);
+    connect(naming_builder, &NamingConventionBuilder::changed, this, &NamingForm::_on_naming_changed);
+    connect(naming_builder, &NamingConventionBuilder::chip_clicked, this, &NamingForm::on_chip_clicked);
+}
+
+void NamingForm::finish_setup()
+{
+    initialized_ = true;
+    _update_input_states();
+    _update_sample_name();
+}
+
+NamingInputs NamingForm::naming_inputs() const
+{
+    NamingInputs in;
+    in.active_elements = naming_builder->get_active_elements();
+    in.project = project_input->text().toStdString();
+    in.version = version_input->text().toStdString();
+    in.format = format_combo->currentText().toStdString();
+    in.use_today = today_check->isChecked();
+    in.date_format = date_format_combo->currentText().toStdString();
+    in.selected_date = _selected_date;
+    in.clip_type = clip_type_combo->currentText().toStdString();
+    in.season = season_input->text().toStdString();
+    in.reel_order = reel_order_input->text().toStdString();
+    in.ov_dub = ov_dub_combo->currentText().toStdString();
+    in.language = language_input->text().toStdString();
+    in.fps = fps_combo->currentText().toStdString();
+    in.sample_rate = sample_rate_combo->currentText().toStdString();
+    in.bit_depth = bit_depth_combo->currentText().toStdString();
+    return in;
+}
+
+// ---- Settings, enable states and the date --------------------------------------
+
+void NamingForm::on_settings_changed()
+{
+    if (!initialized_) return;
+    _update_sample_name();
+    emit settings_changed();
+}
+
+void NamingForm::_update_sample_name()
+{
+    naming_builder->update_preview(QString::fromStdString(sample_clip_name(naming_inputs())));
+}
+
+void NamingForm::_update_input_states()
+{
+    auto active = [this](const char* id) { return naming_builder->is_active(id); };
+    today_check->setEnabled(active("date"));
+    date_btn->setEnabled(active("date") && !today_check->isChecked());
+    project_input->setEnabled(active("project"));
+    version_input->setEnabled(active("version"));
+    format_combo->setEnabled(active("format"));
+    clip_type_combo->setEnabled(active("clip_type"));
+    season_input->setEnabled(active("clip_type"));
+    ov_dub_combo->setEnabled(active("ov_dub"));
+    language_input->setEnabled(active("language"));
+    fps_combo->setEnabled(active("fps"));
+    bit_depth_combo->setEnabled(active("bit_depth"));
+    sample_rate_combo->setEnabled(active("sample_rate"));
+}
+
+void NamingForm::_on_naming_changed()
+{
+    if (!initialized_) return;
+    // Rebuilt chips start plain: keep the highlighted element lit on them.
+    naming_builder->set_highlighted_chip(_highlighted_element);
+    _update_input_states();
+    on_settings_changed();
+}
+
+void NamingForm::_show_date(const QDate& date)
+{
+    date_btn->setText(format_date(date, date_format_combo->currentText().toStdString()));
+}
+
+void NamingForm::_on_today_toggled(bool checked)
+{
+    if (checked) _show_date(QDate::currentDate());
+    date_btn->setEnabled(naming_builder->is_active("date") && !checked);
+    on_settings_changed();
+}
+
+void NamingForm::_on_date_format_changed()
+{
+    _show_date(today_check->isChecked() ? QDate::currentDate() : _selected_date);
+    if (initialized_) _update_sample_name();
+}
+
+void NamingForm::_on_clip_type_changed()
+{
+    const QString type = clip_type_combo->currentText();
+    const bool season = type == QLatin1String("S_Ep");
+    const bool order = season || type == QLatin1String("Reels");
+    season_label->setVisible(season);
+    season_input->setVisible(season);
+    reel_order_label->setVisible(order);
+    reel_order_input->setVisible(order);
+    on_settings_changed();
+}
+
+void NamingForm::_open_calendar()
+{
+    DatePickerDialog dialog(_selected_date, window_);
+    if (dialog.exec() == QDialog::Accepted && dialog.chosen_date().isValid()) _set_selected_date(dialog.chosen_date());
+}
+
+void NamingForm::_set_selected_date(const QDate& date)
+{
+    _selected_date = date;
+    _show_date(date);
+    on_settings_changed();
+}
+
+// ---- Highlighting --------------------------------------------------------------
+
+QString NamingForm::_widget_style(const std::string& element_id, double alpha, QWidget* widget) const
+{
+    const QString bg = alpha > 0 ? registry_.rgba(element_id, alpha) : QStringLiteral("#2d2d2d");
+    if (qobject_cast<QLabel*>(widget))
+        return QStringLiteral("background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4;").arg(bg);
+    // Disabled inputs keep the application's disabled look.
+    if (qobject_cast<QComboBox*>(widget))
+        return QStringLiteral("QComboBox { background: %1; border: 1px solid #696969; border-radius: 4px; "
+                              "padding: 4px 8px; color: #d4d4d4; } "
+                              "QComboBox:disabled { background: #252525; color: #555; border-color: #333; }")
+            .arg(bg);
+    if (qobject_cast<QLineEdit*>(widget))
+        return QStringLiteral("QLineEdit { background: %1; border: 1px solid #696969; border-radius: 4px; "
+                              "padding: 4px; color: #d4d4d4; } "
+                              "QLineEdit:disabled { background: #252525; color: #555; border-color: #333; }")
+            .arg(bg);
+    return QStringLiteral("color: #d4d4d4;");
+}
+
+void NamingForm::_register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets)
+{
+    std::vector<ElementWidget>& list = _element_widgets[element_id];
+    for (QWidget* w : widgets) {
+        const QString normal = _widget_style(element_id, 0, w);
+        const QString lit = _widget_style(element_id, 0.8, w);
+        w->setStyleSheet(_highlighted_element == element_id ? lit : normal);
+        list.push_back(ElementWidget{w, normal, lit});
+    }
+}
+
+void NamingForm::_unregister_widgets(const std::string& element_id) { _element_widgets.erase(element_id); }
+
+void NamingForm::_add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
+                                  QWidget* input)
+{
+    auto* text = new QLabel(label, input->parentWidget());
+    grid->addWidget(text, row, 0);
+    grid->addWidget(input, row, 1);
+    _register_widgets(element_id, {text, input});
+}
+
+void NamingForm::_style_group(QGroupBox* group, const std::string& element_id, double alpha)
+{
+    group->setStyleSheet(QStringLiteral("QGroupBox { background: %1; border: 1px solid #3a3a3a; border-radius: 6px; "
+                                        "margin-top: 6px; padding-top: 10px; } ")
+                             .arg(registry_.rgba(element_id, alpha))
+                         + QString::fromLatin1(GROUP_TITLE_STYLE));
+}
+
+void NamingForm::on_chip_clicked(const QString& element_id)
+{
+    const std::string id = element_id.toStdString();
+    if (_highlighted_element == id)
+        _apply_highlight(std::nullopt);
+    else
+        _apply_highlight(id);
+}
+
+void NamingForm::_apply_highlight(const std::optional<std::string>& element_id)
+{
+    _highlighted_element = element_id;
+    naming_builder->set_highlighted_chip(element_id);
+    for (const auto& [id, widgets] : _element_widgets) {
+        const bool lit = element_id && *element_id == id;
+        for (const ElementWidget& ew : widgets) ew.widget->setStyleSheet(lit ? ew.highlight_style : ew.normal_style);
+    }
+    const auto is = [&](const char* id) { return element_id && *element_id == id; };
+    _style_group(date_group, "date", is("date") ? 0.8 : 0);
+    _style_group(clip_type_group, "clip_type", is("clip_type") ? 0.8 : 0);
+    _style_group(language_group, "language", is("language") || is("ov_dub") ? 0.8 : 0);
+    emit highlight_changed(element_id ? QString::fromStdString(*element_id) : QString());
+}
+
+void NamingForm::_on_registry_changed()
+{
+    // Colours may have changed: recompute the highlight styles and show them again.
+    for (auto& [id, widgets] : _element_widgets) {
+        for (ElementWidget& ew : widgets) {
+            ew.normal_style = _widget_style(id, 0, ew.widget);
+            ew.highlight_style = _widget_style(id, 0.8, ew.widget);
+        }
+    }
+    _apply_highlight(_highlighted_element);
+}
+
+// ---- Window height -------------------------------------------------------------
+
+int NamingForm::_field_count() const { return fields_layout ? fields_layout->count() - 1 : 0; }
+
+void NamingForm::_capture_base_height()
+{
+    if (_base_window_h) return;
+    window_->adjustSize();
+    const int available = available_screen_size().value_or(QSize(0, 0)).height();
+    _base_window_h = std::max(window_->height(), std::min(750, available - 60));
+    window_->resize(window_->width(), *_base_window_h);
+}
+
+void NamingForm::_update_scroll_height()
+{
+    const bool any = _field_count() > 0;
+    fields_scroll->setVisible(any);
+    fields_scroll->setMaximumHeight(any ? QWIDGETSIZE_MAX : 0);
+    QTimer::singleShot(0, this, &NamingForm::_fit_window_height);
+}
+
+void NamingForm::_fit_window_height()
+{
+    const int limit = available_screen_size().value_or(QSize(0, 0)).height() - 60;
+    const int base = _base_window_h ? *_base_window_h : window_->height();
+    int target = 0;
+    if (_field_count() == 0) {
+        target = base;
+        fields_scroll->setMaximumHeight(0);
+    } else {
+        const int scroll_h = std::min(fields_container->sizeHint().height(), limit / 2);
+        fields_scroll->setMaximumHeight(scroll_h);
+        target = std::min(base + scroll_h, limit);
+    }
+    window_->resize(window_->width(), target);
+}
+
+} // namespace mql

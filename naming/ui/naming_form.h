@@ -1,0 +1,143 @@
+#pragma once
+// The naming side of the main window's left panel: the "Project Info" group, the
+// Date / Clip Type / Language / Technical groups, the fields section, the presets
+// row and the naming-convention builder. It ties every input to its element for
+// highlighting, keeps input enable states and the sample name in step with the
+// chip bars, and fits the window's height to the field rows.
+#include "base/ordered_map.h"
+#include "naming/composer.h"
+
+#include <QDate>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace mql {
+
+class AutoWidthComboBox;
+class ElementRegistry;
+class NamingConventionBuilder;
+
+class NamingForm : public QWidget {
+    Q_OBJECT
+public:
+    // `registry` gives element colours and labels; `window` is the top-level window
+    // whose height the form fits to its field rows.
+    NamingForm(ElementRegistry& registry, QWidget* window, QWidget* parent = nullptr);
+
+    // Ends construction: settings handlers act from now on; input enable states and
+    // the sample name are applied once.
+    void finish_setup();
+    bool initialized() const { return initialized_; }
+
+    // Everything the composer reads, from the current state of the inputs and bars.
+    NamingInputs naming_inputs() const;
+
+    // ---- Highlighting ----------------------------------------------------------
+    // Style text of an input tied to `element_id`: its colour at `alpha` (0: #2d2d2d).
+    QString _widget_style(const std::string& element_id, double alpha, QWidget* widget) const;
+    void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
+                          QWidget* input);
+    void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
+    void _unregister_widgets(const std::string& element_id);
+    void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
+    void _apply_highlight(const std::optional<std::string>& element_id);
+    const std::optional<std::string>& _highlighted() const { return _highlighted_element; }
+
+    // ---- Window height ---------------------------------------------------------
+    void _capture_base_height();
+    void _update_scroll_height();
+    void _fit_window_height();
+    std::optional<int> base_window_height() const { return _base_window_h; }
+
+    // ---- Date ------------------------------------------------------------------
+    QDate selected_date() const { return _selected_date; }
+    // Takes a date as the calendar does (button text, settings change).
+    void _set_selected_date(const QDate& date);
+
+    // The widgets.
+    NamingConventionBuilder* naming_builder = nullptr;
+    QLineEdit* project_input = nullptr;
+    QLineEdit* version_input = nullptr;
+    AutoWidthComboBox* format_combo = nullptr;
+    QCheckBox* today_check = nullptr;
+    AutoWidthComboBox* date_format_combo = nullptr;
+    QPushButton* date_btn = nullptr;
+    AutoWidthComboBox* clip_type_combo = nullptr;
+    QLabel* season_label = nullptr;
+    QLineEdit* season_input = nullptr;
+    QLabel* reel_order_label = nullptr;
+    QLineEdit* reel_order_input = nullptr;
+    AutoWidthComboBox* ov_dub_combo = nullptr;
+    QLineEdit* language_input = nullptr;
+    AutoWidthComboBox* fps_combo = nullptr;
+    AutoWidthComboBox* sample_rate_combo = nullptr;
+    AutoWidthComboBox* bit_depth_combo = nullptr;
+    QGroupBox* project_group = nullptr;
+    QGroupBox* date_group = nullptr;
+    QGroupBox* clip_type_group = nullptr;
+    QGroupBox* language_group = nullptr;
+    QGroupBox* technical_group = nullptr;
+    QWidget* fields_section = nullptr;
+    QScrollArea* fields_scroll = nullptr;
+    QWidget* fields_container = nullptr;
+    QVBoxLayout* fields_layout = nullptr;
+    QWidget* presets_row = nullptr;
+
+public slots:
+    // A naming setting changed: refreshes the sample name and emits settings_changed.
+    // Does nothing until finish_setup() ran.
+    void on_settings_changed();
+    // Clicking the highlighted element's chip clears the highlight; any other chip
+    // highlights its element.
+    void on_chip_clicked(const QString& element_id);
+    void _open_calendar();
+
+signals:
+    // A change that makes an open preview stale (everything but the date format).
+    void settings_changed();
+    // The highlighted element (empty: none), for the preview cells.
+    void highlight_changed(const QString& element_id);
+
+private:
+    void _build_project_group(QVBoxLayout* layout);
+    void _build_group_row(QVBoxLayout* layout);
+    void _build_fields_section(QVBoxLayout* layout);
+    void _connect_inputs();
+    void _on_naming_changed();
+    void _on_registry_changed();
+    void _update_input_states();
+    void _update_sample_name();
+    void _show_date(const QDate& date);
+    void _on_today_toggled(bool checked);
+    void _on_date_format_changed();
+    void _on_clip_type_changed();
+    int _field_count() const;
+
+    struct ElementWidget {
+        QWidget* widget;
+        QString normal_style;
+        QString highlight_style;
+    };
+    ElementRegistry& registry_;
+    QWidget* window_ = nullptr;
+    bool initialized_ = false;
+    OrderedMap<std::string, std::vector<ElementWidget>> _element_widgets;
+    std::optional<std::string> _highlighted_element;
+    QDate _selected_date;
+    std::optional<int> _base_window_h;
+};
+
+} // namespace mql

@@ -1,0 +1,69 @@
+#pragma once
+// Preview, renaming and undo as the user drives them: "Generate Preview" exports
+// and parses the selected tracks, composes the new names into the preview panel
+// and runs both duplicate checks; "Apply Renaming" renames the clips in Pro Tools
+// and records them for undo; "↩ Undo Last Rename" renames them back. Reports every
+// outcome in the diagnostics log and in a message box, and widens the window so
+// the preview fits.
+#include "timeline/clip_data.h"
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace mql {
+
+class ConnectionSupervisor;
+class NamingForm;
+class PreviewPanel;
+class Prompter;
+
+class RenameFlow : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        QWidget* window = nullptr;                  // widened for the preview
+        ConnectionSupervisor* supervisor = nullptr; // connection and client
+        Prompter* prompter = nullptr;               // every message box
+        NamingForm* form = nullptr;                 // names and the highlighted element
+        PreviewPanel* panel = nullptr;              // rows, warnings, Apply and Undo
+    };
+    explicit RenameFlow(Parts parts, QObject* parent = nullptr);
+
+    const ClipData& clip_data() const { return clip_data_; }
+    PreviewPanel* panel() const { return parts_.panel; }
+    // Whether a preview was generated (the right-hand panel is shown from then on).
+    bool preview_shown() const { return preview_shown_; }
+
+    bool _check_duplicate_names();
+    bool _check_duplicate_original_names();
+    void set_apply_btn_state(bool enabled);
+
+public slots:
+    void generate_preview();
+    void build_preview_widgets();
+    void apply_renaming();
+    void undo_renaming();
+    // A naming setting changed: an open preview is stale and cannot be applied.
+    void on_settings_changed();
+
+signals:
+    // The first successful preview: the window shows the right-hand panel.
+    void preview_opened();
+
+private:
+    void _on_connection_changed(bool connected);
+    void _on_skip_toggled();
+    void _widen_for_preview();
+    void _report_connection_lost(const QString& log_msg);
+
+    Parts parts_;
+    ClipData clip_data_;
+    bool preview_shown_ = false;
+    // A generated preview that may still be applied (no settings change, no
+    // connection loss and no Apply since it was generated).
+    bool preview_applicable_ = false;
+};
+
+} // namespace mql

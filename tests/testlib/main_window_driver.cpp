@@ -1,0 +1,90 @@
+#include "testlib/main_window_driver.h"
+
+#include "naming/ui/naming_bar.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/naming_form.h"
+#include "naming/ui/preview_panel.h"
+#include "naming/ui/rename_flow.h"
+#include "ui/auto_width_combo_box.h"
+#include "ui/naming_chip.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace mql::test {
+
+bool drop_on_bar(NamingBar* bar, const QString& text, QPoint pos)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    const bool taken = drop.isAccepted();
+    QApplication::processEvents();
+    return taken;
+}
+
+void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+MainWindowDriver::MainWindowDriver(const std::string& ptsl_address)
+    : prompter_(std::make_shared<ScriptedPrompter>())
+{
+    MainWindowOptions opts;
+    opts.ptsl_address = ptsl_address;
+    opts.prompter = prompter_;
+    window_ = std::make_unique<MainWindow>(opts);
+    window_->show();
+    QApplication::processEvents();
+}
+
+MainWindowDriver::~MainWindowDriver() = default;
+
+NamingForm& MainWindowDriver::form() const { return *window_->naming_form(); }
+PreviewPanel& MainWindowDriver::panel() const { return *window_->preview_panel(); }
+RenameFlow& MainWindowDriver::flow() const { return *window_->rename_flow(); }
+
+void MainWindowDriver::set_project(const QString& text) { form().project_input->setText(text); }
+void MainWindowDriver::set_clip_type(const QString& item) { form().clip_type_combo->setCurrentText(item); }
+
+void MainWindowDriver::set_active_elements(const std::vector<std::string>& ids)
+{
+    NamingConventionBuilder* builder = form().naming_builder;
+    const auto end_of = [](NamingBar* bar) { return QPoint(bar->width() - 8, bar->height() - 8); };
+    for (const std::string& id : builder->get_active_elements())
+        drop_on_bar(builder->inactive_bar, QString::fromStdString(id), end_of(builder->inactive_bar));
+    for (const std::string& id : ids)
+        drop_on_bar(builder->active_bar, QString::fromStdString(id), end_of(builder->active_bar));
+}
+
+void MainWindowDriver::generate_preview() { click(window_->generate_btn); }
+void MainWindowDriver::apply() { click(panel().apply_btn); }
+
+void MainWindowDriver::undo(Prompter::Answer answer)
+{
+    prompter_->answers.push_back(answer);
+    click(panel().undo_btn);
+}
+
+bool MainWindowDriver::apply_enabled() const { return panel().apply_btn->isEnabled(); }
+bool MainWindowDriver::undo_enabled() const { return panel().undo_btn->isEnabled(); }
+int MainWindowDriver::row_count() const { return panel().row_count(); }
+
+PreviewRowWidget* MainWindowDriver::row(const std::string& track, std::size_t index) const
+{
+    return panel().rename_fields().at(track).at(index);
+}
+
+} // namespace mql::test

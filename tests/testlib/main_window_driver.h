@@ -1,0 +1,76 @@
+#pragma once
+// Drives the real main window offscreen the way a user does: built against a
+// Pro Tools address (usually a stand-in), message boxes answered by a
+// ScriptedPrompter, chips moved by drop events, buttons clicked.
+//
+//   test::StandInSession s;  ...  ASSERT_TRUE(s.start());
+//   test::MainWindowDriver w(s.address());
+//   w.set_project("MyFilm");
+//   w.set_active_elements({"project", "track"});
+//   w.generate_preview();
+//   w.apply();
+//   w.undo();
+#include "app/main_window.h"
+#include "testlib/scripted_prompter.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+
+namespace mql {
+class NamingBar;
+class NamingForm;
+class PreviewPanel;
+class PreviewRowWidget;
+class RenameFlow;
+} // namespace mql
+
+namespace mql::test {
+
+// Drags `text` onto `bar` at `pos` as a drag does: enter, move, then drop events
+// sent through the application. Whether the bar took the drop.
+bool drop_on_bar(NamingBar* bar, const QString& text, QPoint pos);
+// A left click in the middle of `button` (nothing happens while it is disabled).
+void click(QAbstractButton* button);
+
+class MainWindowDriver {
+public:
+    // Builds and shows the window and lets the first event-loop turn run.
+    explicit MainWindowDriver(const std::string& ptsl_address);
+    ~MainWindowDriver();
+
+    MainWindow& window() const { return *window_; }
+    MainWindow* operator->() const { return window_.get(); }
+    ScriptedPrompter& prompter() const { return *prompter_; }
+    NamingForm& form() const;
+    PreviewPanel& panel() const;
+    RenameFlow& flow() const;
+
+    // ---- Naming inputs ----------------------------------------------------------
+    void set_project(const QString& text);
+    void set_clip_type(const QString& item);
+    // Exactly `ids` active, in that order: the other chips are dropped on the
+    // inactive bar, then each wanted chip is dropped at the end of the active bar.
+    void set_active_elements(const std::vector<std::string>& ids);
+
+    // ---- Preview, Apply and Undo, by their buttons ------------------------------
+    void generate_preview();
+    void apply();
+    // Answers the undo question with `answer`, then clicks "↩ Undo Last Rename".
+    void undo(Prompter::Answer answer = Prompter::Answer::Yes);
+    bool apply_enabled() const;
+    bool undo_enabled() const;
+    int row_count() const;
+    PreviewRowWidget* row(const std::string& track, std::size_t index) const;
+
+private:
+    std::shared_ptr<ScriptedPrompter> prompter_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace mql::test
