@@ -1,7 +1,7 @@
 // One clip measured end to end with the installed FFmpeg.
 #include "loudness/clip_analysis.h"
 #include "loudness/leqm.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/voxa_binding.h"
 
 #include "testlib/testlib.h"
 

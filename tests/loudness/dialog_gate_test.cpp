@@ -1,7 +1,8 @@
 // Dialogue-gated loudness against a scripted stand-in for the classifier
 // library (exact arithmetic), and against the real libvoxa.
 #include "loudness/audio_reader.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/dialog_gate.h"
+#include "loudness/k_weighting.h"
 
 #include "testlib/testlib.h"
 
@@ -280,9 +281,9 @@ TEST(VoxaLibrary, LoadedOnceAcrossThreads) {
 TEST(VoxaLibrary, PieceSizesDoNotChangeDecisions) {
     if (!real_library_present()) GTEST_SKIP() << "libvoxa.so is not built";
     const auto s = test::noise(20 * 19200 + 777, 0.3, 9);
-    _VOXA whole;
+    VoxaClassifier whole;
     const auto a = whole.classify(s);
-    _VOXA pieces;
+    VoxaClassifier pieces;
     for (std::size_t pos = 0; pos < s.size(); pos += 7001) pieces.push(s.data() + pos, std::min<std::size_t>(7001, s.size() - pos));
     EXPECT_EQ(pieces.finish(21), a);
     EXPECT_EQ(a.size(), 21u);
