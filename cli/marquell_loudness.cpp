@@ -7,26 +7,34 @@
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/standards.h"
-#include "timeline/edl_parser.h"
+#include "timeline/channel_names.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -289,11 +297,73 @@ std::string clip_name(const std::vector<std::string>& sorted_paths) {
     return name.empty() ? stem : name;
 }
 
+// Takes SIGINT and SIGTERM on a thread of its own while a run lasts and
+// cancels the run. The signals are blocked in every thread (main blocks them
+// before any thread starts) and read here through a signal descriptor; stop()
+// ends the watch and joins the thread, so the run's worker is never touched
+// after it. Signals that arrive after stop() stay blocked and are dropped.
+class StopSignalWatch {
+public:
+    StopSignalWatch(const sigset_t& stop_signals, std::function<void()> on_signal)
+        : on_signal_(std::move(on_signal)) {
+        signal_fd_ = ::signalfd(-1, &stop_signals, SFD_CLOEXEC);
+        stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signal_fd_ < 0 || stop_fd_ < 0) {
+            std::perror(PROGRAM);
+            return; // no watch: the signals stay blocked for the run
+        }
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~StopSignalWatch() {
+        stop();
+        if (signal_fd_ >= 0) ::close(signal_fd_);
+        if (stop_fd_ >= 0) ::close(stop_fd_);
+    }
+    StopSignalWatch(const StopSignalWatch&) = delete;
+    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+
+    // Ends the watch; true when a signal cancelled the run before.
+    bool stop() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+            thread_.join();
+        }
+        return signalled_;
+    }
+
+private:
+    void watch() {
+        pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents) return; // stop() was called
+            if (fds[0].revents) {
+                signalfd_siginfo info{};
+                if (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                    signalled_ = true;
+                    on_signal_();
+                }
+            }
+        }
+    }
+
+    std::function<void()> on_signal_;
+    int signal_fd_ = -1;
+    int stop_fd_ = -1;
+    std::atomic<bool> signalled_{false};
+    std::thread thread_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // SIGINT and SIGTERM are taken by a thread of ours, which cancels the run
-    // (and kills the FFmpeg children) instead of leaving them behind.
+    // SIGINT and SIGTERM are taken by a thread of ours during the run, which
+    // cancels it (and kills the FFmpeg children) instead of leaving them behind.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -351,15 +421,6 @@ int main(int argc, char** argv) {
         worker.clip_file_map[name] = mql::ClipFileEntry{"", paths, 0};
     }
 
-    std::atomic<bool> interrupted{false};
-    std::thread([&worker, &interrupted, stop_signals] {
-        int sig = 0;
-        if (sigwait(&stop_signals, &sig) == 0) {
-            interrupted = true;
-            worker.cancel();
-        }
-    }).detach();
-
     const int total = static_cast<int>(worker.clip_file_map.size());
     std::vector<mql::LoudnessResult> results;
     bool pool_error = false;
@@ -374,8 +435,13 @@ int main(int argc, char** argv) {
         std::cerr << PROGRAM << ": " << message.toStdString() << "\n";
     }, Qt::DirectConnection);
     if (!opts.quiet) std::fprintf(stderr, "Measuring %d clip%s...\n", total, total == 1 ? "" : "s");
-    worker.run();
-
+    bool interrupted = false;
+    {
+        StopSignalWatch watch(stop_signals, [&worker] { worker.cancel(); });
+        worker.run();
+        // A signal that came too late to stop any clip leaves the results whole.
+        interrupted = watch.stop() && !pool_error && results.size() < static_cast<std::size_t>(total);
+    }
     if (interrupted) {
         std::cerr << PROGRAM << ": interrupted\n";
         return EXIT_INTERRUPTED;

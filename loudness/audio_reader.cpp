@@ -1,6 +1,8 @@
 #include "loudness/audio_reader.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace mql {
 
@@ -72,6 +74,17 @@ std::string sndfile_subtype_name(int format) {
     case SF_FORMAT_MPEG_LAYER_III: return "MPEG_LAYER_III";
     default: return "";
     }
+}
+
+int bit_depth_from_subtype(const std::string& name) {
+    // Codecs whose names carry a codec number or a bit rate, not a sample size.
+    static const std::set<std::string> no_size = {"GSM610",       "G721_32",      "G723_24",     "G723_40",
+                                                  "NMS_ADPCM_16", "NMS_ADPCM_24", "NMS_ADPCM_32"};
+    if (no_size.count(name)) return 0;
+    const auto b = name.find_first_of("0123456789");
+    if (b == std::string::npos) return 0;
+    const auto e = name.find_first_not_of("0123456789", b);
+    return std::atoi(name.substr(b, e == std::string::npos ? std::string::npos : e - b).c_str());
 }
 
 } // namespace mql

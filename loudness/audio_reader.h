@@ -2,12 +2,16 @@
 // Block-wise reading of audio files as 32-bit floats through libsndfile.
 #include <sndfile.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace mql {
+
+// Frames per block when a file is decoded piece by piece.
+inline constexpr std::size_t AUDIO_READ_BLOCK = 65536;
 
 // A file that cannot be opened or decoded; the message is the reader's own.
 class AudioReadError : public std::runtime_error {
@@ -41,5 +45,9 @@ private:
 // Name of a libsndfile subtype constant without its "SF_FORMAT_" prefix
 // ("PCM_24", "FLOAT"), or "" for an unknown code.
 std::string sndfile_subtype_name(int format);
+// Bits per sample from a subtype name: its first run of digits ("PCM_24" gives
+// 24); 0 when it names no sample size ("FLOAT", or codec names whose digits are
+// a codec number or bit rate, such as "GSM610" and "G721_32").
+int bit_depth_from_subtype(const std::string& subtype_name);
 
 } // namespace mql

@@ -111,23 +111,31 @@ ChildExit ChildProcess::wait(const std::function<void(const char*, std::size_t)>
     char buf[65536];
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     int open_count = 2;
-    while (open_count > 0) {
+    bool drained = true; // false: we stopped reading a pipe before its end
+    while (open_count > 0 && drained) {
         const int n = ::poll(fds, 2, -1);
         if (n < 0) {
             if (errno == EINTR) continue;
-            break; // cannot happen with valid descriptors; go on to reaping
+            drained = false;
+            break;
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 if (i == 1 && on_stderr) on_stderr(buf, static_cast<std::size_t>(got));
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (got == 0) {
                 fds[i].fd = -1;
                 --open_count;
+            } else if (errno != EINTR && errno != EAGAIN) {
+                drained = false;
+                break;
             }
         }
     }
+    // A child whose output is no longer read may block on a full pipe and
+    // never exit: it is killed rather than waited for.
+    if (!drained) ::kill(pid_, SIGKILL);
     // Wait for the exit without reaping, leave the registry, then reap: the id
     // cannot be recycled while a canceller may still send it a signal.
     siginfo_t info{};

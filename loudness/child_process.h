@@ -56,6 +56,8 @@ public:
     pid_t pid() const { return pid_; }
     // Drains both pipes until the child has exited: standard output is
     // discarded, standard error handed to `on_stderr` in chunks as it arrives.
+    // When the pipes cannot be watched or read any more, the child is killed
+    // (it could block on a full pipe) and its end reported.
     ChildExit wait(const std::function<void(const char*, std::size_t)>& on_stderr);
 
 private:

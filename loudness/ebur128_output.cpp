@@ -1,10 +1,11 @@
 #include "loudness/ebur128_output.h"
 
+#include "base/numeric.h"
+
 #include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace mql {
 
@@ -22,18 +23,17 @@ const QRegularExpression& st_pattern() {
 
 double summary_value(const QString& summary, const QRegularExpression& re) {
     const QRegularExpressionMatch m = re.match(summary);
-    if (!m.hasMatch()) return std::numeric_limits<double>::quiet_NaN();
+    if (!m.hasMatch()) return NaN;
     return parse_number_run(m.captured(1).toStdString());
 }
 } // namespace
 
 double parse_number_run(const std::string& run) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    if (run.empty()) return nan;
+    if (run.empty()) return NaN;
     double v = 0.0;
     const char* end = run.data() + run.size();
     const auto [ptr, ec] = std::from_chars(run.data(), end, v, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end) return nan;
+    if (ec != std::errc() || ptr != end) return NaN;
     return v;
 }
 
@@ -83,10 +83,9 @@ Ebur128Readings Ebur128OutputParser::readings() const {
     static const QRegularExpression peak_re(QStringLiteral("Peak:\\s+([0-9.\\-]+)\\s+dB"));
     Ebur128Readings r;
     const QString summary = QString::fromUtf8(summary_.data(), static_cast<qsizetype>(summary_.size()));
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    r.lufs = has_summary_ ? summary_value(summary, i_re) : nan;
-    r.lra = has_summary_ ? summary_value(summary, lra_re) : nan;
-    r.true_peak = has_summary_ ? summary_value(summary, peak_re) : nan;
+    r.lufs = has_summary_ ? summary_value(summary, i_re) : NaN;
+    r.lra = has_summary_ ? summary_value(summary, lra_re) : NaN;
+    r.true_peak = has_summary_ ? summary_value(summary, peak_re) : NaN;
     r.st_data = st_;
     return r;
 }

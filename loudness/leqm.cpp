@@ -1,10 +1,10 @@
 #include "loudness/leqm.h"
 
+#include "base/numeric.h"
 #include "loudness/fft_plans.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace mql {
 
@@ -101,7 +101,7 @@ void LeqmMeter::process_block() {
 }
 
 double LeqmMeter::result() const {
-    if (d_->kept == 0) return std::numeric_limits<double>::quiet_NaN();
+    if (d_->kept == 0) return NaN;
     return 10.0 * std::log10(d_->energy_sum / static_cast<double>(d_->kept)) + LEQM_CALIBRATION_DB;
 }
 

@@ -51,4 +51,9 @@ nlohmann::ordered_json loudness_result_to_json(const LoudnessResult& r) {
     return j;
 }
 
+std::optional<int> dialnorm_from_lufs(double lufs) {
+    if (!std::isfinite(lufs)) return std::nullopt;
+    return static_cast<int>(round_half_even(lufs));
+}
+
 } // namespace mql

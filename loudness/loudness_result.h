@@ -2,20 +2,19 @@
 // The per-clip result record of the loudness analysis. A record is either a
 // measurement or an error record: the presence of `error` (even empty) makes an
 // error record, which carries only name, track, file and error.
+#include "base/numeric.h"
+
 #include <QMetaType>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace mql {
-
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct LoudnessResult {
     std::string name;   // clip display name
@@ -63,6 +62,10 @@ struct LoudnessResult {
 // null and absent optional fields are left out. Error records give exactly
 // name, track, file and error.
 nlohmann::ordered_json loudness_result_to_json(const LoudnessResult& r);
+
+// The dialnorm of an integrated loudness: the nearest integer, ties to even
+// (-23.5 gives -24, -22.5 gives -22); empty for NaN.
+std::optional<int> dialnorm_from_lufs(double lufs);
 
 } // namespace mql
 

@@ -256,18 +256,6 @@ std::string fold_key(const std::string& name, std::int64_t start)
 
 } // namespace
 
-std::string _strip_channel_suffix(std::string_view stem)
-{
-    for (std::string_view suffix : _CHANNEL_SUFFIXES)
-        if (stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
-    return std::string(stem);
-}
-
-bool is_channel_role_token(std::string_view lower_token)
-{
-    return std::find(_CHANNEL_ROLE_TOKENS.begin(), _CHANNEL_ROLE_TOKENS.end(), lower_token) != _CHANNEL_ROLE_TOKENS.end();
-}
-
 double snap_frame_rate(double fps)
 {
     if (std::abs(fps - 23.976) <= 0.01) return 24000.0 / 1001.0;

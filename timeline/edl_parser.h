@@ -1,12 +1,12 @@
 #pragma once
 // Parsing of the session-info text Pro Tools writes for the selected tracks:
-// the track EDLs into clip data, the header into session values, and the
-// channel-suffix rules used to match clip names to audio files.
+// the track EDLs into clip data and the header into session values. The
+// channel-suffix rules it applies are in timeline/channel_names.h.
 //
 // Plain functions without shared mutable state: safe on any thread.
+#include "timeline/channel_names.h"
 #include "timeline/clip_data.h"
 
-#include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,18 +18,6 @@ class EdlError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Per-channel file-stem suffixes (case-sensitive).
-inline constexpr std::array<std::string_view, 20> _CHANNEL_SUFFIXES = {
-    ".L", ".R", ".C", ".Ls", ".Rs", ".LFE", ".Lfe", ".Lss", ".Rss", ".Lrs", ".Rrs",
-    ".Ltm", ".Rtm", "_L", "_R", "_C", "_Ls", "_Rs", "_LFE", "_Lfe"};
-// The suffixes without leading dots and underscores, lower-cased, each once.
-inline constexpr std::array<std::string_view, 12> _CHANNEL_ROLE_TOKENS = {
-    "l", "r", "c", "ls", "rs", "lfe", "lss", "rss", "lrs", "rrs", "ltm", "rtm"};
-
-// `stem` without one trailing entry of _CHANNEL_SUFFIXES; unchanged when none matches.
-std::string _strip_channel_suffix(std::string_view stem);
-bool is_channel_role_token(std::string_view lower_token);
 
 // Reads the track EDLs of a session-info file. Throws EdlError when the file is
 // missing, unreadable or not UTF-8; malformed lines are skipped.

@@ -6,6 +6,7 @@
 //  (c) the worker's speed-up with 2 workers over 1 on eight clips.
 // The files are generated in a temporary folder and deleted afterwards.
 #include "loudness/clip_analysis.h"
+#include "loudness/ffmpeg_command.h"
 #include "loudness/loudness_worker.h"
 
 #include <QCoreApplication>

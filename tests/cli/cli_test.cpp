@@ -4,7 +4,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace mql {
 namespace {
@@ -13,6 +29,102 @@ using json = nlohmann::ordered_json;
 
 int cli(const std::vector<std::string>& args, std::string* out = nullptr, std::string* err = nullptr) {
     return test::run_program(MQL_LOUDNESS_CLI, args, out, err);
+}
+
+
+// The tool running on its own: standard output on a small pipe that is read
+// only in finish(), standard error in a file, and optionally a folder put in
+// front of PATH (where a stand-in for FFmpeg may wait).
+class RunningCli {
+public:
+    RunningCli(const std::vector<std::string>& args, const std::string& err_path, const std::string& path_front = "") {
+        int p[2];
+        if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        out_ = p[0];
+        ::fcntl(p[1], F_SETPIPE_SZ, 4096);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, p[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (!path_front.empty() && entry.rfind("PATH=", 0) == 0) env.push_back("PATH=" + path_front + ":" + entry.substr(5));
+            else env.push_back(entry);
+        }
+        std::vector<std::string> all = {MQL_LOUDNESS_CLI};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = ::posix_spawn(&pid_, MQL_LOUDNESS_CLI, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(p[1]);
+        if (rc != 0) throw std::runtime_error(std::strerror(rc));
+    }
+    ~RunningCli() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+    RunningCli(const RunningCli&) = delete;
+    RunningCli& operator=(const RunningCli&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Bytes written to standard output and not read yet.
+    int stdout_pending() const {
+        int n = 0;
+        ::ioctl(out_, FIONREAD, &n);
+        return n;
+    }
+    // Reads standard output to its end and reaps the tool: its exit status,
+    // 128 + the signal that ended it, or -1 when it did not end in time.
+    int finish(std::string* out, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char buf[65536];
+        for (;;) {
+            pollfd fd{out_, POLLIN, 0};
+            if (::poll(&fd, 1, 100) > 0) {
+                const ssize_t got = ::read(out_, buf, sizeof buf);
+                if (got == 0) break;
+                if (got > 0) out->append(buf, static_cast<std::size_t>(got));
+            }
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+        }
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+template <typename Pred>
+bool wait_until(Pred done, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<pid_t> pids_in(const std::string& marker) {
+    std::vector<pid_t> pids;
+    std::ifstream in(marker);
+    for (pid_t p; in >> p;) pids.push_back(p);
+    return pids;
 }
 
 class Cli : public ::testing::Test {
@@ -112,6 +224,45 @@ TEST_F(Cli, CsvToAFile) {
     EXPECT_NE(lines[0].find(",error,EBU,YT"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(",fail,pass"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("Audio file not found on disk: nope.wav"), std::string::npos) << lines[2];
+}
+
+// A stop signal during the run cancels it: the FFmpeg children (here a stand-in
+// that notes its process id and sleeps) are killed and the tool exits with 130
+// without results.
+TEST_F(Cli, StopSignalDuringTheRunCancelsIt) {
+    const std::string bin = dir_.path("bin");
+    const std::string marker = dir_.path("started");
+    test::write_file(bin + "/ffmpeg", "#!/bin/sh\necho $$ >> '" + marker + "'\nexec sleep 60\n");
+    QFile::setPermissions(QString::fromStdString(bin + "/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        std::remove(marker.c_str());
+        const std::string err_path = dir_.path("err.txt");
+        RunningCli cli({"-j", "2", tone_, dir_.path("Pair.L.wav") + "," + dir_.path("Pair.R.wav")}, err_path, bin);
+        ASSERT_TRUE(wait_until([&] { return pids_in(marker).size() == 2; }));
+        ::kill(cli.pid(), sig);
+        std::string out;
+        EXPECT_EQ(cli.finish(&out, std::chrono::seconds(20)), 130);
+        EXPECT_TRUE(out.empty()) << out;
+        EXPECT_NE(test::read_file(err_path).find("marquell-loudness: interrupted"), std::string::npos);
+        for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "FFmpeg child " << p << " still there";
+    }
+}
+
+// Once the run is over, a stop signal no longer throws its results away. The
+// tool is caught writing them: its output fills a pipe nobody reads yet, which
+// it only writes to after the last clip was measured.
+TEST_F(Cli, StopSignalAfterTheRunKeepsTheResults) {
+    const std::string err_path = dir_.path("err.txt");
+    RunningCli cli({"-q", "-s", "EBU", tone_, dir_.path("Pair.L.wav") + "," + dir_.path("Pair.R.wav")}, err_path);
+    ASSERT_TRUE(wait_until([&] { return cli.stdout_pending() > 0; }, std::chrono::seconds(60)));
+    ::kill(cli.pid(), SIGINT);
+    std::string out;
+    EXPECT_EQ(cli.finish(&out), 0) << test::read_file(err_path);
+    EXPECT_EQ(test::read_file(err_path), "");
+    const json j = json::parse(out);
+    ASSERT_EQ(j.size(), 2u);
+    for (const auto& clip : j) EXPECT_FALSE(clip.contains("error")) << clip["error"];
 }
 
 } // namespace

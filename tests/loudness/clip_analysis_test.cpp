@@ -1,7 +1,9 @@
 // One clip measured end to end with the installed FFmpeg.
 #include "loudness/clip_analysis.h"
 #include "loudness/leqm.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/voxa_binding.h"
+
+#include "scripted_voxa.h"
 
 #include "testlib/testlib.h"
 
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 namespace mql {
 namespace {
@@ -59,7 +62,9 @@ TEST(Analyse, OneStereoFile) {
     EXPECT_EQ(reg.size(), 0u); // the child left the registry
 }
 
-TEST(Analyse, SixMonoFilesOfOneClip) {
+class AnalyseWithScriptedVoxa : public test::ScriptedVoxaTest {};
+
+TEST_F(AnalyseWithScriptedVoxa, SixMonoFilesOfOneClip) {
     test::TempDir dir;
     std::vector<std::string> paths;
     const char* roles[] = {"R", "L", "C", "LFE", "Ls", "Rs"};
@@ -69,6 +74,7 @@ TEST(Analyse, SixMonoFilesOfOneClip) {
                         i == 2 ? std::optional<std::uint64_t>(1234567) : std::nullopt);
     }
     AnalysisContext ctx; // no session header: 24 fps from 00:00:00:00 at the file's rate
+    ctx.voxa = voxa();
     const LoudnessResult r = _analyse("Print", "", paths, 48000, opts(true, false), ctx);
     EXPECT_EQ(r.channels, 6);
     EXPECT_EQ(r.file, "Print.C.wav (+5 ch files)");
@@ -78,7 +84,8 @@ TEST(Analyse, SixMonoFilesOfOneClip) {
     EXPECT_EQ(r.start_tc, "00:00:01:00");
     EXPECT_DOUBLE_EQ(r.fps, 24.0);
     EXPECT_TRUE(std::isnan(r.leqm));
-    EXPECT_FALSE(r.dialog_info.empty()); // measured, or the reason why not
+    EXPECT_EQ(r.dialog_info, "VOXA on C, L, R | 3/3 blocks speech (100%)");
+    EXPECT_TRUE(std::isfinite(r.dialog_lufs));
     EXPECT_TRUE(std::isfinite(r.lufs));
 }
 
@@ -153,17 +160,107 @@ TEST(Analyse, EnvelopeSizes) {
     EXPECT_DOUBLE_EQ(r.peak_time, 4000.0 / 48000.0);
 }
 
-TEST(Analyse, SilentFloatFile) {
+TEST_F(AnalyseWithScriptedVoxa, SilentFloatFile) {
     test::TempDir dir;
     test::write_wav(dir.path("silence.wav"), std::vector<float>(48000, 0.0f), 1, 48000, SF_FORMAT_FLOAT);
     AnalysisContext ctx;
+    ctx.voxa = voxa();
     const auto r = _analyse("silence", "", {dir.path("silence.wav")}, 0, opts(true, true), ctx);
     EXPECT_EQ(r.bit_depth, 0);
     EXPECT_EQ(r.ch_peaks_db, std::vector<double>{-200.0});
     EXPECT_TRUE(std::isnan(r.true_peak)); // FFmpeg reports -inf
     EXPECT_TRUE(std::isnan(r.leqm));
     EXPECT_TRUE(std::isnan(r.dialog_lufs));
-    EXPECT_FALSE(r.dialog_info.empty());
+    EXPECT_EQ(r.dialog_info, "No speech detected in audio");
+}
+
+// Which decoded channels the dialogue gate hears, in which roles, for each kind
+// of clip. Every channel is a 300 Hz sine of its own amplitude, so the peak of
+// the first frame an instance hears tells which tone it was fed.
+struct GateFile {
+    std::string name;
+    std::vector<std::string> channels; // keys into the tones below, in channel order
+};
+struct GateCase {
+    const char* what;
+    std::vector<GateFile> files;
+    std::string info;
+    std::vector<float> heard;                             // first-frame peak per instance
+    std::vector<std::pair<double, std::string>> loudness; // (weight, tone) summed for the loudness
+};
+
+TEST_F(AnalyseWithScriptedVoxa, ChannelRolesOfFilesAndSets) {
+    const std::size_t n = 3 * 19200 + 1000; // four blocks, the last one short
+    std::map<std::string, std::vector<float>> tones = {
+        {"a", test::sine(n, 300.0, 0.11)}, {"b", test::sine(n, 300.0, 0.22)}, {"c", test::sine(n, 300.0, 0.33)},
+        {"d", test::sine(n, 300.0, 0.44)}, {"e", test::sine(n, 300.0, 0.55)}, {"lfe", test::sine(n, 50.0, 0.9)}};
+    auto& ab = tones["ab"]; // the mean of a and b
+    for (std::size_t k = 0; k < n; ++k) ab.push_back(static_cast<float>((double{tones["a"][k]} + tones["b"][k]) / 2.0));
+    const std::string all = " | 4/4 blocks speech (100%)";
+    const std::vector<GateCase> cases = {
+        {"mono file: L", {{"Dialog.wav", {"a"}}}, "VOXA on L" + all, {0.11f}, {{1.0, "a"}}},
+        {"interleaved stereo: one instance on (L + R) / 2",
+         {{"Mix.wav", {"a", "b"}}}, "VOXA on L, R" + all, {0.165f}, {{1.0, "a"}, {1.0, "b"}}},
+        {"interleaved 5.1 (L R C LFE Ls Rs): three instances, surrounds 1.41, LFE nowhere",
+         {{"Print.wav", {"a", "b", "c", "lfe", "d", "e"}}}, "VOXA on L, R, C" + all, {0.11f, 0.22f, 0.33f},
+         {{1.0, "a"}, {1.0, "b"}, {1.0, "c"}, {1.41, "d"}, {1.41, "e"}}},
+        {"interleaved 8 channels: no layout", {{"Wide.wav", {"a", "b", "c", "d", "e", "a", "b", "c"}}},
+         "Unknown channel layout \u2014 specify interleave order", {}, {}},
+        {"role in the file name: its first channel only",
+         {{"Mix.C.wav", {"b", "d"}}}, "VOXA on C" + all, {0.22f}, {{1.0, "b"}}},
+        {"per-channel pair: one instance on (L + R) / 2",
+         {{"Dia.R.wav", {"b"}}, {"Dia.L.wav", {"a"}}}, "VOXA on L, R" + all, {0.165f}, {{1.0, "a"}, {1.0, "b"}}},
+        {"per-channel 5.1 set in sorted order C L LFE Ls R Rs",
+         {{"Stem.L.wav", {"a"}}, {"Stem.R.wav", {"b"}}, {"Stem.C.wav", {"c"}}, {"Stem.LFE.wav", {"lfe"}},
+          {"Stem.Ls.wav", {"d"}}, {"Stem.Rs.wav", {"e"}}},
+         "VOXA on C, L, R" + all, {0.33f, 0.11f, 0.22f},
+         {{1.0, "c"}, {1.0, "a"}, {1.41, "d"}, {1.0, "b"}, {1.41, "e"}}},
+        {"files without roles count as L, each its own mono signal",
+         {{"A.wav", {"a", "b"}}, {"B.wav", {"c"}}}, "VOXA on L, L" + all, {0.165f, 0.33f},
+         {{1.0, "ab"}, {1.0, "c"}}},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        test::TempDir dir;
+        std::vector<std::string> paths;
+        for (const GateFile& f : c.files) {
+            std::vector<std::vector<float>> chans;
+            for (const auto& key : f.channels) chans.push_back(tones.at(key));
+            paths.push_back(dir.path(f.name));
+            test::write_wav(paths.back(), test::interleave(chans), static_cast<int>(chans.size()), 48000,
+                            SF_FORMAT_FLOAT);
+        }
+        AnalysisContext ctx;
+        ctx.voxa = voxa();
+        const LoudnessResult r = _analyse("clip", "", paths, 0, opts(true, false), ctx);
+        ASSERT_FALSE(r.is_error()) << *r.error;
+        EXPECT_EQ(r.dialog_info, c.info);
+        const std::vector<float> heard = first_frame_peaks();
+        ASSERT_EQ(heard.size(), c.heard.size());
+        for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_NEAR(heard[i], c.heard[i], 1e-3) << "instance " << i;
+        if (c.loudness.empty()) {
+            EXPECT_TRUE(std::isnan(r.dialog_lufs));
+            continue;
+        }
+        std::vector<std::pair<double, std::vector<float>>> loud;
+        for (const auto& [w, key] : c.loudness) loud.emplace_back(w, tones.at(key));
+        EXPECT_NEAR(r.dialog_lufs, test::reference_gated_lufs(loud, std::vector<bool>(4, true)), 1e-6);
+    }
+}
+
+// The calibration: a full-scale 997 Hz sine in one channel that is all speech
+// reads -3.01 LUFS, as FFmpeg's integrated loudness does.
+TEST_F(AnalyseWithScriptedVoxa, FullScaleSineAt997HzReadsMinus3Lufs) {
+    test::TempDir dir;
+    test::write_wav(dir.path("tone.wav"), test::sine(5 * 48000, 997.0, 1.0), 1, 48000, SF_FORMAT_FLOAT);
+    test::scripted_voxa::always_speech = true;
+    AnalysisContext ctx;
+    ctx.voxa = voxa();
+    const LoudnessResult r = _analyse("tone", "", {dir.path("tone.wav")}, 0, opts(true, false), ctx);
+    EXPECT_EQ(r.dialog_info, "VOXA on L | 13/13 blocks speech (100%)");
+    EXPECT_NEAR(r.dialog_lufs, -3.01, 0.01);
+    EXPECT_NEAR(r.lufs, -3.0, 0.05);
 }
 
 TEST(Analyse, ClassifierMissingLeavesAMeasurement) {

@@ -1,7 +1,10 @@
 // Dialogue-gated loudness against a scripted stand-in for the classifier
 // library (exact arithmetic), and against the real libvoxa.
 #include "loudness/audio_reader.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/dialog_gate.h"
+#include "loudness/k_weighting.h"
+
+#include "scripted_voxa.h"
 
 #include "testlib/testlib.h"
 
@@ -19,95 +22,25 @@
 namespace mql {
 namespace {
 
-// ---- scripted classifier: a frame is speech when its peak exceeds 0.05; each
-// answer comes `g_delay` calls late (the first calls answer -1).
-struct FakeMem {
-    int id;
-    int calls;
-    signed char decisions[8192];
-};
-std::atomic<int> g_next_id{0};
-std::atomic<int> g_delay{5};
-std::atomic<bool> g_always_speech{false};
-std::atomic<bool> g_init_fails{false};
-std::mutex g_mu;
-std::map<int, std::vector<float>> g_frame_peaks; // per instance, per call
+namespace sv = test::scripted_voxa;
+using test::reference_gated_lufs;
+const VoxaLib* const FAKE = &sv::LIB;
 
-std::size_t fake_query(unsigned, unsigned) { return sizeof(FakeMem); }
-int fake_init(void* mem, std::size_t, unsigned, unsigned) {
-    if (g_init_fails) return -1;
-    auto* m = static_cast<FakeMem*>(mem);
-    m->id = g_next_id++;
-    m->calls = 0;
-    return 0;
-}
-int fake_process(void* mem, const float* s, unsigned count) {
-    auto* m = static_cast<FakeMem*>(mem);
-    float peak = 0.0f;
-    for (unsigned i = 0; i < count; ++i) peak = std::max(peak, std::fabs(s[i]));
-    {
-        std::lock_guard<std::mutex> lock(g_mu);
-        g_frame_peaks[m->id].push_back(peak);
-    }
-    m->decisions[m->calls++] = (g_always_speech || peak > 0.05f) ? 1 : 0;
-    const int delay = g_delay;
-    return m->calls <= delay ? -1 : m->decisions[m->calls - 1 - delay];
-}
-const VoxaLib FAKE{fake_query, fake_init, fake_process};
-
-class DialogGateFake : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_delay = 5;
-        g_always_speech = false;
-        g_init_fails = false;
-        std::lock_guard<std::mutex> lock(g_mu);
-        g_frame_peaks.clear();
-        first_id_ = g_next_id;
-    }
-    int instances() const { return g_next_id - first_id_; }
-    int first_id_ = 0;
-};
-
-// The loudness by its whole-signal definition: frequency-domain K-weighting of
-// each channel cut to the shortest, block powers, speech blocks averaged.
-double reference_lufs(const std::vector<std::pair<double, std::vector<float>>>& loud, const std::vector<bool>& speech) {
-    std::size_t min_len = SIZE_MAX;
-    for (const auto& [w, s] : loud) min_len = std::min(min_len, s.size());
-    const std::size_t frames = (min_len + 19199) / 19200;
-    std::vector<double> power(frames, 0.0);
-    for (const auto& [w, s] : loud) {
-        const auto kw = _k_weight(std::vector<double>(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(min_len)));
-        for (std::size_t b = 0; b < frames; ++b) {
-            const std::size_t from = b * 19200, to = std::min(min_len, from + 19200);
-            double sum = 0.0;
-            for (std::size_t i = from; i < to; ++i) sum += kw[i] * kw[i];
-            power[b] += w * sum / static_cast<double>(to - from);
-        }
-    }
-    double sum = 0.0;
-    int n = 0;
-    for (std::size_t b = 0; b < frames && b < speech.size(); ++b)
-        if (speech[b]) {
-            sum += power[b];
-            ++n;
-        }
-    return -0.691 + 10.0 * std::log10(sum / n);
-}
+class DialogGateFake : public test::ScriptedVoxaTest {};
 
 PreloadedChannel ch(const std::string& role, std::vector<float> s, int rate = 48000) { return {role, std::move(s), rate}; }
 
 TEST_F(DialogGateFake, StereoPairUsesOneInstanceOnTheMean) {
     const std::size_t n = 10 * 19200;
     auto l = test::sine(n, 300.0, 0.2), r = test::sine(n, 300.0, 0.4);
-    const auto g = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", l), ch("R", r)}, &FAKE);
+    const auto g = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", l), ch("R", r)}, FAKE);
     EXPECT_EQ(instances(), 1);
     {
-        std::lock_guard<std::mutex> lock(g_mu);
-        EXPECT_NEAR(g_frame_peaks[first_id_][0], 0.3f, 1e-3); // (L + R) / 2
+        std::lock_guard<std::mutex> lock(sv::lock);
+        EXPECT_NEAR(sv::frame_peaks[first_id_][0], 0.3f, 1e-3); // (L + R) / 2
     }
     EXPECT_EQ(g.info, "VOXA on L, R | 10/10 blocks speech (100%)");
-    EXPECT_NEAR(g.lufs, reference_lufs({{1.0, l}, {1.0, r}}, std::vector<bool>(10, true)), 1e-9);
+    EXPECT_NEAR(g.lufs, reference_gated_lufs({{1.0, l}, {1.0, r}}, std::vector<bool>(10, true)), 1e-9);
 }
 
 TEST_F(DialogGateFake, FivePointOneSplitFiles) {
@@ -118,27 +51,27 @@ TEST_F(DialogGateFake, FivePointOneSplitFiles) {
         return std::vector{ch("C", c), ch("L", l), ch("LFE", test::sine(n, 50.0, lfe_amp)), ch("Ls", ls), ch("R", r),
                            ch("Rs", rs)};
     };
-    const auto g = measure_dialog_gated_lufs({}, std::nullopt, make(0.9f), &FAKE);
+    const auto g = measure_dialog_gated_lufs({}, std::nullopt, make(0.9f), FAKE);
     EXPECT_EQ(instances(), 3);
     EXPECT_EQ(g.info, "VOXA on C, L, R | 7/7 blocks speech (100%)");
-    const double want = reference_lufs({{1.0, c}, {1.0, l}, {1.41, ls}, {1.0, r}, {1.41, rs}}, std::vector<bool>(7, true));
+    const double want = reference_gated_lufs({{1.0, c}, {1.0, l}, {1.41, ls}, {1.0, r}, {1.41, rs}}, std::vector<bool>(7, true));
     EXPECT_NEAR(g.lufs, want, 1e-9);
     // The LFE counts nowhere.
-    EXPECT_NEAR(measure_dialog_gated_lufs({}, std::nullopt, make(0.0f), &FAKE).lufs, want, 1e-12);
+    EXPECT_NEAR(measure_dialog_gated_lufs({}, std::nullopt, make(0.0f), FAKE).lufs, want, 1e-12);
 }
 
 TEST_F(DialogGateFake, OutcomesWithoutMeasurement) {
     const auto s = test::sine(48000, 300.0, 0.3);
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("Ls", s), ch("Rs", s), ch("LFE", s)}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("Ls", s), ch("Rs", s), ch("LFE", s)}, FAKE).info,
               "No dialogue channels identified");
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", s, 44100)}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", s, 44100)}, FAKE).info,
               "Sample rate 44100 Hz not supported (need 48 kHz)");
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector<PreloadedChannel>{}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector<PreloadedChannel>{}, FAKE).info,
               "No audio channels found");
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("C", test::sine(48000, 300.0, 0.01))}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("C", test::sine(48000, 300.0, 0.01))}, FAKE).info,
               "No speech detected in audio");
-    g_always_speech = true;
-    const auto silent = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("C", std::vector<float>(48000))}, &FAKE);
+    sv::always_speech = true;
+    const auto silent = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("C", std::vector<float>(48000))}, FAKE);
     EXPECT_EQ(silent.info, "Silent speech frames");
     EXPECT_TRUE(std::isnan(silent.lufs));
     EXPECT_EQ(instances(), 2); // only the last two calls got as far as classifying
@@ -148,10 +81,10 @@ TEST_F(DialogGateFake, ShortLastBlockAndLateDecisions) {
     // 19201 samples: two blocks, the second the weighted square of one
     // K-weighted sample. The classifier answers -1 for six frames: the
     // flush still gives one flag per frame.
-    g_delay = 6;
-    g_always_speech = true;
+    sv::delay = 6;
+    sv::always_speech = true;
     const auto s = test::noise(19201, 0.5, 11);
-    const auto g = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("Ls", s), ch("X", s)}, &FAKE);
+    const auto g = measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("Ls", s), ch("X", s)}, FAKE);
     EXPECT_EQ(g.info, "VOXA on X | 2/2 blocks speech (100%)");
     const auto kw = _k_weight(std::vector<double>(s.begin(), s.end()));
     double p0 = 0.0;
@@ -170,9 +103,9 @@ TEST_F(DialogGateFake, SpeechShareRoundsHalfToEven) {
         }
         return s;
     };
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", frames_with_speech(1, 8))}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", frames_with_speech(1, 8))}, FAKE).info,
               "VOXA on L | 1/8 blocks speech (12%)");
-    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", frames_with_speech(20, 30))}, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", frames_with_speech(20, 30))}, FAKE).info,
               "VOXA on L | 20/30 blocks speech (67%)");
 }
 
@@ -182,27 +115,27 @@ TEST_F(DialogGateFake, FromFiles) {
     std::vector<std::vector<float>> eight;
     for (int c = 0; c < 8; ++c) eight.push_back(test::sine(n, 200.0 + 50 * c, 0.3));
     test::write_wav(dir.path("print.wav"), test::interleave(eight), 8, 48000, SF_FORMAT_FLOAT);
-    EXPECT_EQ(measure_dialog_gated_lufs({dir.path("print.wav")}, std::nullopt, std::nullopt, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({dir.path("print.wav")}, std::nullopt, std::nullopt, FAKE).info,
               "Unknown channel layout \u2014 specify interleave order");
-    EXPECT_EQ(measure_dialog_gated_lufs({dir.path("print.wav")}, std::string("7.1_smpte"), std::nullopt, &FAKE).info,
+    EXPECT_EQ(measure_dialog_gated_lufs({dir.path("print.wav")}, std::string("7.1_smpte"), std::nullopt, FAKE).info,
               "VOXA on L, R, C | 3/3 blocks speech (100%)");
     // A mono file without a role counts as L.
     test::write_wav(dir.path("dialog.wav"), eight[0], 1, 48000, SF_FORMAT_FLOAT);
-    const auto mono = measure_dialog_gated_lufs({dir.path("dialog.wav")}, std::nullopt, std::nullopt, &FAKE);
+    const auto mono = measure_dialog_gated_lufs({dir.path("dialog.wav")}, std::nullopt, std::nullopt, FAKE);
     EXPECT_EQ(mono.info, "VOXA on L | 3/3 blocks speech (100%)");
-    EXPECT_NEAR(mono.lufs, reference_lufs({{1.0, eight[0]}}, std::vector<bool>(3, true)), 1e-9);
+    EXPECT_NEAR(mono.lufs, reference_gated_lufs({{1.0, eight[0]}}, std::vector<bool>(3, true)), 1e-9);
     // Per-channel files: first channel each, role from the name.
     test::write_wav(dir.path("m.L.wav"), eight[0], 1, 48000, SF_FORMAT_FLOAT);
     test::write_wav(dir.path("m.R.wav"), eight[1], 1, 48000, SF_FORMAT_FLOAT);
-    const auto pair = measure_dialog_gated_lufs({dir.path("m.L.wav"), dir.path("m.R.wav")}, std::nullopt, std::nullopt, &FAKE);
-    EXPECT_NEAR(pair.lufs, reference_lufs({{1.0, eight[0]}, {1.0, eight[1]}}, std::vector<bool>(3, true)), 1e-9);
-    EXPECT_THROW(measure_dialog_gated_lufs({dir.path("none.wav")}, std::nullopt, std::nullopt, &FAKE), AudioReadError);
+    const auto pair = measure_dialog_gated_lufs({dir.path("m.L.wav"), dir.path("m.R.wav")}, std::nullopt, std::nullopt, FAKE);
+    EXPECT_NEAR(pair.lufs, reference_gated_lufs({{1.0, eight[0]}, {1.0, eight[1]}}, std::vector<bool>(3, true)), 1e-9);
+    EXPECT_THROW(measure_dialog_gated_lufs({dir.path("none.wav")}, std::nullopt, std::nullopt, FAKE), AudioReadError);
 }
 
 TEST_F(DialogGateFake, InitFailure) {
-    g_init_fails = true;
+    sv::init_fails = true;
     try {
-        measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", test::sine(48000, 300.0, 0.3))}, &FAKE);
+        measure_dialog_gated_lufs({}, std::nullopt, std::vector{ch("L", test::sine(48000, 300.0, 0.3))}, FAKE);
         FAIL() << "no failure";
     } catch (const VoxaError& e) {
         EXPECT_STREQ(e.what(), "voxa_init failed");
@@ -280,9 +213,9 @@ TEST(VoxaLibrary, LoadedOnceAcrossThreads) {
 TEST(VoxaLibrary, PieceSizesDoNotChangeDecisions) {
     if (!real_library_present()) GTEST_SKIP() << "libvoxa.so is not built";
     const auto s = test::noise(20 * 19200 + 777, 0.3, 9);
-    _VOXA whole;
+    VoxaClassifier whole;
     const auto a = whole.classify(s);
-    _VOXA pieces;
+    VoxaClassifier pieces;
     for (std::size_t pos = 0; pos < s.size(); pos += 7001) pieces.push(s.data() + pos, std::min<std::size_t>(7001, s.size() - pos));
     EXPECT_EQ(pieces.finish(21), a);
     EXPECT_EQ(a.size(), 21u);

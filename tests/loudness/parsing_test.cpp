@@ -1,8 +1,12 @@
 // FFmpeg output parsing, argument lists and filter graphs, timecode, bext,
 // bit depth and dialnorm.
-#include "loudness/clip_analysis.h"
+#include "loudness/audio_reader.h"
+#include "loudness/channel_roles.h"
 #include "loudness/ebur128_output.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/ffmpeg_command.h"
+#include "loudness/loudness_result.h"
+#include "loudness/timecode.h"
+#include "timeline/channel_names.h"
 
 #include "testlib/testlib.h"
 

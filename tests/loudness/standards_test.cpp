@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace mql {
 namespace {
@@ -55,6 +58,78 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Cinema Trailer", N, N, N, 85.1, N, false},
         VerdictCase{"Theatrical", -31.0, -2.0, N, N, N, true},
         VerdictCase{"Broadcast US", -26.1, -2.0, N, N, N, false}));
+
+// Every limit of every standard, in table order, and the verdict at each end of
+// each limit: the end itself passes, just beyond fails, and a quantity the
+// standard has no limit for never matters.
+struct Limits {
+    const char* name;
+    std::optional<double> low, high, tp_max, lra_max, leqm_max;
+    bool dialog_gated;
+};
+constexpr auto open = std::nullopt;
+const Limits ALL_STANDARDS[] = {
+    {"EBU R128", -24.0, -22.0, -1.0, 20.0, open, false},
+    {"Netflix", -29.0, -25.0, -2.0, open, open, true},
+    {"Amazon", -29.0, -25.0, -2.0, open, open, true},
+    {"Broadcast US", -26.0, -22.0, -2.0, open, open, false},
+    {"YouTube", open, -14.0, -1.0, open, open, false},
+    {"Theatrical", -31.0, -23.0, -2.0, open, open, false},
+    {"Cinema Trailer", open, open, open, open, 85.0, false},
+};
+
+TEST(Standards, EveryLimitOfEveryStandard) {
+    ASSERT_EQ(DELIVERY_STANDARDS.size(), std::size(ALL_STANDARDS));
+    std::size_t i = 0;
+    for (const auto& [name, spec] : DELIVERY_STANDARDS) {
+        const Limits& want = ALL_STANDARDS[i++];
+        SCOPED_TRACE(want.name);
+        ASSERT_EQ(name, want.name);
+        const bool ranged = want.low || want.high;
+        ASSERT_EQ(spec.lufs.has_value(), ranged);
+        if (ranged) {
+            EXPECT_EQ(spec.lufs->low, want.low);
+            EXPECT_EQ(spec.lufs->high, want.high);
+        }
+        EXPECT_EQ(spec.tp_max, want.tp_max);
+        EXPECT_EQ(spec.lra_max, want.lra_max);
+        EXPECT_EQ(spec.leqm_max, want.leqm_max);
+        EXPECT_EQ(spec.dialog_gated, want.dialog_gated);
+
+        // A clip inside every limit; the loudness the standard does not judge is far off.
+        const double inside = want.low && want.high ? (*want.low + *want.high) / 2 : want.high ? *want.high - 10 : -23.0;
+        LoudnessResult clip;
+        clip.lufs = want.dialog_gated ? 0.0 : inside;
+        clip.dialog_lufs = want.dialog_gated ? inside : 0.0;
+        clip.true_peak = want.tp_max ? *want.tp_max - 3 : 6.0;
+        clip.lra = want.lra_max ? *want.lra_max - 5 : 50.0;
+        clip.leqm = want.leqm_max ? *want.leqm_max - 5 : 120.0;
+        EXPECT_EQ(_passes_standard(clip, spec), true);
+
+        auto verdict_with = [&](double LoudnessResult::*field, double value) {
+            LoudnessResult changed = clip;
+            changed.*field = value;
+            return _passes_standard(changed, spec);
+        };
+        double LoudnessResult::*judged = want.dialog_gated ? &LoudnessResult::dialog_lufs : &LoudnessResult::lufs;
+        const std::pair<double LoudnessResult::*, std::optional<double>> upper_ends[] = {
+            {judged, want.high},
+            {&LoudnessResult::true_peak, want.tp_max},
+            {&LoudnessResult::lra, want.lra_max},
+            {&LoudnessResult::leqm, want.leqm_max}};
+        for (const auto& [field, end] : upper_ends) {
+            if (!end) continue;
+            EXPECT_EQ(verdict_with(field, *end), true) << "at " << *end;
+            EXPECT_EQ(verdict_with(field, *end + 0.05), false) << "above " << *end;
+        }
+        if (want.low) {
+            EXPECT_EQ(verdict_with(judged, *want.low), true) << "at " << *want.low;
+            EXPECT_EQ(verdict_with(judged, *want.low - 0.05), false) << "below " << *want.low;
+        } else if (ranged) {
+            EXPECT_EQ(verdict_with(judged, -70.0), true) << "no lower end";
+        }
+    }
+}
 
 TEST(Standards, TableOrderAndLabels) {
     std::vector<std::string> names, codes, labels;

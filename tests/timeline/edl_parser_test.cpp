@@ -365,15 +365,15 @@ TEST(ChannelSuffix, Strip)
         {"Dialog.L.R", "Dialog.L"}, {"Plain", "Plain"},          {"Music.Lss", "Music"}, {"Wide_Lss", "Wide_Lss"},
         {".L", ""}};
     for (const auto& [in, out] : cases) EXPECT_EQ(_strip_channel_suffix(in), out) << in;
-    EXPECT_EQ(_CHANNEL_SUFFIXES.size(), 20u);
+    EXPECT_EQ(CHANNEL_SUFFIXES.size(), 20u);
     // The role tokens are the suffixes without dots/underscores, lower-cased, each once.
     std::vector<std::string> derived;
-    for (auto s : _CHANNEL_SUFFIXES) {
+    for (auto s : CHANNEL_SUFFIXES) {
         std::string t(s.substr(1));
         for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (std::find(derived.begin(), derived.end(), t) == derived.end()) derived.push_back(t);
     }
-    EXPECT_EQ(derived, (std::vector<std::string>(_CHANNEL_ROLE_TOKENS.begin(), _CHANNEL_ROLE_TOKENS.end())));
+    EXPECT_EQ(derived, (std::vector<std::string>(CHANNEL_ROLE_TOKENS.begin(), CHANNEL_ROLE_TOKENS.end())));
 }
 
 // ---- Export request ----------------------------------------------------------------------

@@ -1,0 +1,59 @@
+#include "loudness/channel_roles.h"
+
+#include <filesystem>
+
+namespace mql {
+
+const OrderedMap<std::string, ChannelRole> CHANNEL_ROLES = {
+    {"L", {true, 1.0}},     {"R", {true, 1.0}},     {"C", {true, 1.0}},
+    {"Ls", {false, 1.41}},  {"Rs", {false, 1.41}},  {"Lss", {false, 1.41}},
+    {"Rss", {false, 1.41}}, {"Lrs", {false, 1.41}}, {"Rrs", {false, 1.41}},
+    {"Lts", {false, 1.41}}, {"Rts", {false, 1.41}}, {"LFE", {false, 0.0}},
+    {"LFE1", {false, 0.0}}, {"LFE2", {false, 0.0}}, {"Ltf", {false, 0.0}},
+    {"Rtf", {false, 0.0}},  {"Ltr", {false, 0.0}},  {"Rtr", {false, 0.0}},
+    {"Ltm", {false, 0.0}},  {"Rtm", {false, 0.0}},  {"Tfl", {false, 0.0}},
+    {"Tfr", {false, 0.0}},  {"Trl", {false, 0.0}},  {"Trr", {false, 0.0}},
+};
+
+const OrderedMap<std::string, std::vector<std::string>> INTERLEAVE_ORDERS = {
+    {"stereo", {"L", "R"}},
+    {"5.1_smpte", {"L", "R", "C", "LFE", "Ls", "Rs"}},
+    {"5.1_film", {"L", "C", "R", "Ls", "Rs", "LFE"}},
+    {"7.1_smpte", {"L", "R", "C", "LFE", "Lss", "Rss", "Ls", "Rs"}},
+};
+
+ChannelRole channel_role(const std::string& role) {
+    if (const auto* r = CHANNEL_ROLES.find(role)) return *r;
+    return ChannelRole{true, 1.0};
+}
+
+std::optional<std::string> _parse_channel_suffix(const std::string& filename) {
+    std::string base = std::filesystem::path(filename).filename().string();
+    const auto ext = base.rfind('.');
+    if (ext != std::string::npos) base = base.substr(0, ext);
+    const auto dot = base.rfind('.');
+    if (dot == std::string::npos) return std::nullopt;
+    const std::string role = base.substr(dot + 1);
+    if (CHANNEL_ROLES.contains(role)) return role;
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> channel_roles_of_file(const std::string& filename, int channels,
+                                                              const std::optional<std::string>& interleave_order) {
+    if (auto role = _parse_channel_suffix(filename)) return std::vector<std::string>{*role};
+    if (channels == 1) return std::vector<std::string>{"L"};
+    const std::vector<std::string>* order = nullptr;
+    if (interleave_order) order = INTERLEAVE_ORDERS.find(*interleave_order);
+    if (!order) {
+        if (channels == 2) order = INTERLEAVE_ORDERS.find("stereo");
+        else if (channels == 6) order = INTERLEAVE_ORDERS.find("5.1_smpte");
+    }
+    if (!order || static_cast<int>(order->size()) != channels) return std::nullopt;
+    return *order;
+}
+
+std::string channel_role_of_channel_file(const std::string& filename) {
+    return _parse_channel_suffix(filename).value_or("L");
+}
+
+} // namespace mql

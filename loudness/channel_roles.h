@@ -1,0 +1,40 @@
+#pragma once
+// Channel roles of the dialogue-gated loudness: which channels the speech
+// classifier hears and how much each counts, the channel orders of interleaved
+// files, and the role of a channel taken from a file's name.
+#include "base/ordered_map.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mql {
+
+struct ChannelRole {
+    bool classified = true;
+    double weight = 1.0; // 0 leaves the channel out of classification and loudness
+};
+// Role name to role (_CHANNEL_ROLES).
+extern const OrderedMap<std::string, ChannelRole> CHANNEL_ROLES;
+// Roles of the channels of an interleaved file by position (_INTERLEAVE_ORDERS).
+extern const OrderedMap<std::string, std::vector<std::string>> INTERLEAVE_ORDERS;
+
+// Role of a channel; a role outside the table is classified with weight 1.0.
+ChannelRole channel_role(const std::string& role);
+
+// Role from a file name: the part after the last "." of the name without its
+// extension, when it is a key of CHANNEL_ROLES ("Mix.Ls.wav" gives "Ls").
+std::optional<std::string> _parse_channel_suffix(const std::string& filename);
+
+// Roles of the channels of one file with `channels` channels, role i for
+// channel i: one role for the first channel when the name carries one, "L" for
+// a mono file, else the order named by `interleave_order` when it is known, or
+// the default order for the channel count ("stereo" for 2, "5.1_smpte" for 6).
+// Empty when no order fits the channel count.
+std::optional<std::vector<std::string>> channel_roles_of_file(
+    const std::string& filename, int channels, const std::optional<std::string>& interleave_order = std::nullopt);
+
+// Role of one file of a per-channel set: the role in its name, or "L".
+std::string channel_role_of_channel_file(const std::string& filename);
+
+} // namespace mql
