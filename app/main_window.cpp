@@ -8,6 +8,7 @@
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
 #include "support/ui/update_banner.h"
+#include "ui/blocking_call_guard.h"
 #include "ui/clickable_logo_label.h"
 #include "ui/failure_report.h"
 #include "ui/qt_prompter.h"
@@ -39,6 +40,11 @@ MainWindow::MainWindow(MainWindowOptions opts)
     }
     registry_ = new ElementRegistry(this);
     supervisor_ = new ConnectionSupervisor(opts.ptsl_address, this);
+    // The supervision's calls block this thread too: input made meanwhile is dropped.
+    supervisor_->set_call_wrapper([](const std::function<void()>& call) {
+        BlockingCallGuard guard;
+        call();
+    });
     connect(supervisor_, &ConnectionSupervisor::status_changed, this, &MainWindow::_on_pt_status);
 
     setWindowTitle(QString::fromUtf8(PRODUCT_NAME));

@@ -40,17 +40,36 @@ std::shared_ptr<PTSLClient> ConnectionSupervisor::client() const
     return client_;
 }
 
+void ConnectionSupervisor::run_blocking(const std::function<void()>& call)
+{
+    if (call_wrapper_)
+        call_wrapper_(call);
+    else
+        call();
+}
+
 void ConnectionSupervisor::try_connect()
 {
+    // The wrapper may run pending events before it returns; a timer tick delivered
+    // then must not start a second attempt inside this one.
+    if (in_attempt_) return;
+    in_attempt_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{in_attempt_};
+
     if (connected_) {
         // Liveness check on the current client; the reply itself is not looked at.
         bool alive = false;
         if (auto c = client()) {
-            try {
-                c->send_command("CId_GetPTSLVersion", nullptr, PT_LIVENESS_TIMEOUT_S);
-                alive = true;
-            } catch (...) {
-            }
+            run_blocking([&] {
+                try {
+                    c->send_command("CId_GetPTSLVersion", nullptr, PT_LIVENESS_TIMEOUT_S);
+                    alive = true;
+                } catch (...) {
+                }
+            });
         }
         if (!alive) apply_status(false);
         return;
@@ -64,11 +83,13 @@ void ConnectionSupervisor::try_connect()
         client_ = fresh;
     }
     bool ok = false;
-    try {
-        fresh->connect(PT_CONNECT_TIMEOUT_S);
-        ok = true;
-    } catch (...) {
-    }
+    run_blocking([&] {
+        try {
+            fresh->connect(PT_CONNECT_TIMEOUT_S);
+            ok = true;
+        } catch (...) {
+        }
+    });
     apply_status(ok);
     if (previous && previous != fresh) {
         try { previous->disconnect(); } catch (...) {}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,12 @@ public:
     // Records a new state; a change updates the status text and writes one log entry.
     void apply_status(bool connected);
 
+    // Runs each blocking PTSL call of the supervision (connection attempt, liveness
+    // check). The interface sets one that keeps user input made meanwhile from
+    // acting afterwards; without one the call simply runs.
+    using CallWrapper = std::function<void(const std::function<void()>&)>;
+    void set_call_wrapper(CallWrapper wrapper) { call_wrapper_ = std::move(wrapper); }
+
     bool is_connected() const { return connected_; }
     // The current client (may be unregistered after a failed attempt; never null
     // once start() ran). Safe to call from any thread; the caller's reference keeps
@@ -59,6 +66,7 @@ signals:
     void connection_changed(bool connected);
 
 private:
+    void run_blocking(const std::function<void()>& call);
     void show_status(const QString& text, const QString& colour);
 
     std::string address_;
@@ -66,6 +74,8 @@ private:
     bool connected_ = false;
     QString status_text_;
     QString status_colour_;
+    CallWrapper call_wrapper_;
+    bool in_attempt_ = false;
     mutable std::mutex client_mutex_;
     std::shared_ptr<PTSLClient> client_;
 };

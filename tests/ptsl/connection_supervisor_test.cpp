@@ -213,5 +213,36 @@ TEST_F(Supervision, FeatureReportedLossIsRecordedOnceAndRepairedByEnsure)
     EXPECT_EQ(log_entries().size(), 4);
 }
 
+// Every blocking call of the supervision (attempt and liveness check) runs inside
+// the wrapper the interface sets, so input made meanwhile can be dropped there.
+TEST_F(Supervision, BlockingCallsRunInsideTheCallWrapper)
+{
+    StandIn sim(session_);
+    const int port = sim.start(0);
+    ASSERT_GT(port, 0);
+    ConnectionSupervisor sup("127.0.0.1:" + std::to_string(port));
+    int wrapped = 0;
+    sup.set_call_wrapper([&](const std::function<void()>& call) {
+        ++wrapped;
+        call();
+    });
+    sup.start();  // first attempt
+    ASSERT_TRUE(sup.is_connected());
+    EXPECT_EQ(wrapped, 1);
+    sup.try_connect();  // liveness check
+    EXPECT_TRUE(sup.is_connected());
+    EXPECT_EQ(wrapped, 2);
+
+    // A tick delivered while the wrapper runs pending events starts no second call.
+    int nested = 0;
+    sup.set_call_wrapper([&](const std::function<void()>& call) {
+        ++nested;
+        sup.try_connect();
+        call();
+    });
+    sup.try_connect();
+    EXPECT_EQ(nested, 1);
+}
+
 } // namespace
 } // namespace mql
