@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
         StopSignalWatch watch(stop_signals, [&worker] { worker.cancel(); });
         worker.run();
         // A signal that came too late to stop any clip leaves the results whole.
-        interrupted = watch.stop() && !pool_error && results.size() < static_cast<std::size_t>(total);
+        interrupted = watch.stop() && results.size() < static_cast<std::size_t>(total);
     }
     if (interrupted) {
         std::cerr << PROGRAM << ": interrupted\n";
