@@ -70,28 +70,27 @@ dep_names="$(sed -E 's/\([^)]*\)//g; s/\|/,/g; s/ //g' <<<"$depends" | tr ',' '\
 apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
   --no-enhances $dep_names 2>/dev/null | sed -nE 's/^([a-z0-9][^ :]*)(:[a-z0-9]+)?$/\1/p' | sort -u >"$work/closure"
 [ -s "$work/closure" ] || fail "could not compute the dependency closure"
-owner_of() {
-  local path="$1" alt
-  dpkg -S "$path" 2>/dev/null | head -1 | cut -d: -f1 && return 0
-  case "$path" in
-    /usr/lib/*) alt="${path#/usr}" ;;
-    /lib/*) alt="/usr$path" ;;
-    *) return 1 ;;
-  esac
-  dpkg -S "$alt" 2>/dev/null | head -1 | cut -d: -f1
-}
-missing=0
+# The libraries, each once, and their packages in one dpkg query (with the other
+# spelling of merged /usr paths for those not found).
 for elf in "$private/Marquell" "$private/marquell-loudness" "$private/resources/libvoxa.so"; do
-  while read -r lib; do
-    case "$lib" in "$root"/*) continue ;; esac
-    pkg="$(owner_of "$lib" || true)"
-    if [ -z "$pkg" ]; then echo "no package owns $lib (needed by $(basename "$elf"))" >&2; missing=1; continue; fi
-    if ! grep -qxF "$pkg" "$work/closure"; then
-      echo "$lib comes from $pkg, which Depends does not pull in" >&2
-      missing=1
-    fi
-  done < <(ldd "$elf" | sed -nE 's/.*=> (\/[^ ]+) .*/\1/p')
-done
+  ldd "$elf" >"$work/ldd.txt"
+  sed -nE 's/.*=> (\/[^ ]+) .*/\1/p' "$work/ldd.txt"
+done | grep -v "^$root/" | sort -u >"$work/libs"
+owners() { { xargs -r dpkg -S 2>/dev/null || true; } | sed -nE 's/^([^:, ]+)(:[a-z0-9]+)?: (.*)$/\3 \1/p'; }
+owners <"$work/libs" >"$work/owners"
+awk '{print $1}' "$work/owners" | sort -u >"$work/owned"
+comm -23 "$work/libs" "$work/owned" | sed -E 's#^/usr/lib/#/lib/#; t; s#^/lib/#/usr/lib/#' | owners >>"$work/owners"
+missing=0
+while read -r lib; do
+  alt="$(sed -E 's#^/usr/lib/#/lib/#; t; s#^/lib/#/usr/lib/#' <<<"$lib")"
+  pkg="$(awk -v a="$lib" -v b="$alt" '$1 == a || $1 == b {print $2; exit}' "$work/owners")"
+  if [ -z "$pkg" ]; then echo "no package owns $lib" >&2; missing=1; continue; fi
+  if ! grep -qxF "$pkg" "$work/closure"; then
+    echo "$lib comes from $pkg, which Depends does not pull in" >&2
+    missing=1
+  fi
+done <"$work/libs"
+echo "$(wc -l <"$work/libs") libraries, all from packages that Depends pulls in"
 [ "$missing" -eq 0 ] || fail "libraries outside the declared dependencies"
 
 # -- The installed programs in the scratch root -------------------------------
@@ -112,6 +111,7 @@ want "core=$private/libmql_core.so"
 
 version_line="$(cd "$work/cwd" && "$root/usr/bin/marquell-loudness" --version)" || fail "marquell-loudness --version"
 echo "marquell-loudness --version: $version_line"
-ldd "$private/marquell-loudness" | grep -q "libmql_core.so => $private/libmql_core.so" ||
+ldd "$private/marquell-loudness" >"$work/ldd.txt"
+grep -qF "libmql_core.so => $private/libmql_core.so " "$work/ldd.txt" ||
   fail "marquell-loudness does not take the installed core library"
 echo "package checks passed"
