@@ -157,6 +157,7 @@ void UpdateChecker::check()
     // The whole exchange (connection, handshake, transfer) has one deadline.
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline->start(opts_.timeout_ms);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
