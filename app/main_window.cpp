@@ -7,6 +7,9 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "support/update_checker.h"
+#include "support/ui/about_dialog.h"
+#include "support/ui/eula_dialog.h"
 #include "support/ui/update_banner.h"
 #include "ui/blocking_call_guard.h"
 #include "ui/clickable_logo_label.h"
@@ -103,7 +106,11 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
-    // Presets (filled here) and the update check (started here) arrive with their own features.
+    // Presets (filled here) arrive with their own feature.
+    // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
+    auto* update_check = new UpdateCheckRunner(this);
+    connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::_show_update_banner);
+    update_check->start();
     QTimer::singleShot(0, this, &MainWindow::_capture_base_height);
 }
 
@@ -189,15 +196,14 @@ void MainWindow::show_diagnostics_log()
 
 void MainWindow::_show_about()
 {
-    prompter_->information(QStringLiteral("About Marquell"),
-                           QStringLiteral("Marquell v%1\n\nThe About dialog is not available yet.")
-                               .arg(QString::fromUtf8(APP_VERSION)));
+    AboutDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::_show_eula()
 {
-    prompter_->information(QStringLiteral("License Agreement & Privacy Policy"),
-                           QStringLiteral("Viewing the license agreement and privacy policy is not available yet."));
+    EulaDialog dialog(true); // read-only, no parent window
+    dialog.exec();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

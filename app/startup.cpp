@@ -3,7 +3,10 @@
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "base/startup_env.h"
+#include "support/eula_manager.h"
+#include "support/ui/terms_gate.h"
 #include "ui/look.h"
+#include "ui/qt_prompter.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,9 +15,10 @@ namespace mql {
 
 bool run_terms_gate()
 {
-    // The licence agreement and privacy policy must be accepted before the main
-    // window is first shown. Until the acceptance dialog exists, start-up continues.
-    return true;
+    // The licence agreement and privacy policy are accepted before the main window
+    // is first shown; declining ends start-up here.
+    QtPrompter prompter;
+    return pass_terms_gate(EulaManager(), prompter);
 }
 
 int run_application(int argc, char** argv, MainWindowOptions opts)
@@ -33,6 +37,8 @@ int run_application(int argc, char** argv, MainWindowOptions opts)
     QApplication::setApplicationName(QString::fromUtf8(PRODUCT_NAME));
     QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Brackwater"));
+    // Ties the windows to the installed desktop entry (marquell.desktop) and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marquell"));
 
     const QIcon icon(_resource_path({QStringLiteral("Marquell.ico")})); // 8
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) QApplication::setWindowIcon(icon);

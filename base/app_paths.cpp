@@ -21,15 +21,39 @@ QString program_dir()
     return {};
 }
 
+QString canonical_or_clean(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// The executable search path, absolute folders only: an empty or relative entry
+// (the current folder) never supplies a program.
+QString find_on_search_path(const QString& name)
+{
+    const QString path = qEnvironmentVariable("PATH");
+    for (const QString& dir : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (QDir::isRelativePath(dir)) continue;
+        const QString found = QStandardPaths::findExecutable(name, {dir});
+        if (!found.isEmpty()) return found;
+    }
+    return {};
+}
+
 } // namespace
+
+bool _running_from_build_tree()
+{
+    const QString dir = program_dir();
+    if (dir.isEmpty()) return true; // nothing to go by: the build tree's layout
+    const QString build_dir = QFileInfo(QString::fromUtf8(MQL_BUILD_RESOURCE_DIR)).absolutePath();
+    return canonical_or_clean(dir) == canonical_or_clean(build_dir);
+}
 
 QString resource_dir()
 {
     const QString dir = program_dir();
-    if (!dir.isEmpty()) {
-        const QString beside = QDir(dir).filePath(QStringLiteral("resources"));
-        if (QFileInfo(beside).isDir()) return beside;
-    }
+    if (!dir.isEmpty() && !_running_from_build_tree()) return QDir(dir).filePath(QStringLiteral("resources"));
     return QString::fromUtf8(MQL_BUILD_RESOURCE_DIR);
 }
 
@@ -68,8 +92,12 @@ QString ffmpeg_path()
 #else
     const QString exe_name = QStringLiteral("ffmpeg");
 #endif
-    const QString on_path = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (!on_path.isEmpty()) return on_path;
+    // An installed program always takes the FFmpeg of its resource folder; a build
+    // run from the build tree prefers the one on the search path.
+    if (_running_from_build_tree()) {
+        const QString on_path = find_on_search_path(QStringLiteral("ffmpeg"));
+        if (!on_path.isEmpty()) return on_path;
+    }
     const QString bundled = _resource_path({QStringLiteral("ffmpeg_bin"), exe_name});
     const QFileInfo info(bundled);
     if (info.isFile() && info.isExecutable()) return bundled;

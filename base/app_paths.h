@@ -8,8 +8,12 @@
 
 namespace mql {
 
-// The resource folder: "<program folder>/resources" when present (installed
-// layout and the build tree), else the build tree's resource folder.
+// Whether this program runs from the build tree it was built in; otherwise it is
+// installed (its resource folder is the "resources" folder beside the program).
+bool _running_from_build_tree();
+// The resource folder: installed, the "resources" folder beside the program (the
+// real program, after symbolic links are followed); from the build tree, the
+// build tree's resource folder.
 QString resource_dir();
 // Joins the resource folder with relative path pieces; does not check existence.
 QString _resource_path(std::initializer_list<QString> parts);
@@ -17,8 +21,9 @@ QString _resource_path(std::initializer_list<QString> parts);
 QString app_data_dir();
 // Full path of a file in the application data folder.
 QString app_data_path(const QString& file_name);
-// FFmpeg: on the executable search path first, then ffmpeg_bin/ of the resource folder.
-// Empty when neither exists.
+// FFmpeg. Installed: ffmpeg_bin/ of the resource folder only. From the build tree:
+// the executable search path first (absolute folders only, never the current
+// folder), then ffmpeg_bin/ of the resource folder. Empty when none is found.
 QString ffmpeg_path();
 // Shows `path` in the platform's file manager without waiting for it (Linux:
 // xdg-open on the file's folder, started directly, never through a shell).

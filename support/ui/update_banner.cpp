@@ -1,8 +1,8 @@
 #include "support/ui/update_banner.h"
 
+#include "support/ui/web_link.h"
 #include "ui/failure_report.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +34,7 @@ UpdateBanner::UpdateBanner(QWidget* parent) : QFrame(parent)
     row->addWidget(download_btn_);
     row->addWidget(dismiss_btn_);
     connect(download_btn_, &QPushButton::clicked, this, [this] {
-        if (!url_.isEmpty()) QDesktopServices::openUrl(QUrl(url_));
+        if (!url_.isEmpty()) open_web_address(url_);
     });
     connect(dismiss_btn_, &QPushButton::clicked, this, &QWidget::hide);
     hide();

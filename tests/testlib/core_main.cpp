@@ -14,6 +14,9 @@ int main(int argc, char** argv)
     // exports) must not be shared by test programs running side by side.
     QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toUtf8());
+    // No test reaches the internet: the update check of a main window under test
+    // requests nothing (not an https address). Update-check tests use local servers.
+    qputenv("MQL_UPDATE_URL", "none");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

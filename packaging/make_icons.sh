@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Draws the desktop icons (hicolor PNG sizes) with ImageMagick: the drawing of
+# icons/marquell.svg and resources/Marquell.ico (a dark rounded tile with a light
+# "M" and a blue underline). Run after changing the drawing; the PNGs are kept in
+# the source tree.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+convert -size 256x256 xc:none \
+  -fill '#1e1e1e' -stroke '#3a5a8a' -strokewidth 8 -draw 'roundrectangle 8,8 247,247 44,44' \
+  -stroke none -fill '#d4d4d4' \
+  -draw 'polygon 56,188 56,68 82,68 128,138 174,68 200,68 200,188 174,188 174,114 136,170 120,170 82,114 82,188' \
+  -fill '#569cd6' -draw 'roundrectangle 56,204 200,214 5,5' \
+  "PNG32:$tmp/icon.png"
+for size in 16 32 48 64 128 256; do
+  mkdir -p "$here/icons/hicolor/${size}x${size}/apps"
+  convert "$tmp/icon.png" -resize "${size}x${size}" "PNG32:$here/icons/hicolor/${size}x${size}/apps/marquell.png"
+done

@@ -1,0 +1,35 @@
+#pragma once
+// The outside software the application is built with or starts, for the About
+// dialog. A library is credited when this process really uses it: on Linux the
+// loaded shared objects are inspected; where that is not possible, the whole list
+// is credited.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace mql {
+
+struct CreditedComponent {
+    QString name;
+    QString url;
+    QString purpose;
+    QString licence;
+    // File-name prefix of the shared object that shows the component is linked
+    // (e.g. "libsndfile.so"); empty for parts compiled in or always used.
+    QString library_prefix;
+};
+
+// Every component the application may credit, in display order.
+const std::vector<CreditedComponent>& candidate_components();
+// File names (no folders) of the shared objects loaded into this process; nullopt
+// where the platform cannot list them.
+std::optional<QStringList> loaded_library_names();
+// The components of `candidates` in use, judged by `loaded` (nullopt: all of them).
+std::vector<CreditedComponent> components_in_use(const std::vector<CreditedComponent>& candidates,
+                                                 const std::optional<QStringList>& loaded);
+// The components in use by this process.
+std::vector<CreditedComponent> open_source_components();
+
+} // namespace mql
