@@ -2,7 +2,7 @@
 // library, one "key=value" line each. Copied beside an installed program, it sees
 // what that program sees.
 #include "base/app_paths.h"
-#include "loudness/voxa_loudness.h"
+#include "loudness/voxa_binding.h"
 
 #include <QCoreApplication>
 
