@@ -13,6 +13,7 @@
 #include "naming/registry_access.h"
 #include "naming/rename_ops.h"
 #include "ptsl/connection_supervisor.h"
+#include "sorting/ui/sort_dialog.h"
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
 
@@ -908,8 +909,10 @@ void MainWindow::open_loudness_report()
 
 void MainWindow::open_sort_dialog()
 {
-    prompter_->information(QStringLiteral("Sort Files to Folders"),
-                           QStringLiteral("Sorting files to folders is not available yet."));
+    SortDialogHost host{[this] { return client(); }, [this] { return _ensure_pt_connection(); },
+                        [this](bool connected) { _apply_pt_status(connected); },
+                        [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}};
+    mql::open_sort_dialog(this, *prompter_, std::move(host), element_registry(), naming_inputs());
 }
 
 } // namespace mql
