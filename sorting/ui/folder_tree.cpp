@@ -241,13 +241,15 @@ bool FolderTree::drop_on(QTreeWidgetItem* folder)
     return true;
 }
 
-void FolderTree::startDrag(Qt::DropActions)
+QList<QTreeWidgetItem*> FolderTree::drag_items() const
 {
     QList<QTreeWidgetItem*> files;
     for (QTreeWidgetItem* item : selectedItems())
         if (item_kind(item) == QLatin1String(KIND_FILE)) files << item;
-    run_file_drag(this, files);
+    return files;
 }
+
+void FolderTree::startDrag(Qt::DropActions) { run_file_drag(this, drag_items()); }
 
 static bool payload_matches(const QMimeData* mime)
 {
@@ -393,14 +395,19 @@ std::vector<std::string> UnassignedPanel::paths() const
     return out;
 }
 
-void UnassignedPanel::startDrag(Qt::DropActions)
+QList<QTreeWidgetItem*> UnassignedPanel::drag_items() const
 {
     QList<QTreeWidgetItem*> files;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
         if (item->isSelected() && item_kind(item) == QLatin1String(KIND_FILE)) files << item;
     }
-    run_file_drag(this, files);
+    return files;
+}
+
+void UnassignedPanel::startDrag(Qt::DropActions)
+{
+    run_file_drag(this, drag_items());
     emit changed();
 }
 

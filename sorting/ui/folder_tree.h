@@ -61,6 +61,8 @@ public:
     // nearest folder ancestor; null over empty space.
     QTreeWidgetItem* folder_at(const QPoint& pos) const;
     static QTreeWidgetItem* folder_of(QTreeWidgetItem* item);
+    // What a drag from here carries: the selected file items, in selection order.
+    QList<QTreeWidgetItem*> drag_items() const;
     // Moves the items of the drag list to the end of `folder`, expands it and
     // selects exactly them; emits `changed`. False when the list is empty.
     bool drop_on(QTreeWidgetItem* folder);
@@ -100,6 +102,8 @@ public:
     void add_files(const std::vector<std::string>& src_paths);
     int file_count() const { return topLevelItemCount(); }
     std::vector<std::string> paths() const;
+    // What a drag from here carries: the selected file items, top to bottom.
+    QList<QTreeWidgetItem*> drag_items() const;
 
 signals:
     void changed();
