@@ -184,9 +184,8 @@ ReadPlan FolderTree::read_plan() const
         } else if (kind == QLatin1String(KIND_FILE)) {
             const QTreeWidgetItem* parent = item->parent();
             if (parent && item_kind(parent) == QLatin1String(KIND_FOLDER)) {
-                std::string sub = item_data(parent).toStdString();
-                if (sub.empty()) sub = ".";
-                out.plan[sub].push_back(item_data(item).toStdString());
+                const QString sub = item_data(parent);
+                out.plan[sub.isEmpty() ? std::string(".") : sub.toStdString()].push_back(item_data(item).toStdString());
             } else {
                 out.orphans.push_back(item_data(item).toStdString());
             }
