@@ -1,5 +1,6 @@
 #include "sorting/file_transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@ namespace mql {
 namespace {
 
 constexpr std::size_t COPY_BUFFER = 1 << 20;
+constexpr std::int64_t WRITE_OUT_CHUNK = 8 << 20;
 
 std::string errno_text(int err) { return std::strerror(err); }
 
@@ -197,12 +199,13 @@ void copy_into(int dirfd, const std::string& name, const std::string& src, bool 
         std::int64_t copied = 0;
         bool streamed = false;
 #ifdef __linux__
-        // In-kernel copy when nothing has to see the bytes.
+        // In-kernel copy when nothing has to see the bytes, in chunks whose write-out
+        // starts at once: the flush at the end then waits for little more than the tail.
         if (!verify && options.fail_after_bytes < 0) {
             streamed = true;
             while (copied < st.st_size) {
-                const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr,
-                                                    static_cast<std::size_t>(st.st_size - copied), 0);
+                const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(st.st_size - copied, WRITE_OUT_CHUNK));
+                const ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, chunk, 0);
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
                     if (copied == 0 && n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
@@ -213,6 +216,7 @@ void copy_into(int dirfd, const std::string& name, const std::string& src, bool 
                     if (n < 0) throw Failure{errno_text(errno) + ": " + name};
                     break;  // source shrank
                 }
+                ::sync_file_range(out.get(), copied, n, SYNC_FILE_RANGE_WRITE);
                 copied += n;
             }
         }
@@ -234,6 +238,9 @@ void copy_into(int dirfd, const std::string& name, const std::string& src, bool 
                 }
                 if (verify) written.add(buf.data(), len);
                 if (!write_all(out.get(), buf.data(), len)) throw Failure{errno_text(errno) + ": " + name};
+#ifdef __linux__
+                ::sync_file_range(out.get(), copied, n, SYNC_FILE_RANGE_WRITE);
+#endif
                 copied += n;
             }
         }

@@ -38,12 +38,14 @@ const QString ACTION_STYLE = QStringLiteral(
     "QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px; }"
     "QPushButton:disabled { color: #999; }");
 const QString ARROW_STYLE = QStringLiteral(
-    "QPushButton { color: #888; background: #2d2d2d; border: 1px solid #444; border-radius: 3px; font-size: 11px; }");
+    "QPushButton { color: #888; background: #2d2d2d; border: 1px solid #444; border-radius: 3px; font-size: 11px;"
+    " padding: 0px; }");
 const QString REMOVE_STYLE = QStringLiteral(
     "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; border-radius: 3px;"
-    " font-size: 13px; }");
+    " font-size: 13px; padding: 0px; }");
 const QString CLEAR_STYLE = QStringLiteral(
-    "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; }"
+    "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; padding: 0px;"
+    " font-size: 14px; }"
     "QPushButton:disabled { color: #7a4d4d; border: 1px solid #4a3535; }");
 
 QLabel* section_label(const QString& text, QWidget* parent)

@@ -218,6 +218,31 @@ TEST(SortDialog, CloseFailureMovesNothing)
     EXPECT_NE(dlg->result(), QDialog::Accepted);
 }
 
+TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    for (const char* blocker : {"DX 1", "Boom", "MnE Stems"}) test::write_file(ss.dest.root_path() / blocker, "x");
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->move_radio->click();
+    ss.s.server().clear_commands();
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_EQ(ss.commands_since_clear().back(), "CId_OpenSession");
+    EXPECT_TRUE(ss.s.server().session().has_value());
+    const auto* box = ss.prompter.last();
+    EXPECT_EQ(box->title, "Completed with Issues");
+    EXPECT_TRUE(box->text.startsWith("Moved 0 file(s).\n\nFailed:\n")) << box->text.toStdString();
+    EXPECT_EQ(box->text.count("Not a directory"), 5);
+    EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));
+    EXPECT_TRUE(ss.logged("warning: File moved completed with issues: 0 moved, 0 skipped, 5 failed: "));
+}
+
 TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
 {
     SortSession ss;
