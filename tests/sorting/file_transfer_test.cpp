@@ -120,6 +120,25 @@ TEST(Transfer, MoveAcrossVolumesDeletesOnlyAfterAVerifiedCopy)
     if (shm_dir) fs::remove_all(*shm_dir);
 }
 
+// A verified copy whose source cannot be deleted is reported; both copies stay.
+// An append-only folder refuses deletion even to root (where the file system allows
+// the attribute).
+TEST(Transfer, ASourceThatCannotBeDeletedIsReportedNotLost)
+{
+    Fixture f;
+    const std::string a = f.file("locked/a.wav", "AAAA");
+    const std::string locked = f.src.path("locked");
+    if (test::run_program("chattr", {"+a", locked}) != 0) GTEST_SKIP() << "no append-only attribute here";
+    TransferOptions opt;
+    opt.force_cross_volume = true;
+    const TransferReport r = transfer_files({{"D", {a}}}, f.dest.root(), false, ConflictPolicy::Overwrite, {}, opt);
+    test::run_program("chattr", {"-a", locked});
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("the source could not be deleted"), std::string::npos) << r.errors[0];
+    EXPECT_EQ(read_file(a), "AAAA");
+    EXPECT_EQ(read_file(f.out("D/a.wav")), "AAAA");
+}
+
 TEST(Transfer, OverwriteReplacesWholeAndAFailedCopyLeavesTheOldFile)
 {
     Fixture f;
