@@ -246,7 +246,11 @@ void copy_into(int dirfd, const std::string& name, const std::string& src, bool 
         }
 
         if (::fchmod(out.get(), st.st_mode & 07777) != 0) throw Failure{errno_text(errno) + ": " + name};
+#ifdef __APPLE__
+        const struct timespec times[2] = {st.st_atimespec, st.st_mtimespec};
+#else
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+#endif
         if (::futimens(out.get(), times) != 0) throw Failure{errno_text(errno) + ": " + name};
         if (!full_sync(out.get())) throw Failure{errno_text(errno) + ": " + name};
 
