@@ -7,6 +7,7 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "sorting/ui/sort_dialog.h"
 #include "support/update_checker.h"
 #include "support/ui/about_dialog.h"
 #include "support/ui/eula_dialog.h"
@@ -269,8 +270,10 @@ void MainWindow::open_loudness_report()
 
 void MainWindow::open_sort_dialog()
 {
-    prompter_->information(QStringLiteral("Sort Files to Folders"),
-                           QStringLiteral("Sorting files to folders is not available yet."));
+    SortDialogHost host{[this] { return client(); }, [this] { return _ensure_pt_connection(); },
+                        [this](bool connected) { _apply_pt_status(connected); },
+                        [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}};
+    mql::open_sort_dialog(this, *prompter_, std::move(host), registry_->defs(), naming_inputs());
 }
 
 } // namespace mql

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace mql {
 
@@ -23,6 +24,16 @@ public:
     // default. Closing the box otherwise answers Cancel when offered, else No.
     virtual Answer question(const QString& title, const QString& text,
                             Buttons buttons = YesButton | NoButton, Answer default_answer = Answer::No) = 0;
+    // A box with buttons of its own: `text`, an informative text below it, and the
+    // buttons in order. Result: the index of the chosen button, or nullopt when the
+    // box was closed without one.
+    enum class ButtonRole { Accept, Reject, Destructive };
+    struct Choice {
+        QString label;
+        ButtonRole role = ButtonRole::Accept;
+    };
+    virtual std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
+                                      const std::vector<Choice>& buttons) = 0;
     // Single-line text input; nullopt when the user cancelled.
     virtual std::optional<QString> get_text(const QString& title, const QString& label,
                                             const QString& initial = {}) = 0;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QMessageBox>
 
 namespace mql {
@@ -40,6 +42,27 @@ Prompter::Answer QtPrompter::question(const QString& title, const QString& text,
     case QMessageBox::No: return Answer::No;
     default: return (buttons & CancelButton) ? Answer::Cancel : Answer::No;
     }
+}
+
+std::optional<int> QtPrompter::choose(const QString& title, const QString& text, const QString& informative,
+                                      const std::vector<Choice>& buttons)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
+    box.setInformativeText(informative);
+    std::vector<QAbstractButton*> made;
+    for (const Choice& c : buttons) {
+        QMessageBox::ButtonRole role = QMessageBox::AcceptRole;
+        if (c.role == ButtonRole::Reject) role = QMessageBox::RejectRole;
+        else if (c.role == ButtonRole::Destructive) role = QMessageBox::DestructiveRole;
+        QAbstractButton* b = box.addButton(c.label, role);
+        b->setAccessibleName(c.label);
+        made.push_back(b);
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (made[i] == clicked) return static_cast<int>(i);
+    return std::nullopt;
 }
 
 std::optional<QString> QtPrompter::get_text(const QString& title, const QString& label,

@@ -17,6 +17,8 @@ public:
     void critical(const QString& title, const QString& text) override;
     Answer question(const QString& title, const QString& text, Buttons buttons = YesButton | NoButton,
                     Answer default_answer = Answer::No) override;
+    std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
+                              const std::vector<Choice>& buttons) override;
     std::optional<QString> get_text(const QString& title, const QString& label,
                                     const QString& initial = {}) override;
     std::optional<QString> open_file(const QString& title, const QString& dir,

@@ -16,17 +16,19 @@ namespace mql::test {
 class ScriptedPrompter : public Prompter {
 public:
     struct Call {
-        QString kind;   // box kind: "information", "warning", "critical", "question", "get_text",
+        QString kind;   // box kind: "information", "warning", "critical", "question", "choose", "get_text",
                         // "open_file", "save_file", "choose_directory"
         QString title;
         QString text;   // message text, input label, or the picker's start folder/path
         QString extra;  // filter or initial text; for questions the buttons offered ("Yes,Cancel")
         Prompter::Buttons buttons = 0;                      // questions only
         Prompter::Answer default_answer = Prompter::Answer::No;  // questions only
+        QString informative;  // choose() only
     };
 
     std::vector<Call> calls;
     std::deque<Answer> answers;
+    std::deque<std::optional<int>> choices;        // for choose (index of the button; nullopt: closed)
     std::deque<std::optional<QString>> texts;      // for get_text
     std::deque<std::optional<QString>> paths;      // for open_file, save_file, choose_directory
 
@@ -53,6 +55,19 @@ public:
         if (buttons & NoButton) names << QStringLiteral("No");
         if (buttons & CancelButton) names << QStringLiteral("Cancel");
         return names.join(QLatin1Char(','));
+    }
+    // Records the button labels, comma-separated, as `extra`; closed when the queue is empty.
+    std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
+                              const std::vector<Choice>& buttons) override
+    {
+        QStringList labels;
+        for (const Choice& c : buttons) labels << c.label;
+        record("choose", title, text, labels.join(QLatin1Char(',')));
+        calls.back().informative = informative;
+        if (choices.empty()) return std::nullopt;
+        const std::optional<int> c = choices.front();
+        choices.pop_front();
+        return c;
     }
     std::optional<QString> get_text(const QString& title, const QString& label,
                                     const QString& initial = {}) override
@@ -95,7 +110,7 @@ public:
 private:
     void record(const char* kind, const QString& title, const QString& text, const QString& extra = {})
     {
-        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No});
+        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No, {}});
     }
     static std::optional<QString> pop(std::deque<std::optional<QString>>& q)
     {

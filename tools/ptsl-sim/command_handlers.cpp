@@ -4,6 +4,8 @@
 
 #include "ptsl/ptsl.pb.h"
 
+#include <unordered_set>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -316,10 +318,14 @@ CommandReply SessionHost::handle(int command_id, const std::string& body_text) {
                 if (!known_filters.count(f)) fail("PT_InvalidParameter", "Unknown file filter \"" + f + "\"");
             const Page page = read_page(body);
             std::vector<ojson> all;
+            // Files that clips use, gathered once: large sessions have tens of thousands of both.
+            std::unordered_set<std::string> used;
+            for (const auto& t : s.tracks)
+                for (const auto& c : t.clips) used.insert(c.file_ids.begin(), c.file_ids.end());
             for (const auto& f : s.files) {
                 std::error_code ec;
                 const bool online = fs::is_regular_file(f.abs_path, ec);
-                const bool on_tl = s.file_on_timeline(f);
+                const bool on_tl = f.on_timeline ? *f.on_timeline : used.count(f.id) != 0;
                 bool keep = true;
                 for (const auto& flt : filters) {
                     if (flt == "OnTimeline_Files") keep = keep && on_tl;

@@ -1,0 +1,80 @@
+// The sort dialog's scan of a large session, end to end against the in-process
+// stand-in: session-info export, EDL parse, the two enumeration requests and
+// matching. Default: 40 mono tracks x 500 clips = 20,000 clips.
+//   ./bench_sort_scan [tracks] [clips_per_track] [runs]
+#include "sorting/session_scan_worker.h"
+
+#include "sim_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int tracks = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int per_track = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+
+    QTemporaryDir dir;
+    nlohmann::ordered_json doc = {{"session_name", "Bench"}, {"timecode_format", "24 Frame"}};
+    doc["files"] = nlohmann::ordered_json::array();
+    doc["tracks"] = nlohmann::ordered_json::array();
+    for (int t = 0; t < tracks; ++t) {
+        nlohmann::ordered_json track = {{"name", "Track " + std::to_string(t + 1)}, {"layout", "Mono"}};
+        track["clips"] = nlohmann::ordered_json::array();
+        for (int c = 0; c < per_track; ++c) {
+            const std::string name = "Dx_" + std::to_string(t) + "_" + std::to_string(c);
+            const std::string id = "f" + std::to_string(t * per_track + c);
+            doc["files"].push_back({{"id", id}, {"path", "Audio Files/" + name + ".wav"}});
+            track["clips"].push_back({{"name", name}, {"start", c * 100000}, {"end", c * 100000 + 90000}, {"files", id}});
+        }
+        doc["tracks"].push_back(track);
+    }
+    const std::string session = (dir.path() + "/session.json").toStdString();
+    std::ofstream(session) << doc.dump();
+
+    mql::sim::SimServer sim;
+    std::string error;
+    if (!sim.start(session, "127.0.0.1:0", &error)) {
+        std::fprintf(stderr, "stand-in: %s\n", error.c_str());
+        return 1;
+    }
+    auto client = std::make_shared<mql::PTSLClient>("127.0.0.1:" + std::to_string(sim.port()));
+    client->connect();
+
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        mql::SessionScanWorker worker([client] { return client; }, (dir.path() + "/edl.txt").toStdString());
+        mql::ScanStats stats;
+        QString err;
+        QObject::connect(&worker, &mql::SessionScanWorker::finished,
+                         [&](const mql::ClipData&, const mql::ResolvedMap&, const mql::ScanStats& s, const QString& e) {
+                             stats = s;
+                             err = e;
+                         });
+        QElapsedTimer t;
+        t.start();
+        worker.run();
+        times.push_back(t.nsecsElapsed() / 1e9);
+        if (!err.isEmpty()) {
+            std::fprintf(stderr, "scan failed: %s\n", qPrintable(err));
+            return 1;
+        }
+        std::printf("run %d: %.3f s total (enumeration + matching %.2f s), %lld files, %lld clips, %lld matched\n", r + 1,
+                    times.back(), stats.seconds, static_cast<long long>(stats.files),
+                    static_cast<long long>(stats.clips), static_cast<long long>(stats.matched));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("scan of %d clips on %d tracks: median %.3f s, best %.3f s\n", tracks * per_track, tracks,
+                times[times.size() / 2], times.front());
+    return 0;
+}

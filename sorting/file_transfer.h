@@ -1,0 +1,83 @@
+#pragma once
+// Carrying out a sort plan: every planned file is copied or moved into its
+// folder under the destination root, one at a time, each flushed to stable
+// storage before the next.
+//
+// Safety rules kept here, whatever the plan holds:
+//  - folders are created only inside the destination root: subpaths are cut to
+//    safe components, and a symbolic link leading out of the root is never
+//    followed for creating folders or writing files;
+//  - a destination is replaced only by a complete file (written under a
+//    temporary name in the same folder, flushed, then renamed over it);
+//  - a move across volumes deletes the source only after the copy is complete,
+//    flushed and read back with the same size and checksum;
+//  - two sources of one name planned for one folder never overwrite each other:
+//    the later one gets a distinct name ("Name (2).wav").
+#include "sorting/sort_plan.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mql {
+
+enum class ConflictPolicy { Overwrite, Skip };
+
+// Test seams; the application leaves them at their defaults.
+struct TransferOptions {
+    // Moves take the copy-then-delete path even within one volume.
+    bool force_cross_volume = false;
+    // A copy fails with an I/O error once this many bytes were written (-1: never).
+    std::int64_t fail_after_bytes = -1;
+};
+
+struct TransferReport {
+    int total = 0;
+    std::vector<std::string> errors;   // "file name: failure text"
+    std::vector<std::string> skipped;  // file names
+    std::vector<std::string> renamed;  // "file name → new name" (same name planned twice for one folder)
+};
+
+// Destination directory of a subpath: the root for "." (or anything without a
+// safe component), otherwise the root joined with the safe components.
+std::string destination_dir(const std::string& dest_root, const std::string& subpath);
+// Destination path of a source planned under `subpath`.
+std::string destination_path(const std::string& dest_root, const std::string& subpath,
+                             const std::string& source);
+// Number of planned destinations that exist now.
+int count_existing_destinations(const SortPlan& plan, const std::string& dest_root);
+
+using TransferProgress = std::function<void(int index, int total, const std::string& file_name)>;
+// Processes every (source, folder) pair of `plan` in order; never throws.
+TransferReport transfer_files(const SortPlan& plan, const std::string& dest_root, bool copy,
+                              ConflictPolicy policy, const TransferProgress& progress = {},
+                              const TransferOptions& options = {});
+
+class FileTransferWorker : public QObject {
+    Q_OBJECT
+public:
+    FileTransferWorker(SortPlan plan, std::string dest_root, bool copy,
+                       ConflictPolicy on_conflict = ConflictPolicy::Overwrite, TransferOptions options = {});
+
+public slots:
+    // Emits `progress` before each file and `finished` once at the end.
+    void run();
+
+signals:
+    void progress(int index, int total, const QString& file_name);
+    void finished(const QStringList& errors, const QStringList& skipped, const QStringList& renamed);
+
+private:
+    SortPlan plan_;
+    std::string dest_root_;
+    bool copy_;
+    ConflictPolicy on_conflict_;
+    TransferOptions options_;
+};
+
+} // namespace mql

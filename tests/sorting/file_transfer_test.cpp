@@ -1,0 +1,303 @@
+// File transfer on real folders: copy and move, conflicts, failures that stay
+// per file, same-name clashes, verified moves across volumes, safe overwrites
+// and paths that must stay inside the destination root.
+#include "sorting/file_transfer.h"
+
+#include "testlib/testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mql;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string S(1, PATH_SEP);
+
+struct Fixture {
+    TempDir src;
+    TempDir dest;
+    std::string file(const std::string& rel, const std::string& bytes)
+    {
+        write_file(src.root_path() / rel, bytes);
+        return src.path(rel);
+    }
+    fs::path out(const std::string& rel) const { return dest.root_path() / rel; }
+};
+
+// Names of everything inside `dir`, recursively (to catch temporary files).
+std::vector<std::string> listing(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "AAAA");
+    const std::string b = f.file("deep/b.wav", "BB");
+    ::chmod(a.c_str(), 0640);
+    fs::last_write_time(a, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    std::vector<std::string> progress;
+    const TransferReport r = transfer_files({{".", {a}}, {"Film" + S + "DX", {b}}}, f.dest.root(), true,
+                                            ConflictPolicy::Overwrite,
+                                            [&](int i, int total, const std::string& name) {
+                                                progress.push_back(std::to_string(i) + "/" + std::to_string(total) +
+                                                                   " " + name);
+                                            });
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_EQ(progress, (std::vector<std::string>{"0/2 a.wav", "1/2 b.wav"}));
+    EXPECT_EQ(read_file(f.out("a.wav")), "AAAA");
+    EXPECT_EQ(read_file(f.out("Film/DX/b.wav")), "BB");
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_EQ(fs::status(f.out("a.wav")).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(fs::last_write_time(f.out("a.wav")), fs::last_write_time(a));
+    EXPECT_EQ(listing(f.dest.root_path()), (std::vector<std::string>{"Film", "Film/DX", "Film/DX/b.wav", "a.wav"}));
+}
+
+TEST(Transfer, MoveOnOneVolumeRenames)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "AAAA");
+    const TransferReport r = transfer_files({{"X", {a}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(read_file(f.out("X/a.wav")), "AAAA");
+}
+
+// The copy-then-delete path: forced on one volume, and for real onto a tmpfs
+// when the machine has one on another device.
+TEST(Transfer, MoveAcrossVolumesDeletesOnlyAfterAVerifiedCopy)
+{
+    std::vector<std::pair<std::string, fs::path>> targets;
+    TempDir same;
+    targets.emplace_back("forced", same.root_path());
+    struct stat shm {}, tmp {};
+    std::unique_ptr<fs::path> shm_dir;
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(same.root().c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev &&
+        ::access("/dev/shm", W_OK) == 0) {
+        shm_dir = std::make_unique<fs::path>(fs::path("/dev/shm") / ("mql-transfer-" + std::to_string(::getpid())));
+        fs::create_directories(*shm_dir);
+        targets.emplace_back("tmpfs", *shm_dir);
+    }
+    for (const auto& [what, root] : targets) {
+        Fixture f;
+        std::string big(3 * 1024 * 1024 + 17, '\0');
+        for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);
+        const std::string a = f.file("a.wav", big);
+        TransferOptions opt;
+        opt.force_cross_volume = what == "forced";
+        const TransferReport r = transfer_files({{"M", {a}}}, root.string(), false, ConflictPolicy::Overwrite, {}, opt);
+        EXPECT_TRUE(r.errors.empty()) << what;
+        EXPECT_FALSE(fs::exists(a)) << what;
+        EXPECT_EQ(read_file(root / "M" / "a.wav"), big) << what;
+
+        // A copy that fails midway keeps the source and leaves no partial file.
+        const std::string b = f.file("b.wav", big);
+        opt.force_cross_volume = true;
+        opt.fail_after_bytes = 1000;
+        const TransferReport bad = transfer_files({{"M", {b}}}, root.string(), false, ConflictPolicy::Overwrite, {}, opt);
+        ASSERT_EQ(bad.errors.size(), 1u) << what;
+        EXPECT_EQ(bad.errors[0].rfind("b.wav: ", 0), 0u);
+        EXPECT_EQ(read_file(b), big) << what;
+        EXPECT_EQ(listing(root / "M"), (std::vector<std::string>{"a.wav"})) << what;
+    }
+    if (shm_dir) fs::remove_all(*shm_dir);
+}
+
+// A verified copy whose source cannot be deleted is reported; both copies stay.
+// An append-only folder refuses deletion even to root (where the file system allows
+// the attribute).
+TEST(Transfer, ASourceThatCannotBeDeletedIsReportedNotLost)
+{
+    Fixture f;
+    const std::string a = f.file("locked/a.wav", "AAAA");
+    const std::string locked = f.src.path("locked");
+    if (test::run_program("chattr", {"+a", locked}) != 0) GTEST_SKIP() << "no append-only attribute here";
+    TransferOptions opt;
+    opt.force_cross_volume = true;
+    const TransferReport r = transfer_files({{"D", {a}}}, f.dest.root(), false, ConflictPolicy::Overwrite, {}, opt);
+    test::run_program("chattr", {"-a", locked});
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("the source could not be deleted"), std::string::npos) << r.errors[0];
+    EXPECT_EQ(read_file(a), "AAAA");
+    EXPECT_EQ(read_file(f.out("D/a.wav")), "AAAA");
+}
+
+TEST(Transfer, OverwriteReplacesWholeAndAFailedCopyLeavesTheOldFile)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", std::string(5000, 'n'));
+    write_file(f.out("D/a.wav"), "old contents");
+    EXPECT_EQ(count_existing_destinations({{"D", {a}}}, f.dest.root()), 1);
+
+    TransferOptions opt;
+    opt.fail_after_bytes = 100;
+    const TransferReport failed = transfer_files({{"D", {a}}}, f.dest.root(), true, ConflictPolicy::Overwrite, {}, opt);
+    ASSERT_EQ(failed.errors.size(), 1u);
+    EXPECT_EQ(read_file(f.out("D/a.wav")), "old contents");
+    EXPECT_EQ(listing(f.out("D")), (std::vector<std::string>{"a.wav"}));
+
+    const TransferReport ok = transfer_files({{"D", {a}}}, f.dest.root(), true, ConflictPolicy::Overwrite);
+    EXPECT_TRUE(ok.errors.empty());
+    EXPECT_EQ(read_file(f.out("D/a.wav")), std::string(5000, 'n'));
+}
+
+TEST(Transfer, SkipAllKeepsWhatIsThere)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "new");
+    const std::string b = f.file("b.wav", "new b");
+    write_file(f.out("D/a.wav"), "kept");
+    const TransferReport r = transfer_files({{"D", {a, b}}}, f.dest.root(), true, ConflictPolicy::Skip);
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"a.wav"}));
+    EXPECT_EQ(read_file(f.out("D/a.wav")), "kept");
+    EXPECT_EQ(read_file(f.out("D/b.wav")), "new b");
+
+    // Decided per file when its turn comes: a move skips both now and moves nothing.
+    const TransferReport m = transfer_files({{"D", {a, b}}}, f.dest.root(), false, ConflictPolicy::Skip);
+    EXPECT_EQ(m.skipped, (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+}
+
+TEST(Transfer, AFolderThatCannotBeCreatedFailsOnlyItsFiles)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "A");
+    const std::string b = f.file("b.wav", "B");
+    const std::string c = f.file("c.wav", "C");
+    write_file(f.out("Blocked"), "a file where a folder should be");
+    const TransferReport r =
+        transfer_files({{"Blocked" + S + "Sub", {a, b}}, {"Fine", {c}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors[0].rfind("a.wav: ", 0), 0u);
+    EXPECT_NE(r.errors[0].find("Not a directory"), std::string::npos) << r.errors[0];
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_EQ(read_file(f.out("Fine/c.wav")), "C");
+}
+
+TEST(Transfer, SameNameForOneFolderLosesNothing)
+{
+    for (bool copy : {true, false}) {
+        Fixture f;
+        const std::string one = f.file("one/x.wav", "first");
+        const std::string two = f.file("two/x.wav", "second");
+        const std::string three = f.file("three/x.wav", "third");
+        write_file(f.out("D/x (2).wav"), "already there");
+        const TransferReport r =
+            transfer_files({{"D", {one, two}}, {"." + S + "D", {three}}}, f.dest.root(), copy, ConflictPolicy::Overwrite);
+        EXPECT_TRUE(r.errors.empty());
+        EXPECT_EQ(r.renamed, (std::vector<std::string>{"x.wav \u2192 x (3).wav", "x.wav \u2192 x (4).wav"}));
+        EXPECT_EQ(read_file(f.out("D/x.wav")), "first");
+        EXPECT_EQ(read_file(f.out("D/x (2).wav")), "already there");
+        EXPECT_EQ(read_file(f.out("D/x (3).wav")), "second");
+        EXPECT_EQ(read_file(f.out("D/x (4).wav")), "third");
+        EXPECT_EQ(fs::exists(one), copy);
+    }
+}
+
+TEST(Transfer, OneSourceInTwoFoldersReachesBothWhenMoved)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "A");
+    const TransferReport r = transfer_files({{"X", {a, a}}, {"Y", {a}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.renamed.empty());
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(read_file(f.out("X/a.wav")), "A");
+    EXPECT_EQ(read_file(f.out("Y/a.wav")), "A");
+    EXPECT_EQ(listing(f.out("X")), (std::vector<std::string>{"a.wav"}));
+}
+
+TEST(Transfer, PathsStayInsideTheRoot)
+{
+    Fixture f;
+    TempDir outside;
+    const std::string a = f.file("a.wav", "A");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"../escape", "escape"}, {"/abs/dir", "abs/dir"}, {"..\\..\\win", "win"}, {"C:\\x", "x"}, {"..", ""},
+    };
+    for (const auto& [sub, inside] : cases) {
+        const TransferReport r = transfer_files({{sub, {a}}}, f.dest.root(), true, ConflictPolicy::Overwrite);
+        EXPECT_TRUE(r.errors.empty()) << sub;
+        EXPECT_EQ(read_file(f.out((inside.empty() ? "" : inside + "/") + "a.wav")), "A") << sub;
+    }
+    EXPECT_FALSE(fs::exists(f.dest.root_path().parent_path() / "escape"));
+
+    // A link inside the destination that leads out of it is not followed.
+    fs::create_directory_symlink(outside.root_path(), f.out("Out"));
+    const TransferReport r = transfer_files({{"Out" + S + "Sub", {a}}, {"Out", {a}}}, f.dest.root(), true,
+                                            ConflictPolicy::Overwrite);
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_NE(r.errors[0].find("symbolic link"), std::string::npos) << r.errors[0];
+    EXPECT_TRUE(listing(outside.root_path()).empty());
+
+    // One that stays inside is followed.
+    fs::create_directories(f.out("Real"));
+    fs::create_directory_symlink(f.out("Real"), f.out("Alias"));
+    const TransferReport in = transfer_files({{"Alias", {a}}}, f.dest.root(), true, ConflictPolicy::Overwrite);
+    EXPECT_TRUE(in.errors.empty());
+    EXPECT_EQ(read_file(f.out("Real/a.wav")), "A");
+}
+
+TEST(Transfer, MissingSourceIsReportedAndTheRunGoesOn)
+{
+    Fixture f;
+    const std::string b = f.file("b.wav", "B");
+    const TransferReport r =
+        transfer_files({{".", {f.src.path("gone.wav"), b}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].rfind("gone.wav: No such file or directory", 0), 0u) << r.errors[0];
+    EXPECT_EQ(read_file(f.out("b.wav")), "B");
+}
+
+TEST(TransferWorker, ReportsProgressAndFinishesOnceOnItsThread)
+{
+    Fixture f;
+    const std::string a = f.file("a.wav", "A");
+    const std::string b = f.file("b.wav", "B");
+    write_file(f.out("a.wav"), "kept");
+    auto* worker = new FileTransferWorker({{".", {a, b}}}, f.dest.root(), true, ConflictPolicy::Skip);
+    QThread thread;
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, worker, &FileTransferWorker::run);
+    QStringList names;
+    int finished = 0;
+    QStringList skipped;
+    QEventLoop loop;
+    QObject::connect(worker, &FileTransferWorker::progress, &loop,
+                     [&](int, int, const QString& name) { names << name; });
+    QObject::connect(worker, &FileTransferWorker::finished, &loop,
+                     [&](const QStringList&, const QStringList& s, const QStringList&) {
+                         ++finished;
+                         skipped = s;
+                         loop.quit();
+                     });
+    thread.start();
+    loop.exec();
+    thread.quit();
+    thread.wait();
+    delete worker;
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(names, (QStringList{"a.wav", "b.wav"}));
+    EXPECT_EQ(skipped, (QStringList{"a.wav"}));
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+// The sort dialog end to end, offscreen, against the Pro Tools stand-in: scan,
+// levels, destination, copy and move with the session saved, closed and
+// reopened, conflicts, failures, templates, and closing while a scan runs.
+#include "sorting/ui/sort_dialog.h"
+#include "sorting/ui/folder_tree.h"
+
+#include "testlib/scripted_prompter.h"
+#include "ui/naming_chip.h"
+#include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
+#include <filesystem>
+
+using namespace mql;
+using mql::test::ScriptedPrompter;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// "DX 1": Dx_01, Dx_02; "Boom" (stereo): Boom_01 .L/.R; "MnE Stems": Amb_01.
+struct SortSession {
+    test::StandInSession s;
+    test::TempDir dest;
+    ScriptedPrompter prompter;
+    std::shared_ptr<PTSLClient> client;
+    QStringList log;
+    std::vector<bool> statuses;
+    bool connected = true;
+    QWidget main_window;
+
+    SortSession()
+    {
+        const std::string d1 = s.add_file("Audio Files/Dx_01.wav");
+        const std::string d2 = s.add_file("Audio Files/Dx_02.wav");
+        const std::string l = s.add_file("Audio Files/Boom_01.L.wav");
+        const std::string r = s.add_file("Audio Files/Boom_01.R.wav");
+        const std::string a = s.add_file("Audio Files/Amb_01.wav");
+        s.add_track({"DX 1", "Mono", true, {{"Dx_01", 0, 4800, {d1}}, {"Dx_02", 9600, 14400, {d2}}}});
+        s.add_track({"Boom", "Stereo", true, {{"Boom_01", 0, 4800, {l, r}}}});
+        s.add_track({"MnE Stems", "Mono", true, {{"Amb_01", 0, 4800, {a}}}});
+    }
+    bool start(sim::SimOptions options = {})
+    {
+        if (!s.start(std::move(options))) return false;
+        client = std::make_shared<PTSLClient>(s.address());
+        client->connect();
+        return true;
+    }
+    SortDialogHost host()
+    {
+        SortDialogHost h;
+        h.client = [this] { return client; };
+        h.ensure_connection = [this] { return connected; };
+        h.apply_pt_status = [this](bool c) { statuses.push_back(c); };
+        h.log = [this](const QString& m, const QString& level) { log << level + ": " + m; };
+        h.parking = &main_window;
+        h.edl_path = dest.root_path().parent_path().string() + "/sort_" + std::to_string(s.port()) + ".txt";
+        return h;
+    }
+    NamingInputs inputs() const
+    {
+        NamingInputs in;
+        in.project = "Film";
+        in.version = "V2";
+        return in;
+    }
+    std::unique_ptr<SortToFoldersDialog> open()
+    {
+        auto d = std::make_unique<SortToFoldersDialog>(host(), prompter, default_element_defs(), inputs());
+        d->show();
+        return d;
+    }
+    bool logged(const QString& part) const
+    {
+        for (const QString& l : log)
+            if (l.contains(part)) return true;
+        return false;
+    }
+    std::vector<std::string> commands_since_clear() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : const_cast<test::StandInSession&>(s).server().commands()) out.push_back(c.command);
+        return out;
+    }
+};
+
+QStringList top_labels(const FolderTree* tree)
+{
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+TEST(SortDialog, ScanLevelCopyAndResult)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start()) << ss.s.error();
+    auto dlg = ss.open();
+    EXPECT_TRUE(dlg->scanning());
+    EXPECT_FALSE(dlg->move_btn->isEnabled());
+    EXPECT_FALSE(dlg->rescan_btn->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    EXPECT_TRUE(ss.logged("info: Sort-to-folders scan: 5 timeline files, 4 clips, 4 matched in "));
+    EXPECT_EQ(top_labels(dlg->tree), QStringList{"."});
+    EXPECT_EQ(dlg->panel->file_count(), 5);
+    EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
+
+    dlg->_add_level("track");
+    dlg->_add_level("track");  // already a level: nothing changes
+    EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Boom", "DX 1", "MnE Stems"}));
+    EXPECT_EQ(dlg->panel->file_count(), 0);
+    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready — pick Copy or Move");
+    EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
+
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    EXPECT_EQ(ss.prompter.last()->title, "Select Destination Root");
+    EXPECT_EQ(dlg->dest_label->text(), QString::fromStdString(ss.dest.root()));
+    EXPECT_FALSE(dlg->move_btn->isEnabled());  // no mode yet
+    dlg->copy_radio->click();
+    EXPECT_EQ(dlg->move_btn->text(), "Copy Files");
+    EXPECT_TRUE(dlg->move_btn->isEnabled());
+    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready to copy");
+
+    ss.s.server().clear_commands();
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_TRUE(ss.prompter.shown("Copy Files", "Copy 5 audio file(s) to:\n" + QString::fromStdString(ss.dest.root()) +
+                                                    "\n\nThe Pro Tools session is not touched.\n\nContinue?"));
+    EXPECT_TRUE(ss.prompter.shown("Copy Complete",
+                                  "Copied 5 file(s) to:\n" + QString::fromStdString(ss.dest.root())));
+    EXPECT_TRUE(ss.logged("info: File copy complete: 5 file(s) copied."));
+    EXPECT_TRUE(ss.commands_since_clear().empty());  // a copy leaves Pro Tools alone
+    for (const char* rel : {"DX 1/Dx_01.wav", "DX 1/Dx_02.wav", "Boom/Boom_01.L.wav", "Boom/Boom_01.R.wav",
+                            "MnE Stems/Amb_01.wav"})
+        EXPECT_TRUE(fs::exists(ss.dest.root_path() / rel)) << rel;
+    EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));
+}
+
+TEST(SortDialog, MoveSavesClosesMovesAndReopens)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("project");
+    dlg->_add_level("track");
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Film"}));
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->move_radio->click();
+    EXPECT_EQ(dlg->move_btn->text(), "Move Files");
+
+    ss.s.server().clear_commands();
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_EQ(ss.commands_since_clear(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
+                                                                    "CId_CloseSession", "CId_OpenSession"}));
+    EXPECT_TRUE(ss.s.server().session().has_value());  // reopened
+    EXPECT_TRUE(ss.prompter.shown("Move Files", "  2. Move 5 audio file(s)\n"));
+    EXPECT_TRUE(ss.prompter.shown("Move Complete", "Moved 5 file(s) successfully.\n\nPro Tools will show a missing "
+                                                   "media dialog.\nPoint it to:\n" +
+                                                       QString::fromStdString(ss.dest.root())));
+    EXPECT_TRUE(fs::exists(ss.dest.root_path() / "Film" / "Boom" / "Boom_01.R.wav"));
+    EXPECT_FALSE(ss.s.exists("Audio Files/Boom_01.R.wav"));
+}
+
+TEST(SortDialog, CloseFailureMovesNothing)
+{
+    SortSession ss;
+    sim::SimOptions options;
+    options.fail["CId_CloseSession"] = "Session is busy";
+    ASSERT_TRUE(ss.start(options));
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->move_radio->click();
+    ss.s.server().clear_commands();
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    EXPECT_EQ(ss.commands_since_clear(),
+              (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}));
+    const auto* box = ss.prompter.last();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->kind, "critical");
+    EXPECT_EQ(box->title, "Error");
+    EXPECT_TRUE(box->text.startsWith("Failed to close session:\n")) << box->text.toStdString();
+    EXPECT_TRUE(box->text.contains("Session is busy"));
+    EXPECT_TRUE(ss.logged("error: File move aborted: failed to close session: "));
+    EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));
+    EXPECT_TRUE(fs::is_empty(ss.dest.root_path()));
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+}
+
+TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    for (const char* blocker : {"DX 1", "Boom", "MnE Stems"}) test::write_file(ss.dest.root_path() / blocker, "x");
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->move_radio->click();
+    ss.s.server().clear_commands();
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_EQ(ss.commands_since_clear().back(), "CId_OpenSession");
+    EXPECT_TRUE(ss.s.server().session().has_value());
+    const auto* box = ss.prompter.last();
+    EXPECT_EQ(box->title, "Completed with Issues");
+    EXPECT_TRUE(box->text.startsWith("Moved 0 file(s).\n\nFailed:\n")) << box->text.toStdString();
+    EXPECT_EQ(box->text.count("Not a directory"), 5);
+    EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));
+    EXPECT_TRUE(ss.logged("warning: File moved completed with issues: 0 moved, 0 skipped, 5 failed: "));
+}
+
+TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    test::write_file(ss.dest.root_path() / "DX 1" / "Dx_01.wav", "kept");
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    // The overlay shows what is there, in the planned folder.
+    EXPECT_EQ(dlg->tree->topLevelItem(2)->text(0), "DX 1");
+    EXPECT_EQ(dlg->tree->topLevelItem(2)->foreground(0).color(), QColor("#5588bb"));
+    dlg->copy_radio->click();
+
+    ss.prompter.choices = {std::nullopt};
+    dlg->move_btn->click();
+    const auto* ask = ss.prompter.last();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->kind, "choose");
+    EXPECT_EQ(ask->title, "Files Already Exist");
+    EXPECT_EQ(ask->text, "1 of 5 file(s) already exist in the destination.");
+    EXPECT_EQ(ask->informative, "Overwrite them, or skip them and keep what's there?");
+    EXPECT_EQ(ask->extra, "Overwrite All,Skip All,Cancel");
+    EXPECT_EQ(ss.prompter.count("question"), 0);  // closed: nothing else happens
+
+    ss.prompter.choices = {1};
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_TRUE(ss.prompter.shown("Completed with Issues",
+                                  "Copied 4 file(s).\n\nSkipped 1 (already present):\nDx_01.wav"));
+    EXPECT_TRUE(ss.logged("warning: File copied completed with issues: 4 copied, 1 skipped, 0 failed: "));
+    EXPECT_EQ(test::read_file(ss.dest.root_path() / "DX 1" / "Dx_01.wav"), "kept");
+}
+
+TEST(SortDialog, ScanFailureReportedOncePerScan)
+{
+    SortSession ss;
+    sim::SimOptions options;
+    options.fail["CId_GetClipList"] = "Clip list unavailable";
+    ASSERT_TRUE(ss.start(options));
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    EXPECT_EQ(ss.prompter.count("warning"), 1);
+    EXPECT_TRUE(ss.prompter.shown("Session Scan Failed", "Could not read session media from Pro Tools:\n\nPTSL Error"));
+    EXPECT_TRUE(ss.prompter.last()->text.endsWith(
+        "\n\nCheck that Pro Tools is connected with a session open, then click Rescan."));
+    EXPECT_TRUE(ss.logged("error: Sort-to-folders session scan failed: PTSL Error"));
+    EXPECT_EQ(ss.statuses, (std::vector<bool>{false}));
+    EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
+    dlg->_add_level("track");  // a refresh shows the red status again, not the box
+    EXPECT_EQ(ss.prompter.count("warning"), 1);
+    EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
+    EXPECT_EQ(top_labels(dlg->tree), QStringList{"."});
+
+    dlg->_rescan();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    EXPECT_EQ(ss.prompter.count("warning"), 2);
+}
+
+TEST(SortDialog, NotConnectedReportsBeforeTheDialogShows)
+{
+    SortSession ss;
+    ss.connected = false;
+    SortToFoldersDialog dlg(ss.host(), ss.prompter, default_element_defs(), ss.inputs());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.scanning());
+    EXPECT_TRUE(ss.prompter.shown("Session Scan Failed", "Pro Tools is not connected."));
+    EXPECT_EQ(top_labels(dlg.tree), QStringList{"."});
+    EXPECT_EQ(dlg.status_label->text(), "Session scan failed — see Diagnostics Log");
+    EXPECT_FALSE(dlg.move_btn->isEnabled());
+}
+
+TEST(SortDialog, CancelWhileScanningLeavesNoBoxAndNoCrash)
+{
+    SortSession ss;
+    sim::SimOptions options;
+    options.delay_ms["CId_GetFileLocation"] = 800;
+    ASSERT_TRUE(ss.start(options));
+    auto dlg = ss.open();
+    ASSERT_TRUE(dlg->scanning());
+    dlg->cancel_btn->click();
+    EXPECT_TRUE(dlg->closed());
+    dlg.reset();  // destroyed while its scan still runs
+    auto* parked = ss.main_window.findChild<OrphanThreads*>("_orphan_threads");
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(parked->count(), 1);
+    ASSERT_TRUE(wait_until([&] { return parked->count() == 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(ss.prompter.count("warning"), 0);
+    EXPECT_FALSE(ss.logged("Sort-to-folders scan"));
+}
+
+TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    for (const char* d : {"Boom", "DX", "Zzz"}) fs::create_directories(ss.dest.root_path() / d);
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    dlg->_add_level("project");
+    dlg->_move_level("track", -1);  // already first
+    EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
+    dlg->_move_level("project", -1);
+    EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"project", "track"}));
+
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_load_template();
+    EXPECT_EQ(dlg->template_label->text(), QString::fromStdString(ss.dest.root_path().filename().string()));
+    EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
+    EXPECT_TRUE(dlg->template_clear_btn->isEnabled());
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"Boom", "DX", "Zzz"}));
+    // Shared words place the files: "boom" and "dx"; the M&E clip shares none.
+    EXPECT_EQ(dlg->tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(dlg->tree->topLevelItem(1)->childCount(), 2);
+    EXPECT_EQ(dlg->panel->file_count(), 1);
+    EXPECT_EQ(dlg->status_label->text(), "4 sorted · 1 unsorted — drag them into a folder above");
+
+    dlg->_remove_level("track");  // template mode: the tree stays
+    EXPECT_EQ(dlg->panel->file_count(), 1);
+    dlg->_clear_template();
+    EXPECT_EQ(dlg->template_label->text(), "(none)");
+    EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Film", "Boom", "DX", "Zzz"}));
+}
+
+TEST(SortDialog, EveryControlHasAnAccessibleName)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    for (QWidget* w : dlg->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(dlg.get())) continue;  // the trees' hidden headers
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             qobject_cast<NamingChip*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+        if (!control) continue;
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
+                                                    << w->objectName().toStdString();
+    }
+    for (QTreeWidgetItem* item : dlg->tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+        EXPECT_FALSE(item->data(0, Qt::AccessibleTextRole).toString().isEmpty());
+}
+
+} // namespace
