@@ -107,6 +107,8 @@ public:
     }
     PangoContext* context() const { return context_.get(); }
 
+    double waited = 0; // seconds spent waiting for pending images
+
 private:
     GPtr<PangoContext> context_;
 };
@@ -359,6 +361,44 @@ private:
     double w_ = 0, h_ = 0;
 };
 
+class Pending final : public Flowable {
+public:
+    Pending(std::shared_ptr<PendingImage> source, double w, double h, TextStyle failure_style)
+        : source_(std::move(source)), w_(w), h_(h), failure_style_(failure_style) {}
+
+    double wrap(Measure& m, double width) const override { return resolved(m)->wrap(m, width); }
+    double used_width(double width) const override {
+        return resolved_ ? resolved_->used_width(width) : w_;
+    }
+    void draw(Canvas& c, double x, double y, double width) const override {
+        resolved(*c.measure)->draw(c, x, y, width);
+    }
+
+private:
+    const Block& resolved(Measure& m) const {
+        if (!resolved_) {
+            const auto t0 = Clock::now();
+            const PendingImage::Outcome& o = source_->wait();
+            m.waited += seconds_since(t0);
+            if (o.ok) {
+                try {
+                    resolved_ = image(o.png, w_, h_);
+                } catch (const LayoutError& e) {
+                    resolved_ = paragraph(e.what(), failure_style_);
+                }
+            } else {
+                resolved_ = paragraph(o.failure, failure_style_);
+            }
+        }
+        return resolved_;
+    }
+
+    std::shared_ptr<PendingImage> source_;
+    double w_, h_;
+    TextStyle failure_style_;
+    mutable Block resolved_;
+};
+
 class Table final : public Flowable {
 public:
     explicit Table(TableSpec spec) : s_(std::move(spec)) {
@@ -523,7 +563,7 @@ public:
             return;
         }
         if (const auto* k = dynamic_cast<const KeepTogether*>(f)) {
-            const double h = k->wrap(*c_.measure, width);
+            const double h = timed_wrap(*k, width);
             if (!empty_ && h > avail() + EPS && h <= p_.frame_height() + EPS) new_page();
             const int first_page = c_.page;
             const double first_y = y_;
@@ -542,7 +582,7 @@ public:
             place_table(*t, placed);
             return;
         }
-        const double h = f->wrap(*c_.measure, width);
+        const double h = timed_wrap(*f, width);
         if (!empty_ && h > avail() + EPS) new_page();
         mark(f->used_width(width), h);
         f->draw(c_, x, y_, width);
@@ -550,8 +590,19 @@ public:
         empty_ = false;
     }
 
+    double layout_seconds() const { return layout_; }
+
 private:
     double avail() const { return p_.height - p_.margin_bottom - y_; }
+
+    // wrap, adding its time but not its waiting to the layout time.
+    double timed_wrap(const Flowable& f, double width) {
+        const auto t0 = Clock::now();
+        const double waited = c_.measure->waited;
+        const double h = f.wrap(*c_.measure, width);
+        layout_ += seconds_since(t0) - (c_.measure->waited - waited);
+        return h;
+    }
 
     void new_page() {
         cairo_show_page(c_.cr);
@@ -561,7 +612,7 @@ private:
     }
 
     void place_table(const Table& t, PlacedBlock* placed) {
-        t.wrap(*c_.measure, p_.frame_width());
+        timed_wrap(t, p_.frame_width());
         const auto& hs = t.heights();
         const std::size_t n = hs.size();
         const std::size_t head = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0, t.spec().repeat_rows)));
@@ -611,6 +662,7 @@ private:
     const PageSetup& p_;
     double y_;
     bool empty_ = true;
+    double layout_ = 0;
 };
 
 } // namespace
@@ -633,6 +685,35 @@ Block image(std::string png, double width, double height, bool keep_aspect) {
     return std::make_shared<Image>(std::move(png), width, height, keep_aspect);
 }
 Block table(TableSpec spec) { return std::make_shared<Table>(std::move(spec)); }
+Block pending_image(std::shared_ptr<PendingImage> source, double width, double height, const TextStyle& failure_style) {
+    return std::make_shared<Pending>(std::move(source), width, height, failure_style);
+}
+
+void PendingImage::complete(Outcome outcome, std::function<Outcome()> make) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (done_) return;
+        outcome_ = std::move(outcome);
+        make_ = std::move(make);
+        done_ = true;
+    }
+    ready_.notify_all();
+}
+
+void PendingImage::set_png(std::string png) { complete(Outcome{true, std::move(png), {}}, {}); }
+void PendingImage::set_failure(std::string text) { complete(Outcome{false, {}, std::move(text)}, {}); }
+void PendingImage::set_maker(std::function<Outcome()> make) { complete({}, std::move(make)); }
+
+const PendingImage::Outcome& PendingImage::wait() const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return done_; });
+    if (make_) {
+        auto make = std::move(make_);
+        make_ = nullptr;
+        outcome_ = make();
+    }
+    return outcome_;
+}
 
 int missing_glyphs(const std::string& text, const TextStyle& style) {
     Measure m;
@@ -677,16 +758,14 @@ std::string Document::render(LayoutResult* result, RenderTimings* timings) const
 
     try {
         auto t0 = Clock::now();
-        for (const auto& b : blocks_) b->wrap(measure, page_.frame_width());
-        t.layout = seconds_since(t0);
-
-        t0 = Clock::now();
         std::vector<PlacedBlock> placed(blocks_.size());
         Flow flow(canvas, page_);
         for (std::size_t i = 0; i < blocks_.size(); ++i) flow.place(blocks_[i], &placed[i]);
         if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
             throw LayoutError(std::string("drawing failed: ") + cairo_status_to_string(cairo_status(cr)));
-        t.draw = seconds_since(t0);
+        t.waiting = measure.waited;
+        t.layout = flow.layout_seconds();
+        t.draw = seconds_since(t0) - t.layout - t.waiting;
 
         t0 = Clock::now();
         cairo_destroy(cr);

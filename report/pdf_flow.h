@@ -7,7 +7,10 @@
 // A document is a list of blocks poured top to bottom into the page frame.
 // Blocks are built with the functions below and are immutable once added.
 // Units are PostScript points with the origin at the top-left of each page.
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,6 +84,39 @@ Block keep_together(std::vector<Block> blocks);
 // when `png` is not PNG data. The pixels are decoded only while drawing.
 Block image(std::string png, double width, double height, bool keep_aspect = false);
 
+// Image data that another thread delivers while the document is being laid
+// out and drawn. The layout waits for it when it reaches its block.
+class PendingImage {
+public:
+    struct Outcome {
+        bool ok = false;
+        std::string png;      // when ok
+        std::string failure;  // else: drawn in the image's place
+    };
+    // Any of these completes the image (the first call wins).
+    void set_png(std::string png);
+    void set_failure(std::string text);
+    // The outcome is made by `make` on the thread that waits for it (so that
+    // work such as PNG encoding runs on the layout's thread).
+    void set_maker(std::function<Outcome()> make);
+
+    // Blocks until the image is complete.
+    const Outcome& wait() const;
+
+private:
+    void complete(Outcome outcome, std::function<Outcome()> make);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable ready_;
+    bool done_ = false;
+    mutable std::function<Outcome()> make_;
+    mutable Outcome outcome_;
+};
+// An image block of width × height (filled exactly) whose data arrives
+// through `source`; a failure puts a paragraph of its text in `failure_style`
+// in its place.
+Block pending_image(std::shared_ptr<PendingImage> source, double width, double height, const TextStyle& failure_style);
+
 struct PixelSize {
     int width = 0;
     int height = 0;
@@ -149,6 +185,7 @@ struct RenderTimings {
     double layout = 0;  // text shaping and line breaking, table measuring
     double draw = 0;    // placing and drawing onto the PDF surface, images included
     double images = 0;  // of `draw`: decoding image data
+    double waiting = 0; // waiting for pending images
     double finish = 0;  // closing the document: font subsets, compression, output
 };
 
@@ -162,7 +199,8 @@ public:
     void add(Block block);
     const PageSetup& page() const { return page_; }
 
-    // The whole document as PDF bytes. Throws LayoutError.
+    // The whole document as PDF bytes. Throws LayoutError. Blocks are laid
+    // out as they are placed, so pending images are waited for one by one.
     std::string render(LayoutResult* result = nullptr, RenderTimings* timings = nullptr) const;
 
 private:

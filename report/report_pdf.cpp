@@ -9,9 +9,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace mql {
 
@@ -66,6 +72,13 @@ const char* metric_color(double v, double low, double high) {
 struct Layout {
     double usable = PageSetup{}.frame_width();
     double inner = PageSetup{}.frame_width() - 16;
+};
+
+// A graph the document waits for, drawn by the caller's renderer.
+struct GraphJob {
+    const LoudnessResult* result;
+    bool include_st;
+    std::shared_ptr<PendingImage> slot;
 };
 
 std::vector<Block> title_lines(const std::string& session_name, const ReportOptions& o) {
@@ -251,8 +264,7 @@ std::string technical_line(const LoudnessResult& r) {
 }
 
 Block clip_section(const LoudnessResult& r, std::size_t index, const ReportOptions& o,
-                   const std::vector<std::string>& standards, const ReportRenderers& renderers, const Layout& l,
-                   ReportTimings* timings) {
+                   const std::vector<std::string>& standards, const Layout& l, std::vector<GraphJob>& graphs) {
     std::vector<Block> items;
     if (!r.is_error()) {
         items.push_back(badges(r, o, standards));
@@ -269,17 +281,9 @@ Block clip_section(const LoudnessResult& r, std::size_t index, const ReportOptio
         items.push_back(spacer(3 * MM));
         if (o.include_graphs) {
             const double h = (o.include_st && !r.st_data.empty() ? 55 : 35) * MM;
-            Block graph;
-            std::string why;
-            const auto t0 = Clock::now();
-            try {
-                if (!renderers.clip_graph) throw ReportError("no graph renderer");
-                graph = image(renderers.clip_graph(r, o.include_st), l.inner, h);
-            } catch (const std::exception& e) {
-                why = e.what();
-            }
-            if (timings) timings->graphs += seconds_since(t0);
-            items.push_back(graph ? graph : paragraph("(graph unavailable: " + why + ")", style(8, col::FAIL)));
+            auto slot = std::make_shared<PendingImage>();
+            graphs.push_back({&r, o.include_st, slot});
+            items.push_back(pending_image(slot, l.inner, h, style(8, col::FAIL)));
         }
         if (o.include_ch_peaks && !r.ch_peaks_db.empty() && !r.ch_labels.empty()) {
             std::string peaks = "Channel peaks:  ";
@@ -332,20 +336,96 @@ std::pair<double, double> _logo_box(int pixel_width, int pixel_height) {
     return {w, h};
 }
 
-std::unique_ptr<Document> build_report_document(const std::vector<LoudnessResult>& results,
-                                                const std::string& session_name, const ReportOptions& opts,
-                                                const ReportRenderers& renderers, ReportTimings* timings) {
-    auto doc = std::make_unique<Document>();
+namespace {
+
+struct Built {
+    std::unique_ptr<Document> doc;
+    std::vector<GraphJob> graphs;
+};
+
+Built build_report(const std::vector<LoudnessResult>& results, const std::string& session_name,
+                   const ReportOptions& opts, const ReportRenderers& renderers) {
+    Built b{std::make_unique<Document>(), {}};
     const Layout l;
     const std::vector<std::string> standards = _report_standards(opts);
-    add_title_block(*doc, session_name, opts, renderers, l);
-    if (opts.include_matrix) add_overview(*doc, results, opts, standards, l);
+    add_title_block(*b.doc, session_name, opts, renderers, l);
+    if (opts.include_matrix) add_overview(*b.doc, results, opts, standards, l);
     for (std::size_t i = 0; i < results.size(); ++i) {
-        doc->add(spacer(4 * MM));
-        doc->add(clip_section(results[i], i, opts, standards, renderers, l, timings));
+        b.doc->add(spacer(4 * MM));
+        b.doc->add(clip_section(results[i], i, opts, standards, l, b.graphs));
     }
-    return doc;
+    return b;
 }
+
+// Draws the graphs one after the other on this thread, handing each to the
+// document as it is done; a graph that cannot be drawn becomes its message.
+// Graphs drawn but not yet encoded by the PDF thread: their pictures stay in
+// memory, so the drawing waits when it is this many ahead.
+constexpr int MAX_GRAPHS_AHEAD = 6;
+
+struct Backlog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;           // drawn, not yet taken by the PDF thread
+    bool writer_done = false;  // the PDF thread ended (done or failed)
+
+    void add() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return waiting < MAX_GRAPHS_AHEAD || writer_done; });
+        ++waiting;
+    }
+    void taken() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            --waiting;
+        }
+        changed.notify_all();
+    }
+    void writer_ended() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            writer_done = true;
+        }
+        changed.notify_all();
+    }
+};
+
+void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& renderers,
+                 const std::atomic<bool>& abandoned, Backlog& backlog) {
+    auto unavailable = [](const std::string& why) { return "(graph unavailable: " + why + ")"; };
+    for (const auto& job : graphs) {
+        try {
+            if (abandoned) throw ReportError("the report was abandoned");
+            if (!renderers.clip_graph) throw ReportError("no graph renderer");
+            backlog.add();
+            ReportRenderers::PngMaker make;
+            try {
+                make = renderers.clip_graph(*job.result, job.include_st);
+            } catch (...) {
+                backlog.taken();
+                throw;
+            }
+            job.slot->set_maker([make = std::move(make), unavailable, &backlog]() -> PendingImage::Outcome {
+                PendingImage::Outcome out;
+                try {
+                    std::string png = make();
+                    png_pixel_size(png);
+                    out = {true, std::move(png), {}};
+                } catch (const std::exception& e) {
+                    out = {false, {}, unavailable(e.what())};
+                }
+                backlog.taken();
+                return out;
+            });
+        } catch (const std::exception& e) {
+            job.slot->set_failure(unavailable(e.what()));
+        } catch (...) {
+            job.slot->set_failure(unavailable("unknown failure"));
+        }
+    }
+}
+
+} // namespace
 
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::string& output_path,
                          const std::string& session_name, const ReportOptions& opts, const ReportRenderers& renderers,
@@ -353,17 +433,40 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
     ReportTimings local;
     ReportTimings& t = timings ? *timings : local;
     t = {};
+    Built built = build_report(results, session_name, opts, renderers);
+
+    // The document is laid out and drawn on a thread of its own while the
+    // graphs are drawn here (the renderer may need this thread, as the GUI
+    // toolkit does); the layout waits for each graph when it reaches it.
     std::string bytes;
-    try {
-        const auto doc = build_report_document(results, session_name, opts, renderers, &t);
-        bytes = doc->render(layout, &t.render);
-    } catch (const LayoutError& e) {
-        throw ReportError(std::string("Cannot lay out the report: ") + e.what());
-    }
+    std::exception_ptr failure;
+    std::atomic<bool> abandoned{false};
+    Backlog backlog;
+    std::thread writer([&] {
+        try {
+            bytes = built.doc->render(layout, &t.render);
+        } catch (...) {
+            failure = std::current_exception();
+            abandoned = true;
+        }
+        backlog.writer_ended();
+    });
     const auto t0 = Clock::now();
+    draw_graphs(built.graphs, renderers, abandoned, backlog);
+    t.graphs = seconds_since(t0);
+    writer.join();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            throw ReportError(std::string("Cannot lay out the report: ") + e.what());
+        }
+    }
+
+    const auto t1 = Clock::now();
     if (!write_file_atomically(QString::fromStdString(output_path), QByteArray::fromStdString(bytes)))
         throw ReportError("Cannot write " + output_path);
-    t.write = seconds_since(t0);
+    t.write = seconds_since(t1);
 }
 
 } // namespace mql

@@ -24,16 +24,21 @@ public:
 };
 
 struct ReportRenderers {
-    // PNG bytes of one clip's graph; throws std::exception with the reason
-    // when it cannot be drawn (the report prints the reason in its place).
-    // Empty: every graph is reported unavailable.
-    std::function<std::string(const LoudnessResult&, bool include_st)> clip_graph;
+    // Gives the PNG bytes of a picture already drawn; called on the report's
+    // own thread, so it must not touch what the drawing thread owns.
+    using PngMaker = std::function<std::string()>;
+    // Draws one clip's graph (on the thread that writes the report) and
+    // returns what turns it into PNG bytes. Either throws std::exception with
+    // the reason when the graph cannot be made (the report prints the reason
+    // in its place). Empty: every graph is reported unavailable.
+    std::function<PngMaker(const LoudnessResult&, bool include_st)> clip_graph;
     // PNG bytes of the logo image at `path`; throws std::exception with the
     // reason when it cannot be read. Empty: the file must be a PNG image.
     std::function<std::string(const std::string& path)> logo_png;
 };
 
-// Where the time of one report went, in seconds.
+// Where the time of one report went, in seconds. The graphs are drawn on the
+// calling thread while the PDF is laid out and drawn on another.
 struct ReportTimings {
     double graphs = 0;         // the clip_graph renderer, all clips
     pdf::RenderTimings render; // layout, drawing and closing of the PDF
@@ -64,16 +69,11 @@ std::vector<std::string> _report_standards(const ReportOptions& opts);
 // never larger than its pixels taken as points, aspect ratio kept.
 std::pair<double, double> _logo_box(int pixel_width, int pixel_height);
 
-// The report as a document, ready to render.
-std::unique_ptr<pdf::Document> build_report_document(const std::vector<LoudnessResult>& results,
-                                                     const std::string& session_name, const ReportOptions& opts,
-                                                     const ReportRenderers& renderers = {},
-                                                     ReportTimings* timings = nullptr);
-
 // Writes the report to `output_path`, replacing any file there only once the
 // new one is complete. Throws ReportError with a message on any failure (the
 // file cannot be written, the logo cannot be read); a graph that cannot be
-// drawn does not fail the report.
+// drawn does not fail the report. The renderers are called on the calling
+// thread only.
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::string& output_path,
                          const std::string& session_name, const ReportOptions& opts,
                          const ReportRenderers& renderers = {}, ReportTimings* timings = nullptr,

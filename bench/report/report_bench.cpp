@@ -20,10 +20,25 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <time.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
 
 double status_mb(const char* key) {
     std::ifstream in("/proc/self/status");
@@ -99,8 +114,12 @@ int main(int argc, char** argv) {
     const bool peak_reset = reset_peak_rss();
     mql::ReportTimings t;
     const auto t0 = Clock::now();
+    const double cpu0 = cpu_seconds();
+    const double own0 = thread_cpu_seconds();
     mql::generate_report_pdf(results, out, "Benchmark Session", opts, mql::gui_report_renderers(), &t);
     const double total = seconds_since(t0);
+    const double cpu = cpu_seconds() - cpu0;
+    const double own = thread_cpu_seconds() - own0;
     const double peak_mb = status_mb("VmHWM:");
     std::ifstream pdf(out, std::ios::binary | std::ios::ate);
     const double pdf_mb = double(pdf.tellg()) / 1e6;
@@ -119,14 +138,21 @@ int main(int argc, char** argv) {
         encode += seconds_since(s);
     }
 
-    std::printf("PDF report, %d clips with graphs: %.2f s, peak resident memory %.0f MB%s "
-                "(%.0f MB before), %.1f MB of PDF\n",
-                clips, total, peak_mb, peak_reset ? "" : " (since start)", base_mb, pdf_mb);
-    std::printf("  graphs           %6.2f s  (second pass: drawing %.2f s, cropping %.2f s, PNG encoding %.2f s)\n",
+    std::printf("PDF report, %d clips with graphs: %.2f s (%.2f s of processor time), peak resident memory "
+                "%.0f MB%s (%.0f MB before), %.1f MB of PDF\n",
+                clips, total, cpu, peak_mb, peak_reset ? "" : " (since start)", base_mb, pdf_mb);
+    std::printf("  processor time: %.2f s on the calling thread, %.2f s on the PDF thread; with a core each, "
+                "the report takes about the larger of the two\n",
+                own, cpu - own);
+    std::printf("  on the calling thread:\n");
+    std::printf("    graphs           %6.2f s  (second pass: drawing %.2f s, cropping %.2f s, PNG encoding %.2f s)\n",
                 t.graphs, draw, crop, encode);
-    std::printf("  layout           %6.2f s  (text shaping, line breaking, table measuring)\n", t.render.layout);
-    std::printf("  drawing the PDF  %6.2f s  (of which decoding the PNGs %.2f s)\n", t.render.draw, t.render.images);
-    std::printf("  closing the PDF  %6.2f s  (font subsets, compression)\n", t.render.finish);
-    std::printf("  writing the file %6.2f s\n", t.write);
+    std::printf("    writing the file %6.2f s\n", t.write);
+    std::printf("  on the PDF thread, meanwhile:\n");
+    std::printf("    layout           %6.2f s  (text shaping, line breaking, table measuring)\n", t.render.layout);
+    std::printf("    drawing the PDF  %6.2f s  (decoding the PNGs %.2f s of it; images are compressed as pages end)\n",
+                t.render.draw, t.render.images);
+    std::printf("    waiting for graphs %4.2f s\n", t.render.waiting);
+    std::printf("    closing the PDF  %6.2f s  (font subsets, compression)\n", t.render.finish);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace mql {
@@ -84,7 +85,7 @@ QChart* new_chart() {
 void style_axis(QAbstractAxis* axis, const QString& title) {
     axis->setGridLineVisible(false);
     axis->setMinorGridLineVisible(false);
-    axis->setLinePen(QPen(FRAME, 1.0));
+    axis->setLineVisible(false); // the panel frame stands in for it
     axis->setLabelsFont(font_pt(6));
     axis->setLabelsColor(TICK);
     if (!title.isEmpty()) {
@@ -118,6 +119,100 @@ void add_panel(QGraphicsScene& scene, const QRectF& plot) {
     background->setZValue(-10);
     auto* frame = scene.addRect(plot, QPen(FRAME, 1.0), Qt::NoBrush);
     frame->setZValue(-5);
+}
+
+// The waveform envelope as the band's upper and lower edges, one point per
+// pixel column of the panel at most (the picture is the same, the drawing
+// much cheaper), and at least a pixel thick so that it needs no outline.
+void envelope_columns(const LoudnessResult& r, double duration, const QRectF& plot, std::vector<QPointF>& upper,
+                      std::vector<QPointF>& lower) {
+    const std::size_t n = r.wf_max.size();
+    const int columns = std::max(1, static_cast<int>(plot.width()));
+    const double min_half = 0.5 * 2.1 / std::max(1.0, plot.height()); // half a pixel in amplitude
+    auto add = [&](double t, double hi, double lo) {
+        if (hi - lo < 2 * min_half) {
+            const double mid = (hi + lo) / 2;
+            hi = mid + min_half;
+            lo = mid - min_half;
+        }
+        upper.emplace_back(t, hi);
+        lower.emplace_back(t, lo);
+    };
+    int column = -1;
+    double hi = 0, lo = 0, t_col = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = n == 1 ? 0.0 : duration * double(i) / double(n - 1);
+        const int c = std::min(columns - 1, static_cast<int>(t / duration * columns));
+        const double mx = std::isfinite(r.wf_max[i]) ? r.wf_max[i] : 0.0;
+        const double mn = std::isfinite(r.wf_min[i]) ? r.wf_min[i] : 0.0;
+        if (c != column) {
+            if (column >= 0) add(t_col, hi, lo);
+            column = c;
+            hi = mx;
+            lo = mn;
+            t_col = t;
+        } else {
+            hi = std::max(hi, mx);
+            lo = std::min(lo, mn);
+        }
+    }
+    if (column >= 0) add(n == 1 ? 0.0 : t_col, hi, lo);
+    if (n > 1) {
+        // The band reaches the end of the clip.
+        upper.back().setX(duration);
+        lower.back().setX(duration);
+    }
+}
+
+// The short-term readings as line points: readings outside the panel's range
+// run along its edge; where several fall into one pixel column only their
+// lowest and highest are kept, in time order.
+std::vector<QPointF> short_term_points(const std::vector<std::pair<double, double>>& st, double duration,
+                                       double plot_width) {
+    const int columns = std::max(1, static_cast<int>(plot_width));
+    std::vector<QPointF> out;
+    out.reserve(std::min<std::size_t>(st.size(), std::size_t(columns) * 2 + 2));
+    std::vector<QPointF> bucket;
+    int column = INT_MIN;
+    auto flush = [&] {
+        if (bucket.size() <= 2) {
+            out.insert(out.end(), bucket.begin(), bucket.end());
+        } else {
+            auto [lo, hi] = std::minmax_element(bucket.begin(), bucket.end(),
+                                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+            if (lo > hi) std::swap(lo, hi);
+            out.push_back(*lo);
+            if (hi != lo) out.push_back(*hi);
+        }
+        bucket.clear();
+    };
+    for (const auto& [t, v] : st) {
+        if (!std::isfinite(t)) continue;
+        const double lv = std::isnan(v) ? ST_RANGE_LOW : std::clamp(v, ST_RANGE_LOW, ST_RANGE_HIGH);
+        const int c = static_cast<int>(std::floor(t / duration * columns));
+        if (c != column) {
+            flush();
+            column = c;
+        }
+        bucket.emplace_back(t, lv);
+    }
+    flush();
+    return out;
+}
+
+// Tick marks, pointing into the panel from its left and bottom edges.
+void add_ticks(QGraphicsScene& scene, const QRectF& plot, const std::vector<std::pair<double, QString>>& times,
+               double duration, const std::vector<double>& values, double low, double high) {
+    const QPen pen(TICK, 1.0);
+    constexpr double length = 4.0;
+    for (const auto& [t, label] : times) {
+        const double x = plot.left() + plot.width() * t / duration;
+        scene.addLine(x, plot.bottom() - length, x, plot.bottom(), pen)->setZValue(60);
+    }
+    for (double v : values) {
+        const double y = plot.bottom() - plot.height() * (v - low) / (high - low);
+        scene.addLine(plot.left(), y, plot.left() + length, y, pen)->setZValue(60);
+    }
 }
 
 QLineSeries* line(const std::vector<QPointF>& points, const QPen& pen) {
@@ -187,18 +282,13 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
     scene.addItem(wave);
     wave->setGeometry(figure_rect);
     {
-        const std::size_t n = r.wf_max.size();
-        std::vector<QPointF> upper(n), lower(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = n == 1 ? 0.0 : duration * double(i) / double(n - 1);
-            upper[i] = QPointF(t, r.wf_max[i]);
-            lower[i] = QPointF(t, r.wf_min[i]);
-        }
+        std::vector<QPointF> upper, lower;
+        envelope_columns(r, duration, fig.wave_plot, upper, lower);
         QColor fill = WAVE;
         fill.setAlphaF(0.85);
-        auto* band = new QAreaSeries(line(upper, QPen(fill)), line(lower, QPen(fill)));
+        auto* band = new QAreaSeries(line(upper, Qt::NoPen), line(lower, Qt::NoPen));
         band->setBrush(fill);
-        band->setPen(QPen(fill, 1.0));
+        band->setPen(Qt::NoPen);
         wave->addSeries(band);
 
         auto* y = new QValueAxis;
@@ -226,6 +316,7 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
     }
     wave->setPlotArea(fig.wave_plot);
     add_panel(scene, fig.wave_plot);
+    add_ticks(scene, fig.wave_plot, fig.time_ticks, duration, {-1.0, -0.5, 0.0, 0.5, 1.0}, -1.05, 1.05);
 
     // Short-term panel.
     QChart* st = nullptr;
@@ -241,15 +332,9 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         band->setPen(Qt::NoPen);
         st->addSeries(band);
 
-        // Readings outside the panel's range run along its edge.
-        std::vector<QPointF> points;
-        points.reserve(r.st_data.size());
-        for (const auto& [t, v] : r.st_data) {
-            if (!std::isfinite(t)) continue;
-            const double lv = std::isnan(v) ? ST_RANGE_LOW : std::clamp(v, ST_RANGE_LOW, ST_RANGE_HIGH);
-            points.emplace_back(t, lv);
-        }
-        auto* curve = line(points, QPen(ST_LINE, px(0.9)));
+        QPen curve_pen(ST_LINE, px(0.9));
+        curve_pen.setJoinStyle(Qt::BevelJoin); // far cheaper to stroke than round joins, the same at this width
+        auto* curve = line(short_term_points(r.st_data, duration, fig.st_plot.width()), curve_pen);
         st->addSeries(curve);
 
         auto* y = new QValueAxis;
@@ -274,6 +359,9 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         }
         st->setPlotArea(fig.st_plot);
         add_panel(scene, fig.st_plot);
+        std::vector<double> levels;
+        for (double v = ST_RANGE_LOW; v <= ST_RANGE_HIGH; v += 6.0) levels.push_back(v);
+        add_ticks(scene, fig.st_plot, fig.time_ticks, duration, levels, ST_RANGE_LOW, ST_RANGE_HIGH);
     }
 
     // Labels over the plots, placed in data units.
@@ -300,6 +388,9 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         label->setPos(at.x() - box.width(), at.y() - box.height() / 2);
         label->setZValue(100);
         scene.addItem(label);
+        // On the panel's colour, so that the line does not run through it.
+        auto* backing = scene.addRect(QRectF(label->pos(), box.size()).adjusted(-2, 0, 2, 0), Qt::NoPen, PANEL_BG);
+        backing->setZValue(99);
     }
 
     // Lay the charts out now: their layouts are otherwise done from the event
@@ -320,7 +411,7 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
     return fig;
 }
 
-QImage _crop_to_drawing(const QImage& source, int margin) {
+QImage _crop_to_drawing(const QImage& source, int margin, const QRect& keep) {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     const QRgb white = qRgb(255, 255, 255);
     int top = image.height(), bottom = -1, left = image.width(), right = -1;
@@ -342,6 +433,7 @@ QImage _crop_to_drawing(const QImage& source, int margin) {
     if (bottom < 0) return image;
     const QRect box = QRect(QPoint(left, top), QPoint(right, bottom))
                           .adjusted(-margin, -margin, margin, margin)
+                          .united(keep)
                           .intersected(image.rect());
     return image.copy(box);
 }
@@ -351,12 +443,22 @@ QByteArray _encode_png(const QImage& image) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // zlib level 1: a third of the default's time for files about a fifth larger.
+    writer.setQuality(80);
     if (!writer.write(image)) throw ClipGraphError("PNG encoding failed: " + writer.errorString().toStdString());
     return bytes;
 }
 
 QByteArray _render_clip_graph(const LoudnessResult& result, bool include_st) {
-    return _encode_png(_crop_to_drawing(_draw_clip_graph(result, include_st).image));
+    return _figure_png(_draw_clip_graph(result, include_st));
+}
+
+QByteArray _figure_png(const ClipGraphFigure& fig) {
+    // Room right of the panels for half a timecode label whether or not a
+    // label stands at the end, so that every clip's panels end at the same
+    // place once the picture is scaled into its box.
+    const QRect panels = fig.wave_plot.united(fig.st_plot).toAlignedRect();
+    return _encode_png(_crop_to_drawing(fig.image, 2, panels.adjusted(0, 0, int(MARGIN_RIGHT) - 6, 0)));
 }
 
 } // namespace mql

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -54,12 +55,16 @@ QString _graph_timecode(double seconds, std::optional<std::uint64_t> bwf_time_re
 // duration to draw.
 ClipGraphFigure _draw_clip_graph(const LoudnessResult& result, bool include_st = true);
 
-// The part of `image` that is not white, with a margin of `margin` pixels.
-QImage _crop_to_drawing(const QImage& image, int margin = 2);
+// The part of `image` that is not white, with a margin of `margin` pixels,
+// widened to hold `keep`.
+QImage _crop_to_drawing(const QImage& image, int margin = 2, const QRect& keep = {});
 
 QByteArray _encode_png(const QImage& image);
 
 // PNG bytes of the figure cropped to the drawing; throws ClipGraphError.
 QByteArray _render_clip_graph(const LoudnessResult& result, bool include_st = true);
+// The cropping and encoding part of it; touches nothing but the figure, so
+// it may run on any thread.
+QByteArray _figure_png(const ClipGraphFigure& fig);
 
 } // namespace mql

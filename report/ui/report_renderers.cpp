@@ -19,8 +19,11 @@ std::string _logo_png(const QString& path) {
 
 ReportRenderers gui_report_renderers() {
     ReportRenderers r;
-    r.clip_graph = [](const LoudnessResult& result, bool include_st) {
-        return _render_clip_graph(result, include_st).toStdString();
+    // The chart is drawn here; cropping and PNG encoding touch only the
+    // picture and run on the report's thread.
+    r.clip_graph = [](const LoudnessResult& result, bool include_st) -> ReportRenderers::PngMaker {
+        ClipGraphFigure fig = _draw_clip_graph(result, include_st);
+        return [fig = std::move(fig)] { return _figure_png(fig).toStdString(); };
     };
     r.logo_png = [](const std::string& path) { return _logo_png(QString::fromStdString(path)); };
     return r;

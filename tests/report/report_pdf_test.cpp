@@ -75,10 +75,13 @@ struct FakeGraphs {
     std::vector<std::pair<std::string, bool>> calls;
     ReportRenderers renderers() {
         ReportRenderers r;
-        r.clip_graph = [this](const LoudnessResult& result, bool include_st) {
+        r.clip_graph = [this](const LoudnessResult& result, bool include_st) -> ReportRenderers::PngMaker {
             calls.emplace_back(result.name, include_st);
             if (result.name == "Broken") throw std::runtime_error("boom");
-            return test::solid_png(910, include_st && !result.st_data.empty() ? 350 : 210);
+            if (result.name == "Undecodable") return [] { return std::string("no PNG at all"); };
+            if (result.name == "Late failure") return []() -> std::string { throw std::runtime_error("late"); };
+            const int height = include_st && !result.st_data.empty() ? 350 : 210;
+            return [height] { return test::solid_png(910, height); };
         };
         return r;
     }
@@ -251,8 +254,12 @@ TEST_F(Report, WithoutTheMatrixTheFirstSectionFollowsTheTitle) {
 
 TEST_F(Report, GraphBoxesFollowTheOptionsAndTheReadings) {
     const double inner = pdf::PageSetup{}.frame_width() - 16;
-    LoudnessResult broken = dialogue();
-    broken.name = "Broken";
+    // Graphs that fail while drawn, while encoded, or as data that is no PNG.
+    std::vector<LoudnessResult> failing;
+    for (const char* name : {"Broken", "Late failure", "Undecodable"}) {
+        failing.push_back(dialogue());
+        failing.back().name = name;
+    }
     struct Case {
         const char* what;
         bool graphs, st;
@@ -260,9 +267,11 @@ TEST_F(Report, GraphBoxesFollowTheOptionsAndTheReadings) {
         std::vector<std::pair<std::string, bool>> calls;
     } cases[] = {
         {"graphs with short-term", true, true, {55, 35},
-         {{"Dialogue_01", true}, {"Music_Loud", true}, {"Broken", true}}},
+         {{"Dialogue_01", true}, {"Music_Loud", true}, {"Broken", true}, {"Late failure", true},
+          {"Undecodable", true}}},
         {"graphs without short-term", true, false, {35, 35},
-         {{"Dialogue_01", false}, {"Music_Loud", false}, {"Broken", false}}},
+         {{"Dialogue_01", false}, {"Music_Loud", false}, {"Broken", false}, {"Late failure", false},
+          {"Undecodable", false}}},
         {"no graphs", false, true, {}, {}},
     };
     for (const auto& c : cases) {
@@ -272,14 +281,16 @@ TEST_F(Report, GraphBoxesFollowTheOptionsAndTheReadings) {
         o.include_graphs = c.graphs;
         o.include_st = c.st;
         o.include_matrix = false;
-        const auto d = write({dialogue(), loud_music(), missing_fx(), broken}, o);
+        const auto d = write({dialogue(), loud_music(), missing_fx(), failing[0], failing[1], failing[2]}, o);
         EXPECT_EQ(graphs_.calls, c.calls);
         ASSERT_EQ(d.images.size(), c.heights.size());
         for (std::size_t i = 0; i < c.heights.size(); ++i) {
             EXPECT_NEAR(d.images[i].width, inner, 1.0);
             EXPECT_NEAR(d.images[i].height, c.heights[i] * pdf::MM, 1.0);
         }
-        EXPECT_EQ(d.find("(graph unavailable: boom)") != nullptr, c.graphs);
+        for (const char* text : {"(graph unavailable: boom)", "(graph unavailable: late)",
+                                 "(graph unavailable: not PNG image data)"})
+            EXPECT_EQ(d.find(text) != nullptr, c.graphs) << text;
     }
 }
 
