@@ -391,7 +391,7 @@ struct Backlog {
 };
 
 void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& renderers,
-                 const std::atomic<bool>& abandoned, Backlog& backlog) {
+                 const std::atomic<bool>& abandoned, Backlog& backlog, double& png_seconds) {
     auto unavailable = [](const std::string& why) { return "(graph unavailable: " + why + ")"; };
     for (const auto& job : graphs) {
         try {
@@ -405,7 +405,11 @@ void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& ren
                 backlog.taken();
                 throw;
             }
-            job.slot->set_maker([make = std::move(make), unavailable, &backlog]() -> PendingImage::Outcome {
+            // Runs on the PDF thread, the only one that touches png_seconds
+            // until it has ended.
+            job.slot->set_maker([make = std::move(make), unavailable, &backlog,
+                                 &png_seconds]() -> PendingImage::Outcome {
+                const auto t0 = Clock::now();
                 PendingImage::Outcome out;
                 try {
                     std::string png = make();
@@ -414,6 +418,7 @@ void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& ren
                 } catch (const std::exception& e) {
                     out = {false, {}, unavailable(e.what())};
                 }
+                png_seconds += seconds_since(t0);
                 backlog.taken();
                 return out;
             });
@@ -452,7 +457,7 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
         backlog.writer_ended();
     });
     const auto t0 = Clock::now();
-    draw_graphs(built.graphs, renderers, abandoned, backlog);
+    draw_graphs(built.graphs, renderers, abandoned, backlog, t.png);
     t.graphs = seconds_since(t0);
     writer.join();
     if (failure) {

@@ -40,8 +40,9 @@ struct ReportRenderers {
 // Where the time of one report went, in seconds. The graphs are drawn on the
 // calling thread while the PDF is laid out and drawn on another.
 struct ReportTimings {
-    double graphs = 0;         // the clip_graph renderer, all clips
-    pdf::RenderTimings render; // layout, drawing and closing of the PDF
+    double graphs = 0;         // the clip_graph renderer, all clips (calling thread)
+    double png = 0;            // turning the graphs into PNG (PDF thread; part of render.waiting)
+    pdf::RenderTimings render; // layout, drawing and closing of the PDF (PDF thread)
     double write = 0;          // replacing the output file
 };
 

@@ -145,14 +145,15 @@ int main(int argc, char** argv) {
                 "the report takes about the larger of the two\n",
                 own, cpu - own);
     std::printf("  on the calling thread:\n");
-    std::printf("    graphs           %6.2f s  (second pass: drawing %.2f s, cropping %.2f s, PNG encoding %.2f s)\n",
+    std::printf("    drawing graphs   %6.2f s  (second pass alone: drawing %.2f s, cropping %.2f s, PNG encoding %.2f s)\n",
                 t.graphs, draw, crop, encode);
     std::printf("    writing the file %6.2f s\n", t.write);
     std::printf("  on the PDF thread, meanwhile:\n");
     std::printf("    layout           %6.2f s  (text shaping, line breaking, table measuring)\n", t.render.layout);
     std::printf("    drawing the PDF  %6.2f s  (decoding the PNGs %.2f s of it; images are compressed as pages end)\n",
                 t.render.draw, t.render.images);
-    std::printf("    waiting for graphs %4.2f s\n", t.render.waiting);
+    std::printf("    cropping and PNG encoding of the graphs %.2f s\n", t.png);
+    std::printf("    waiting for graphs %4.2f s\n", t.render.waiting - t.png);
     std::printf("    closing the PDF  %6.2f s  (font subsets, compression)\n", t.render.finish);
     return 0;
 }
