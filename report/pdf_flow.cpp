@@ -543,9 +543,15 @@ public:
         };
 
         if (dynamic_cast<const PageBreak*>(f)) {
-            if (!empty_) new_page();
+            // The new page starts with the next block: a break at the end
+            // leaves no empty page behind.
+            if (!empty_) break_pending_ = true;
             mark(0, 0);
             return;
+        }
+        if (break_pending_) {
+            break_pending_ = false;
+            new_page();
         }
         if (const auto* s = dynamic_cast<const Spacer*>(f)) {
             mark(0, 0);
@@ -662,6 +668,7 @@ private:
     const PageSetup& p_;
     double y_;
     bool empty_ = true;
+    bool break_pending_ = false;
     double layout_ = 0;
 };
 

@@ -417,6 +417,8 @@ void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& ren
                     out = {true, std::move(png), {}};
                 } catch (const std::exception& e) {
                     out = {false, {}, unavailable(e.what())};
+                } catch (...) {
+                    out = {false, {}, unavailable("unknown failure")};
                 }
                 png_seconds += seconds_since(t0);
                 backlog.taken();
@@ -465,6 +467,8 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
             throw ReportError(std::string("Cannot lay out the report: ") + e.what());
+        } catch (...) {
+            throw ReportError("Cannot lay out the report");
         }
     }
 

@@ -125,10 +125,12 @@ TEST(PdfFlow, SpacersAndPageBreaksLeaveNoEmptyPagesOrGaps) {
     doc.add(page_break()); // nothing placed since the last break: no empty page
     doc.add(spacer(40));   // at the top of a page: dropped
     doc.add(paragraph("two", text()));
+    doc.add(page_break()); // at the end: no empty last page
     test::TempDir dir;
     LayoutResult layout;
     const auto d = write_and_dump(doc, dir, &layout);
     EXPECT_EQ(d.pages, 2);
+    EXPECT_EQ(layout.pages, 2);
     EXPECT_EQ(d.find("two")->page, 2);
     EXPECT_NEAR(layout.blocks.at(4).y, page.margin_top, 1e-6);
 }

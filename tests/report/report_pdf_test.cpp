@@ -242,6 +242,14 @@ TEST_F(Report, OverviewNamesLinkToTheirSectionsAndTheOutlineListsEveryClip) {
     }
 }
 
+TEST_F(Report, AnAnalysisWithoutClipsStillMakesAReport) {
+    const auto d = write({}, ReportOptions{});
+    EXPECT_EQ(d.pages, 1);
+    EXPECT_NE(d.find("LOUDNESS REPORT"), nullptr);
+    EXPECT_NE(d.find("Clip"), nullptr); // the overview's heading row alone
+    EXPECT_TRUE(d.outline.empty());
+}
+
 TEST_F(Report, WithoutTheMatrixTheFirstSectionFollowsTheTitle) {
     ReportOptions o;
     o.include_matrix = false;
