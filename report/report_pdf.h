@@ -27,10 +27,10 @@ struct ReportRenderers {
     // Gives the PNG bytes of a picture already drawn; called on the report's
     // own thread, so it must not touch what the drawing thread owns.
     using PngMaker = std::function<std::string()>;
-    // Draws one clip's graph (on the thread that writes the report) and
-    // returns what turns it into PNG bytes. Either throws std::exception with
-    // the reason when the graph cannot be made (the report prints the reason
-    // in its place). Empty: every graph is reported unavailable.
+    // Draws one clip's graph (on the thread that called generate_report_pdf)
+    // and returns what turns it into PNG bytes. Both throw std::exception
+    // with the reason when the graph cannot be made; the report prints the
+    // reason in its place. Empty: every graph is reported unavailable.
     std::function<PngMaker(const LoudnessResult&, bool include_st)> clip_graph;
     // PNG bytes of the logo image at `path`; throws std::exception with the
     // reason when it cannot be read. Empty: the file must be a PNG image.
