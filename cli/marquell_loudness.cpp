@@ -1,14 +1,19 @@
 // marquell-loudness: batch loudness QC of deliverables outside Pro Tools.
 // Each argument is a clip (one audio file, or the per-channel files of one
 // multichannel clip joined by commas); the clips are measured in parallel by
-// the same worker as the loudness report and written as JSON or CSV.
+// the same worker as the loudness report and written as JSON or CSV, and
+// optionally as the PDF loudness report.
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/standards.h"
 #include "timeline/channel_names.h"
+#include "report/report_options.h"
+#include "report/report_pdf.h"
+#include "report/ui/report_renderers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -66,6 +72,12 @@ void print_help(std::ostream& out) {
         << "  -o, --output FILE     write the results to FILE instead of standard output\n"
         << "      --check           exit with status 3 when a measured clip fails a chosen\n"
         << "                        standard\n"
+        << "      --pdf FILE        also write the PDF loudness report to FILE (also when\n"
+        << "                        some clips could not be measured)\n"
+        << "      --session NAME    session name in the PDF report (default \"Session\")\n"
+        << "      --report-settings FILE\n"
+        << "                        report settings for the PDF (default: the application's\n"
+        << "                        report_settings.json)\n"
         << "  -q, --quiet           no progress on standard error\n"
         << "      --list-standards  list the standards and their short codes\n"
         << "  -h, --help            show this help\n"
@@ -76,9 +88,9 @@ void print_help(std::ostream& out) {
         << "(\"pass\", \"fail\" or \"undetermined\"); a clip that could not be measured has\n"
         << "\"error\" instead. CSV: one row per clip, one verdict column per standard.\n"
         << "\n"
-        << "Exit status: 0 every clip was measured; 1 a clip could not be measured;\n"
-        << "2 bad usage; 3 (with --check) every clip was measured and one fails a chosen\n"
-        << "standard.\n";
+        << "Exit status: 0 every clip was measured; 1 a clip could not be measured, or an\n"
+        << "output file could not be written; 2 bad usage; 3 (with --check) every clip was\n"
+        << "measured and one fails a chosen standard.\n";
 }
 
 struct Usage {
@@ -94,6 +106,9 @@ struct Options {
     std::string output;
     bool check = false;
     bool quiet = false;
+    std::string pdf;                  // PDF report file, empty for none
+    std::string session = "Session";  // session name in the report
+    std::string report_settings;      // settings file, empty for the application's
     std::vector<std::string> clips;
 };
 
@@ -207,6 +222,15 @@ std::optional<Options> parse_args(const std::vector<std::string>& args, int& exi
         } else if (a == "-q" || a == "--quiet") {
             flag();
             o.quiet = true;
+        } else if (a == "--pdf") {
+            o.pdf = value();
+            if (o.pdf.empty()) throw Usage{"--pdf needs a file name"};
+        } else if (a == "--session") {
+            o.session = value();
+        } else if (a == "--report-settings") {
+            o.report_settings = value();
+            if (!QFileInfo(QString::fromStdString(o.report_settings)).isFile())
+                throw Usage{"report settings file not found: " + o.report_settings};
         } else {
             throw Usage{"unknown option '" + args[i] + "'"};
         }
@@ -359,6 +383,48 @@ private:
     std::thread thread_;
 };
 
+// Whether the command line asks for the PDF report (read before Qt starts:
+// the report's graphs need the GUI application object).
+bool wants_pdf(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") return false;
+        if (a == "--pdf" || a.rfind("--pdf=", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A GUI application on the offscreen platform (unless one is chosen) when the
+// PDF report is wanted, else a console one. The GUI application sees none of
+// our arguments: it would take some of them as its own (--session).
+std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
+    if (!wants_pdf(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int gui_argc = 1;
+    static char* gui_argv[] = {argv[0], nullptr};
+    return std::make_unique<QApplication>(gui_argc, gui_argv);
+}
+
+// Writes the PDF report of `results`; the chosen standards and the
+// measurements that ran decide its columns. False (with a message) on failure.
+bool write_pdf_report(const Options& o, const std::vector<mql::LoudnessResult>& results,
+                      const mql::AnalysisOptions& analysis) {
+    const QString settings = o.report_settings.empty() ? mql::report_settings_path()
+                                                       : QString::fromStdString(o.report_settings);
+    mql::ReportOptions report = mql::load_report_settings(settings);
+    report.enabled_standards = o.standards;
+    report.run_voxa = analysis.run_voxa;
+    report.run_leqm = analysis.run_leqm;
+    try {
+        mql::generate_report_pdf(results, o.pdf, o.session, report, mql::gui_report_renderers());
+    } catch (const std::exception& e) {
+        std::cerr << PROGRAM << ": PDF report: " << e.what() << "\n";
+        return false;
+    }
+    if (!o.quiet) std::cerr << "PDF report written to " << o.pdf << "\n";
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -370,7 +436,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    QCoreApplication app(argc, argv);
+    const auto app = make_application(argc, argv);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
@@ -459,6 +525,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    const bool pdf_written = opts.pdf.empty() || write_pdf_report(opts, results, worker.analysis_opts);
+
     bool any_error = false, any_fail = false;
     for (const auto& r : results) {
         if (r.is_error()) {
@@ -475,7 +543,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (any_error) return EXIT_CLIP_FAILED;
+    if (any_error || !pdf_written) return EXIT_CLIP_FAILED;
     if (opts.check && any_fail) return EXIT_STANDARD_FAILED;
     return EXIT_MEASURED;
 }

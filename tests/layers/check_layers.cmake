@@ -1,11 +1,12 @@
 # Checks the include rules between the source folders (cmake -DROOT=<source> -P).
 cmake_minimum_required(VERSION 3.25)
 #
-#  1. base/ includes nothing of ours; nothing includes app/.
+#  1. base/ includes nothing of ours; nothing includes app/ or cli/ (the programs).
 #  2. Widget-free folders include no GUI header (Qt Gui, Widgets, Svg, Charts,
 #     ...) and nothing from a ui/ folder.
 #  3. The shared ui/ uses base/ only; a feature's ui/ uses widget-free code and
-#     the shared ui/, never another feature's ui/. Features meet only in app/.
+#     the shared ui/, never another feature's ui/. Features meet only in the
+#     programs: app/ and cli/ may use any folder.
 #  4. Widget-free folders use only the folders below them (no cycles).
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
@@ -14,7 +15,7 @@ if(NOT ROOT)
 endif()
 
 # Widget-free folders and the widget-free folders each may use.
-set(core_folders base ptsl timeline naming loudness report sorting support cli)
+set(core_folders base ptsl timeline naming loudness report sorting support)
 set(allowed_base "")
 set(allowed_ptsl base)
 set(allowed_timeline base ptsl)
@@ -23,7 +24,6 @@ set(allowed_loudness base ptsl timeline)
 set(allowed_report base timeline loudness)
 set(allowed_sorting base ptsl timeline naming)
 set(allowed_support base)
-set(allowed_cli base timeline loudness report)
 set(our_folders base ui ptsl timeline naming loudness report sorting support app cli libvoxa tools)
 
 # Qt modules that need a GUI; widget-free code includes none of their headers.
@@ -54,7 +54,7 @@ foreach(file IN LISTS sources)
   # Layer of the file: <folder> or <folder>/ui, or the shared ui.
   string(REGEX MATCH "^[^/]+" folder "${file}")
   set(is_ui OFF)
-  if(folder STREQUAL "ui" OR folder STREQUAL "app")
+  if(folder STREQUAL "ui" OR folder STREQUAL "app" OR folder STREQUAL "cli")
     set(is_ui ON)
   elseif(file MATCHES "^[^/]+/ui/")
     set(is_ui ON)
@@ -75,6 +75,9 @@ foreach(file IN LISTS sources)
 
     if(ours AND inc_folder STREQUAL "app" AND NOT folder STREQUAL "app")
       breach(${file} "includes ${inc}: nothing includes app/")
+    endif()
+    if(ours AND inc_folder STREQUAL "cli" AND NOT folder STREQUAL "cli")
+      breach(${file} "includes ${inc}: nothing includes cli/")
     endif()
     if(folder STREQUAL "base" AND ours AND NOT inc_folder STREQUAL "base")
       breach(${file} "includes ${inc}: base/ includes nothing of ours")
@@ -109,11 +112,11 @@ foreach(file IN LISTS sources)
       if(folder STREQUAL "ui" AND ours AND NOT inc_folder STREQUAL "base" AND NOT inc_folder STREQUAL "ui")
         breach(${file} "includes ${inc}: the shared ui/ uses base/ only")
       endif()
-      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND ours AND inc MATCHES "^[^/]+/ui/"
+      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND NOT folder STREQUAL "cli" AND ours AND inc MATCHES "^[^/]+/ui/"
          AND NOT inc_folder STREQUAL folder)
         breach(${file} "includes ${inc}: a feature's ui/ never uses another feature's ui/ (features meet in app/)")
       endif()
-      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND ours AND NOT inc_is_ui
+      if(NOT folder STREQUAL "ui" AND NOT folder STREQUAL "app" AND NOT folder STREQUAL "cli" AND ours AND NOT inc_is_ui
          AND NOT inc_folder STREQUAL folder AND NOT inc_folder IN_LIST allowed_${folder})
         breach(${file} "includes ${inc}: ${folder}/ui may use only ${folder}/ and [${allowed_${folder}}]")
       endif()

@@ -1,0 +1,106 @@
+#include "pdf_probe.h"
+
+#include "testlib/testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+#include <sstream>
+
+namespace mql::test {
+
+namespace {
+
+std::string decode(std::string s) {
+    static const std::regex tags("<[^>]*>");
+    s = std::regex_replace(s, tags, "");
+    const std::pair<const char*, const char*> entities[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (std::size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += std::strlen(to))
+            s.replace(p, std::strlen(from), to);
+    }
+    return s;
+}
+
+double attr(const std::string& line, const char* name) {
+    const std::regex re(std::string(name) + "=\"(-?[0-9.]+)\"");
+    std::smatch m;
+    return std::regex_search(line, m, re) ? std::stod(m[1]) : 0.0;
+}
+
+} // namespace
+
+std::string PdfDump::text(int page) const {
+    std::string out;
+    for (const auto& t : texts)
+        if (page == 0 || t.page == page) out += t.text + "\n";
+    return out;
+}
+
+const PdfText* PdfDump::find(const std::string& s) const {
+    for (const auto& t : texts)
+        if (t.text == s) return &t;
+    return nullptr;
+}
+
+int PdfDump::count(const std::string& s) const {
+    int n = 0;
+    for (const auto& t : texts) n += t.text == s;
+    return n;
+}
+
+PdfDump dump_pdf(const std::string& pdf) {
+    PdfDump d;
+    TempDir scratch;
+    std::string xml, err;
+    if (run_program("pdftohtml", {"-xml", "-stdout", "-zoom", "1", "-q", pdf, scratch.path("page")}, &xml, &err) != 0) {
+        ADD_FAILURE() << "pdftohtml failed on " << pdf << ": " << err;
+        return d;
+    }
+    static const std::regex page_re("<page number=\"([0-9]+)\"");
+    static const std::regex text_re("<text [^>]*>(.*)</text>");
+    static const std::regex href_re("<a href=\"[^\"#]*#([0-9]+)\"");
+    static const std::regex item_re("<item page=\"([0-9]+)\">(.*)</item>");
+    std::istringstream in(xml);
+    int page = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, page_re)) {
+            page = std::stoi(m[1]);
+            d.pages = std::max(d.pages, page);
+        } else if (line.rfind("<text ", 0) == 0 && std::regex_search(line, m, text_re)) {
+            PdfText t;
+            t.page = page;
+            t.top = attr(line, "top");
+            t.left = attr(line, "left");
+            t.width = attr(line, "width");
+            t.height = attr(line, "height");
+            std::smatch h;
+            if (std::regex_search(line, h, href_re)) t.link_page = std::stoi(h[1]);
+            t.text = decode(m[1]);
+            d.texts.push_back(std::move(t));
+        } else if (line.rfind("<image ", 0) == 0) {
+            d.images.push_back({page, attr(line, "top"), attr(line, "left"), attr(line, "width"), attr(line, "height")});
+        } else if (std::regex_search(line, m, item_re)) {
+            d.outline.push_back({decode(m[2]), std::stoi(m[1])});
+        }
+    }
+
+    std::string dests;
+    if (run_program("pdfinfo", {"-dests", pdf}, &dests, &err) != 0) {
+        ADD_FAILURE() << "pdfinfo failed on " << pdf << ": " << err;
+        return d;
+    }
+    static const std::regex dest_re("^\\s*([0-9]+)\\s+\\[.*\\]\\s+\"(.*)\"\\s*$");
+    std::istringstream din(dests);
+    for (std::string line; std::getline(din, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, dest_re)) d.destinations[m[2]] = std::stoi(m[1]);
+    }
+    return d;
+}
+
+} // namespace mql::test
