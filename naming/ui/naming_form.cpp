@@ -2,6 +2,7 @@
 
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/fields_section.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/date_picker_dialog.h"
@@ -68,6 +69,7 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
 
     naming_builder = new NamingConventionBuilder(registry_, this);
     layout->addWidget(naming_builder);
+    fields = new FieldsSection(*this, registry_);
 
     _connect_inputs();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
@@ -192,8 +194,7 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
 void NamingForm::_build_fields_section(QVBoxLayout* layout)
 {
     // Custom and iterator fields: their rows stack in a scroll area that is hidden
-    // while there are none (the "+  Custom field" / "+  Iterator" buttons arrive
-    // with the fields themselves).
+    // while there are none (the FieldsSection adds its buttons above it).
     fields_section = new QWidget(this);
     auto* fields_col = new QVBoxLayout(fields_section);
     fields_col->setContentsMargins(0, 0, 0, 0);
@@ -255,6 +256,7 @@ NamingInputs NamingForm::naming_inputs() const
     in.fps = fps_combo->currentText().toStdString();
     in.sample_rate = sample_rate_combo->currentText().toStdString();
     in.bit_depth = bit_depth_combo->currentText().toStdString();
+    fields->fill_inputs(in);
     return in;
 }
 
@@ -369,8 +371,16 @@ void NamingForm::_register_widgets(const std::string& element_id, const std::vec
         const QString normal = _widget_style(element_id, 0, w);
         const QString lit = _widget_style(element_id, 0.8, w);
         w->setStyleSheet(_highlighted_element == element_id ? lit : normal);
-        list.push_back(ElementWidget{w, normal, lit});
+        list.push_back(ElementWidget{w, normal, lit, {}});
     }
+}
+
+void NamingForm::_register_styled_widget(const std::string& element_id, QWidget* widget, StyleFor style)
+{
+    const QString normal = style(false);
+    const QString lit = style(true);
+    widget->setStyleSheet(_highlighted_element == element_id ? lit : normal);
+    _element_widgets[element_id].push_back(ElementWidget{widget, normal, lit, std::move(style)});
 }
 
 void NamingForm::_unregister_widgets(const std::string& element_id) { _element_widgets.erase(element_id); }
@@ -421,8 +431,8 @@ void NamingForm::_on_registry_changed()
     // Colours may have changed: recompute the highlight styles and show them again.
     for (auto& [id, widgets] : _element_widgets) {
         for (ElementWidget& ew : widgets) {
-            ew.normal_style = _widget_style(id, 0, ew.widget);
-            ew.highlight_style = _widget_style(id, 0.8, ew.widget);
+            ew.normal_style = ew.style ? ew.style(false) : _widget_style(id, 0, ew.widget);
+            ew.highlight_style = ew.style ? ew.style(true) : _widget_style(id, 0.8, ew.widget);
         }
     }
     _apply_highlight(_highlighted_element);
