@@ -40,11 +40,18 @@ const QString NORMAL_BACKGROUND = QStringLiteral("#2d2d2d");
 
 } // namespace
 
+QSize FieldListArea::sizeHint() const
+{
+    const int content = widget() ? widget()->sizeHint().height() : 0;
+    return {QScrollArea::sizeHint().width(), std::min(content + 2 * frameWidth(), maximumHeight())};
+}
+
 FieldsSection::FieldsSection(NamingForm& form, ElementRegistry& registry)
     : QObject(&form), form_(form), registry_(registry)
 {
+    // The gap below the buttons belongs to the buttons row (the section has no spacing).
     auto* buttons = new QHBoxLayout();
-    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setContentsMargins(0, 0, 0, 4);
     buttons->setSpacing(4);
     add_custom_btn = make_add_button(QStringLiteral("+  Custom field"), form_.fields_section);
     add_iterator_btn = make_add_button(QStringLiteral("+  Iterator"), form_.fields_section);

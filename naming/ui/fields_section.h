@@ -8,6 +8,7 @@
 #include "naming/custom_fields.h"
 
 #include <QObject>
+#include <QScrollArea>
 #include <QString>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ class CustomFieldRow;
 class ElementRegistry;
 class IteratorFieldRow;
 class NamingForm;
+
+// The scroll area of the field rows. Its preferred height follows the rows (up to
+// its maximum height), so the height the window grows by goes to the rows.
+class FieldListArea : public QScrollArea {
+    Q_OBJECT
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override;
+};
 
 class FieldsSection : public QObject {
     Q_OBJECT

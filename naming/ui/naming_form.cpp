@@ -198,8 +198,10 @@ void NamingForm::_build_fields_section(QVBoxLayout* layout)
     fields_section = new QWidget(this);
     auto* fields_col = new QVBoxLayout(fields_section);
     fields_col->setContentsMargins(0, 0, 0, 0);
-    fields_col->setSpacing(4);
-    fields_scroll = new QScrollArea(fields_section);
+    // No spacing: the buttons row keeps its own gap below, so the window grows by
+    // exactly the height of the rows when the field area appears.
+    fields_col->setSpacing(0);
+    fields_scroll = new FieldListArea(fields_section);
     fields_scroll->setWidgetResizable(true);
     fields_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fields_scroll->setFrameShape(QFrame::NoFrame);
@@ -467,10 +469,14 @@ void NamingForm::_fit_window_height()
     if (_field_count() == 0) {
         target = base;
         fields_scroll->setMaximumHeight(0);
+        fields_scroll->setMinimumHeight(0);
     } else {
         const int scroll_h = std::min(fields_container->sizeHint().height(), limit / 2);
         fields_scroll->setMaximumHeight(scroll_h);
         target = std::min(base + scroll_h, limit);
+        // The rows keep the height the window grew by when other parts grow later (a
+        // chip bar taking another line): the window grows with them instead.
+        fields_scroll->setMinimumHeight(std::clamp(limit - base, 0, std::max(0, scroll_h)));
     }
     window_->resize(window_->width(), target);
 }

@@ -122,7 +122,6 @@ PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: #A88DB1; font-size: 10px;"));
     preset_combo = new AutoWidthComboBox(this);
     preset_combo->setFixedHeight(22);
-    preset_combo->setStyleSheet(QStringLiteral("QComboBox { padding: 1px 6px; }"));
     preset_combo->setAccessibleName(QStringLiteral("Preset"));
     preset_combo->addItem(QString::fromUtf8(PRESET_PLACEHOLDER));
     label->setBuddy(preset_combo);
