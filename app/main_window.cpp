@@ -4,6 +4,7 @@
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
 #include "naming/ui/naming_form.h"
+#include "naming/ui/preset_row.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
@@ -74,6 +75,11 @@ MainWindow::MainWindow(MainWindowOptions opts)
     left_layout->addWidget(update_banner_);
     naming_form_ = new NamingForm(*registry_, this, left_panel_);
     left_layout->addWidget(naming_form_);
+    preset_row_ = new PresetRow(*prompter_, *naming_form_, naming_form_->presets_row);
+    auto* presets_host = new QHBoxLayout(naming_form_->presets_row);
+    presets_host->setContentsMargins(0, 0, 0, 0);
+    presets_host->addWidget(preset_row_);
+    naming_form_->presets_row->show();
     _build_feature_buttons(left_layout);
     left_layout->addStretch(1);
 
@@ -107,7 +113,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
-    // Presets (filled here) arrive with their own feature.
+    preset_row_->_refresh_preset_combo();
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::_show_update_banner);

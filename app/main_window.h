@@ -28,6 +28,7 @@ class ClickableLogoLabel;
 class ConnectionSupervisor;
 class ElementRegistry;
 class NamingForm;
+class PresetRow;
 class PreviewPanel;
 class RenameFlow;
 class UpdateBanner;
@@ -68,6 +69,7 @@ public:
     // ---- The composed parts ----------------------------------------------------
     ElementRegistry& registry() const { return *registry_; }
     NamingForm* naming_form() const { return naming_form_; }
+    PresetRow* preset_row() const { return preset_row_; }
     RenameFlow* rename_flow() const { return rename_flow_; }
     PreviewPanel* preview_panel() const { return preview_panel_; }
     UpdateBanner* update_banner() const { return update_banner_; }
@@ -121,6 +123,7 @@ private:
     ConnectionSupervisor* supervisor_ = nullptr;
     UpdateBanner* update_banner_ = nullptr;
     NamingForm* naming_form_ = nullptr;
+    PresetRow* preset_row_ = nullptr;
     PreviewPanel* preview_panel_ = nullptr;
     RenameFlow* rename_flow_ = nullptr;
 

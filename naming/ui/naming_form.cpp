@@ -2,6 +2,7 @@
 
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/fields_section.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/date_picker_dialog.h"
@@ -68,6 +69,7 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
 
     naming_builder = new NamingConventionBuilder(registry_, this);
     layout->addWidget(naming_builder);
+    fields = new FieldsSection(*this, registry_);
 
     _connect_inputs();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
@@ -192,13 +194,14 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
 void NamingForm::_build_fields_section(QVBoxLayout* layout)
 {
     // Custom and iterator fields: their rows stack in a scroll area that is hidden
-    // while there are none (the "+  Custom field" / "+  Iterator" buttons arrive
-    // with the fields themselves).
+    // while there are none (the FieldsSection adds its buttons above it).
     fields_section = new QWidget(this);
     auto* fields_col = new QVBoxLayout(fields_section);
     fields_col->setContentsMargins(0, 0, 0, 0);
-    fields_col->setSpacing(4);
-    fields_scroll = new QScrollArea(fields_section);
+    // No spacing: the buttons row keeps its own gap below, so the window grows by
+    // exactly the height of the rows when the field area appears.
+    fields_col->setSpacing(0);
+    fields_scroll = new FieldListArea(fields_section);
     fields_scroll->setWidgetResizable(true);
     fields_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fields_scroll->setFrameShape(QFrame::NoFrame);
@@ -255,6 +258,7 @@ NamingInputs NamingForm::naming_inputs() const
     in.fps = fps_combo->currentText().toStdString();
     in.sample_rate = sample_rate_combo->currentText().toStdString();
     in.bit_depth = bit_depth_combo->currentText().toStdString();
+    fields->fill_inputs(in);
     return in;
 }
 
@@ -369,8 +373,16 @@ void NamingForm::_register_widgets(const std::string& element_id, const std::vec
         const QString normal = _widget_style(element_id, 0, w);
         const QString lit = _widget_style(element_id, 0.8, w);
         w->setStyleSheet(_highlighted_element == element_id ? lit : normal);
-        list.push_back(ElementWidget{w, normal, lit});
+        list.push_back(ElementWidget{w, normal, lit, {}});
     }
+}
+
+void NamingForm::_register_styled_widget(const std::string& element_id, QWidget* widget, StyleFor style)
+{
+    const QString normal = style(false);
+    const QString lit = style(true);
+    widget->setStyleSheet(_highlighted_element == element_id ? lit : normal);
+    _element_widgets[element_id].push_back(ElementWidget{widget, normal, lit, std::move(style)});
 }
 
 void NamingForm::_unregister_widgets(const std::string& element_id) { _element_widgets.erase(element_id); }
@@ -421,8 +433,8 @@ void NamingForm::_on_registry_changed()
     // Colours may have changed: recompute the highlight styles and show them again.
     for (auto& [id, widgets] : _element_widgets) {
         for (ElementWidget& ew : widgets) {
-            ew.normal_style = _widget_style(id, 0, ew.widget);
-            ew.highlight_style = _widget_style(id, 0.8, ew.widget);
+            ew.normal_style = ew.style ? ew.style(false) : _widget_style(id, 0, ew.widget);
+            ew.highlight_style = ew.style ? ew.style(true) : _widget_style(id, 0.8, ew.widget);
         }
     }
     _apply_highlight(_highlighted_element);
@@ -457,10 +469,14 @@ void NamingForm::_fit_window_height()
     if (_field_count() == 0) {
         target = base;
         fields_scroll->setMaximumHeight(0);
+        fields_scroll->setMinimumHeight(0);
     } else {
         const int scroll_h = std::min(fields_container->sizeHint().height(), limit / 2);
         fields_scroll->setMaximumHeight(scroll_h);
         target = std::min(base + scroll_h, limit);
+        // The rows keep the height the window grew by when other parts grow later (a
+        // chip bar taking another line): the window grows with them instead.
+        fields_scroll->setMinimumHeight(std::clamp(limit - base, 0, std::max(0, scroll_h)));
     }
     window_->resize(window_->width(), target);
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace mql {
 
 class AutoWidthComboBox;
 class ElementRegistry;
+class FieldsSection;
 class NamingConventionBuilder;
 
 class NamingForm : public QWidget {
@@ -41,6 +43,7 @@ public:
     // the sample name are applied once.
     void finish_setup();
     bool initialized() const { return initialized_; }
+    ElementRegistry& registry() const { return registry_; }
 
     // Everything the composer reads, from the current state of the inputs and bars.
     NamingInputs naming_inputs() const;
@@ -51,6 +54,9 @@ public:
     void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
                           QWidget* input);
     void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
+    // A widget with styles of its own: `style(lit)` gives its normal and its highlight style.
+    using StyleFor = std::function<QString(bool lit)>;
+    void _register_styled_widget(const std::string& element_id, QWidget* widget, StyleFor style);
     void _unregister_widgets(const std::string& element_id);
     void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
     void _apply_highlight(const std::optional<std::string>& element_id);
@@ -94,6 +100,8 @@ public:
     QScrollArea* fields_scroll = nullptr;
     QWidget* fields_container = nullptr;
     QVBoxLayout* fields_layout = nullptr;
+    // Custom fields and iterators: the buttons above the field list and its rows.
+    FieldsSection* fields = nullptr;
     QWidget* presets_row = nullptr;
 
 public slots:
@@ -130,6 +138,7 @@ private:
         QWidget* widget;
         QString normal_style;
         QString highlight_style;
+        StyleFor style;  // set for widgets with styles of their own
     };
     ElementRegistry& registry_;
     QWidget* window_ = nullptr;

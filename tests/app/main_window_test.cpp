@@ -311,7 +311,8 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     ASSERT_TRUE(form->base_window_height().has_value());
     const int avail = available_screen_size()->height();
     EXPECT_GE(*form->base_window_height(), std::min(750, avail - 60));
-    EXPECT_EQ(w->height(), *form->base_window_height());
+    // The base height, unless the content grew past it meanwhile (the "Order:" row of "Reels").
+    EXPECT_EQ(w->height(), std::max(*form->base_window_height(), w->minimumSizeHint().height()));
 }
 
 TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)

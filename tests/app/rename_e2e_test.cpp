@@ -3,6 +3,7 @@
 // session with real WAV files.
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
+#include "naming/presets.h"
 #include "naming/rename_ops.h"
 #include "naming/ui/colored_name_widget.h"
 #include "naming/ui/naming_bar.h"
@@ -11,6 +12,7 @@
 #include "naming/ui/preview_panel.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
 #include "ui/naming_chip.h"
 
 #include <QApplication>
@@ -376,4 +378,42 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_FALSE(cell->segment_background(2).has_value());
     EXPECT_FALSE(chip_of(active, "track")->is_highlighted());
+}
+
+TEST_F(RenameE2E, PresetWithACustomFieldAndARunningIteratorNamesTheClips)
+{
+    Session session;
+    ASSERT_TRUE(session.start()) << session.s.error();
+    // A layout saved earlier: a fixed text, the track and a counter running across tracks.
+    test::write_file(preset_file_path().toStdString(), R"({
+  "Delivery": {
+    "active": ["custom_1", "track", "iter_2"],
+    "inactive": ["date", "project", "version", "clip_type", "format", "ov_dub", "language", "fps", "bit_depth",
+                 "sample_rate"],
+    "custom": {"custom_1": {"name": "Show", "color": "#cc3d3d", "value": "MYSHOW"}},
+    "iterators": {"iter_2": {"name": "Take", "color": "#4cbf4c", "prefix": "T", "format": "001", "start": "5",
+                             "per_track": false}}
+  }
+})");
+    Window w(session.s.address());
+    w.generate_preview();
+    ASSERT_TRUE(w.apply_enabled());
+
+    // Loading the preset makes the shown preview stale.
+    ASSERT_TRUE(w.load_preset(QStringLiteral("Delivery")));
+    EXPECT_TRUE(w.panel().stale_warning->isVisible());
+    EXPECT_FALSE(w.apply_enabled());
+    EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MYSHOW_TrackName_T005"));
+
+    w.generate_preview();
+    ASSERT_EQ(w.row_count(), 3);
+    EXPECT_FALSE(w.panel().stale_warning->isVisible());
+    ASSERT_TRUE(w.apply_enabled());
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
+    EXPECT_EQ(session.clip_names(), (std::vector<std::string>{"Dialog/MYSHOW_Dialog_T005", "Dialog/MYSHOW_Dialog_T006",
+                                                              "Amb/MYSHOW_Amb_T007", "Other/Unrelated"}));
+    EXPECT_TRUE(session.audio_exists("MYSHOW_Dialog_T006.wav"));
+    EXPECT_TRUE(session.audio_exists("MYSHOW_Amb_T007.L.wav"));
+    EXPECT_EQ(session.received("CId_RenameTargetClip"), 3);
 }

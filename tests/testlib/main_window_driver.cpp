@@ -2,7 +2,9 @@
 
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/fields_section.h"
 #include "naming/ui/naming_form.h"
+#include "naming/ui/preset_row.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ui/auto_width_combo_box.h"
@@ -67,6 +69,37 @@ void MainWindowDriver::set_active_elements(const std::vector<std::string>& ids)
         drop_on_bar(builder->inactive_bar, QString::fromStdString(id), end_of(builder->inactive_bar));
     for (const std::string& id : ids)
         drop_on_bar(builder->active_bar, QString::fromStdString(id), end_of(builder->active_bar));
+}
+
+PresetRow& MainWindowDriver::presets() const { return *window_->preset_row(); }
+
+std::string MainWindowDriver::add_custom_field()
+{
+    FieldsSection& fields = *form().fields;
+    click(fields.add_custom_btn);
+    return fields.custom_fields.empty() ? std::string() : (fields.custom_fields.end() - 1)->first;
+}
+
+std::string MainWindowDriver::add_iterator_field()
+{
+    FieldsSection& fields = *form().fields;
+    click(fields.add_iterator_btn);
+    return fields.iterator_fields.empty() ? std::string() : (fields.iterator_fields.end() - 1)->first;
+}
+
+void MainWindowDriver::save_preset(const QString& name)
+{
+    prompter_->texts.push_back(name);
+    click(presets().save_btn);
+}
+
+bool MainWindowDriver::load_preset(const QString& name)
+{
+    const int index = presets().preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return false;
+    presets().preset_combo->setCurrentIndex(index);
+    click(presets().load_btn);
+    return true;
 }
 
 void MainWindowDriver::generate_preview() { click(window_->generate_btn); }

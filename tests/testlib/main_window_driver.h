@@ -25,6 +25,7 @@ class QAbstractButton;
 namespace mql {
 class NamingBar;
 class NamingForm;
+class PresetRow;
 class PreviewPanel;
 class PreviewRowWidget;
 class RenameFlow;
@@ -50,6 +51,7 @@ public:
     NamingForm& form() const;
     PreviewPanel& panel() const;
     RenameFlow& flow() const;
+    PresetRow& presets() const;
 
     // ---- Naming inputs ----------------------------------------------------------
     void set_project(const QString& text);
@@ -57,6 +59,15 @@ public:
     // Exactly `ids` active, in that order: the other chips are dropped on the
     // inactive bar, then each wanted chip is dropped at the end of the active bar.
     void set_active_elements(const std::vector<std::string>& ids);
+
+    // ---- Fields and presets, by their buttons -----------------------------------
+    // "+  Custom field" / "+  Iterator"; the new field's id.
+    std::string add_custom_field();
+    std::string add_iterator_field();
+    // Answers the name question with `name`, then clicks "Save".
+    void save_preset(const QString& name);
+    // Selects `name` in the presets drop-down (false when it is not there), then clicks "Load".
+    bool load_preset(const QString& name);
 
     // ---- Preview, Apply and Undo, by their buttons ------------------------------
     void generate_preview();

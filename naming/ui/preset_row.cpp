@@ -1,0 +1,290 @@
+#include "naming/ui/preset_row.h"
+
+#include "base/atomic_file.h"
+#include "naming/custom_fields.h"
+#include "naming/element_registry.h"
+#include "naming/ui/field_rows.h"
+#include "naming/ui/fields_section.h"
+#include "naming/ui/naming_bar.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/naming_form.h"
+#include "ui/auto_width_combo_box.h"
+#include "ui/failure_report.h"
+#include "ui/prompter.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace mql {
+
+namespace {
+
+const QString LEVEL_WARNING = QStringLiteral("warning");
+const QString LEVEL_ERROR = QStringLiteral("error");
+
+QPushButton* make_button(const QString& text, const char* colours, QWidget* parent)
+{
+    auto* btn = new QPushButton(text, parent);
+    btn->setFixedHeight(22);
+    btn->setStyleSheet(QStringLiteral("QPushButton { %1padding: 0 10px; } QPushButton:hover { border-color: #777; }")
+                           .arg(QString::fromLatin1(colours)));
+    btn->setAccessibleName(text);
+    return btn;
+}
+
+// A write that failed: nothing handles it, so it is recorded as such, and the
+// operation goes no further.
+void log_unhandled_write_failure(const std::string& what)
+{
+    log_outcome(QStringLiteral("UNHANDLED EXCEPTION:\nPresetWriteError: %1").arg(QString::fromStdString(what)),
+                LEVEL_ERROR);
+}
+
+QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+} // namespace
+
+PresetRecord preset_record_from_form(const NamingForm& form)
+{
+    const ElementRegistry& registry = form.registry();
+    PresetRecord record;
+    record.active = form.naming_builder->active_bar->chip_ids();
+    record.inactive = form.naming_builder->inactive_bar->chip_ids();
+    for (const auto& [id, row] : form.fields->custom_fields) {
+        record.custom.insert_or_assign(id, CustomFieldEntry{registry.label(id).toStdString(),
+                                                            registry.colour(id).toStdString(),
+                                                            row->value_input->text().toStdString()});
+    }
+    for (const auto& [id, row] : form.fields->iterator_fields) {
+        IteratorFieldEntry e;
+        e.name = registry.label(id).toStdString();
+        e.color = registry.colour(id).toStdString();
+        e.settings.prefix = row->prefix_input->text().toStdString();
+        e.settings.format = row->format_combo->currentText().toStdString();
+        e.settings.start = row->start_input->text().toStdString();
+        e.settings.per_track = row->reset_check->isChecked();
+        record.iterators.insert_or_assign(id, std::move(e));
+    }
+    return record;
+}
+
+void apply_preset_record(NamingForm& form, const PresetRecord& record)
+{
+    FieldsSection& fields = *form.fields;
+    fields.remove_all_fields();
+    for (const auto& [id, e] : record.custom) {
+        const std::string colour = is_hex_colour(e.color) ? e.color : fields.colours().next(FieldKind::Custom);
+        fields.add_loaded_custom_field(id, e.name, colour, e.value);
+    }
+    for (const auto& [id, e] : record.iterators) {
+        FieldsSection::IteratorArgs args;
+        args.id = id;
+        args.name = e.name;
+        args.colour = is_hex_colour(e.color) ? e.color : fields.colours().next(FieldKind::Iterator);
+        args.prefix = e.settings.prefix;
+        args.format = e.settings.format;
+        args.start = e.settings.start;
+        args.per_track = e.settings.per_track;
+        fields.add_iterator_field(args);
+    }
+    form._update_scroll_height();
+
+    NamingBar* active = form.naming_builder->active_bar;
+    NamingBar* inactive = form.naming_builder->inactive_bar;
+    active->clear_chips();
+    inactive->clear_chips();
+    // An id named twice, or in both lists, takes its first place: an element sits in one bar only.
+    const auto place = [&](NamingBar* bar, const std::vector<std::string>& ids) {
+        for (const std::string& id : ids)
+            if (form.registry().known(id) && !active->contains(id) && !inactive->contains(id)) bar->add_chip(id);
+    };
+    place(active, record.active);
+    place(inactive, record.inactive);
+    form.on_settings_changed();
+}
+
+PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
+    : QWidget(parent), prompter_(prompter), form_(form)
+{
+    setObjectName(QStringLiteral("preset_row"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    auto* label = new QLabel(QStringLiteral("Presets:"), this);
+    label->setStyleSheet(QStringLiteral("color: #A88DB1; font-size: 10px;"));
+    preset_combo = new AutoWidthComboBox(this);
+    preset_combo->setFixedHeight(22);
+    preset_combo->setAccessibleName(QStringLiteral("Preset"));
+    preset_combo->addItem(QString::fromUtf8(PRESET_PLACEHOLDER));
+    label->setBuddy(preset_combo);
+
+    load_btn = make_button(QStringLiteral("Load"), "", this);
+    save_btn = make_button(QStringLiteral("Save"), "color: #4caf50; background-color: #1a3a1a; ", this);
+    delete_btn = make_button(QStringLiteral("Delete"), "color: #cc4444; background-color: #3a1a1a; ", this);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFixedSize(1, 16);
+    separator->setStyleSheet(QStringLiteral("QFrame { color: #444; background: #444; border: none; }"));
+    export_btn = make_button(QStringLiteral("Export"), "color: #569cd6; background-color: #1a2a3a; ", this);
+    export_btn->setToolTip(QStringLiteral("Export preset to .mqlpreset file"));
+    import_btn = make_button(QStringLiteral("Import"), "color: #569cd6; background-color: #1a2a3a; ", this);
+    import_btn->setToolTip(QStringLiteral("Import preset from .mqlpreset file"));
+
+    row->addWidget(label);
+    row->addWidget(preset_combo, 1);
+    row->addWidget(load_btn);
+    row->addWidget(save_btn);
+    row->addWidget(delete_btn);
+    row->addWidget(separator, 0, Qt::AlignVCenter);
+    row->addWidget(export_btn);
+    row->addWidget(import_btn);
+
+    connect(load_btn, &QPushButton::clicked, this, &PresetRow::load_preset);
+    connect(save_btn, &QPushButton::clicked, this, &PresetRow::save_preset);
+    connect(delete_btn, &QPushButton::clicked, this, &PresetRow::delete_preset);
+    connect(export_btn, &QPushButton::clicked, this, &PresetRow::export_preset);
+    connect(import_btn, &QPushButton::clicked, this, &PresetRow::import_preset);
+}
+
+PresetMap PresetRow::_load_preset_file() const
+{
+    // The folder is made when missing, as every writer of the data folder does.
+    QDir().mkpath(QFileInfo(preset_file_path()).absolutePath());
+    return load_preset_file(preset_file_path());
+}
+
+bool PresetRow::_save_preset_file(const PresetMap& presets)
+{
+    if (const auto error = save_preset_file(preset_file_path(), presets)) {
+        log_unhandled_write_failure(*error);
+        return false;
+    }
+    return true;
+}
+
+QString PresetRow::selected_preset() const
+{
+    const QString text = preset_combo->currentText();
+    return text == QString::fromUtf8(PRESET_PLACEHOLDER) ? QString() : text;
+}
+
+void PresetRow::_refresh_preset_combo()
+{
+    const QString current = preset_combo->currentText();
+    const QSignalBlocker block(preset_combo);
+    preset_combo->clear();
+    preset_combo->addItem(QString::fromUtf8(PRESET_PLACEHOLDER));
+    for (const auto& [name, record] : _load_preset_file()) preset_combo->addItem(QString::fromStdString(name));
+    const int index = preset_combo->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    preset_combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void PresetRow::save_preset()
+{
+    const std::optional<QString> answer = prompter_.get_text(QStringLiteral("Save Preset"), QStringLiteral("Preset name:"));
+    if (!answer) return;
+    const QString name = answer->trimmed();
+    if (name.isEmpty()) return;
+    PresetMap presets = _load_preset_file();
+    presets.insert_or_assign(name.toStdString(), preset_record_to_json(preset_record_from_form(form_)));
+    if (!_save_preset_file(presets)) return;
+    _refresh_preset_combo();
+    preset_combo->setCurrentIndex(preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void PresetRow::load_preset()
+{
+    const QString name = selected_preset();
+    if (name.isEmpty()) return;
+    const PresetMap presets = _load_preset_file();
+    const preset_json* stored = presets.find(name.toStdString());
+    if (!stored) return;
+    // The whole record is checked before anything changes: a record that cannot be
+    // used leaves the current layout as it is.
+    std::string problem;
+    const std::optional<PresetRecord> record = parse_preset_record(*stored, &problem);
+    if (!record) {
+        report_failure(prompter_,
+                       QStringLiteral("Preset load failed: preset %1: %2").arg(quoted(name), QString::fromStdString(problem)),
+                       LEVEL_WARNING, QStringLiteral("Load Error"),
+                       QStringLiteral("Could not load preset %1:\n%2").arg(quoted(name), QString::fromStdString(problem)));
+        return;
+    }
+    apply_preset_record(form_, *record);
+}
+
+void PresetRow::delete_preset()
+{
+    const QString name = selected_preset();
+    if (name.isEmpty()) return;
+    PresetMap presets = _load_preset_file();
+    presets.erase(name.toStdString());
+    if (!_save_preset_file(presets)) return;
+    _refresh_preset_combo();
+}
+
+void PresetRow::export_preset()
+{
+    const QString name = selected_preset();
+    if (name.isEmpty()) {
+        prompter_.warning(QStringLiteral("Export Preset"), QStringLiteral("Please select a preset to export."));
+        return;
+    }
+    const PresetMap presets = _load_preset_file();
+    const preset_json* stored = presets.find(name.toStdString());
+    if (!stored) return;
+    const std::optional<QString> path = prompter_.save_file(
+        QStringLiteral("Export Preset"), name + QString::fromLatin1(PRESET_EXTENSION), QStringLiteral("MQL Preset (*.mqlpreset)"));
+    if (!path || path->isEmpty()) return;
+    PresetMap single;
+    single.insert_or_assign(name.toStdString(), *stored);
+    if (!write_file_atomically(*path, QByteArray::fromStdString(presets_to_text(single))))
+        log_unhandled_write_failure("could not write the preset to " + path->toStdString());
+}
+
+void PresetRow::import_preset()
+{
+    const std::optional<QString> path = prompter_.open_file(QStringLiteral("Import Preset"), QDir::currentPath(),
+                                                            QStringLiteral("MQL Preset (*.mqlpreset);;JSON (*.json)"));
+    if (!path || path->isEmpty()) return;
+    const PresetImport imported = read_preset_import(*path);
+    if (!imported.ok()) {
+        const QString error = QString::fromStdString(imported.error);
+        if (imported.bad_preset.empty()) {
+            report_failure(prompter_, QStringLiteral("Preset import failed: %1").arg(error), LEVEL_WARNING,
+                           QStringLiteral("Import Error"), QStringLiteral("Could not read file:\n%1").arg(error));
+        } else {
+            const QString preset = quoted(QString::fromStdString(imported.bad_preset));
+            report_failure(prompter_, QStringLiteral("Preset import failed: preset %1: %2").arg(preset, error),
+                           LEVEL_WARNING, QStringLiteral("Import Error"),
+                           QStringLiteral("Could not import preset %1:\n%2").arg(preset, error));
+        }
+        return;
+    }
+    PresetMap presets = _load_preset_file();
+    QString last;
+    for (const auto& [name, record] : imported.presets) {
+        last = QString::fromStdString(name);
+        if (presets.contains(name)
+            && prompter_.question(QStringLiteral("Preset exists"),
+                                  QStringLiteral("Preset %1 already exists. Overwrite?").arg(quoted(last)),
+                                  Prompter::YesButton | Prompter::NoButton, Prompter::Answer::No)
+                   != Prompter::Answer::Yes)
+            continue;
+        presets.insert_or_assign(name, record);
+    }
+    if (!_save_preset_file(presets)) return;
+    _refresh_preset_combo();
+    // An empty file names no preset: the selection stays.
+    if (!last.isEmpty()) preset_combo->setCurrentIndex(preset_combo->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+} // namespace mql
