@@ -14,7 +14,7 @@ namespace {
 constexpr int PAD_X = 3;       // padding left and right of every value
 constexpr int CELL_HEIGHT = 22;
 // Readable on the list's background, yet quieter than the white values.
-const QColor SEPARATOR_COLOR(0x8a, 0x8a, 0x8a);
+const QColor SEPARATOR_COLOR(0xa0, 0xa0, 0xa0);
 } // namespace
 
 ColoredNameWidget::ColoredNameWidget(NameSegments segments, const ElementRegistry& registry, QWidget* parent)

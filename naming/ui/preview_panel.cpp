@@ -74,7 +74,8 @@ int PreviewRowWidget::old_name_width() const { return fontMetrics().horizontalAd
 void PreviewRowWidget::set_name_column_width(int width)
 {
     name_width_ = width;
-    shown_old_name_ = fontMetrics().elidedText(old_name_, Qt::ElideRight, width);
+    shown_old_name_ =
+        old_name_width() <= width ? old_name_ : fontMetrics().elidedText(old_name_, Qt::ElideRight, width);
     setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
     place_cell();
     update();
