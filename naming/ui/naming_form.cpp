@@ -15,11 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
-#include <QVBoxLayout>
-
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
