@@ -104,7 +104,9 @@ MainWindow::MainWindow(MainWindowOptions opts)
         divider_->show();
     });
 
-    row->addWidget(left_panel_);
+    // Held to the left edge: a window wider than the panel (its minimum width, or
+    // before the preview first opens) must not centre it.
+    row->addWidget(left_panel_, 0, Qt::AlignLeft);
     row->addWidget(divider_);
     row->addWidget(right_panel_, 1);
     setCentralWidget(central);

@@ -4,7 +4,8 @@ class QApplication;
 
 namespace mql {
 
-// The application style sheet, rule by rule.
+// The application style sheet, rule by rule: the base rules, then the drop-down
+// arrow, the check-box indicator and the menus (images from :/look/).
 extern const char* const APP_STYLE_SHEET;
 
 // Fusion style, the dark palette and the application style sheet.

@@ -13,7 +13,8 @@ namespace mql {
 namespace {
 constexpr int PAD_X = 3;       // padding left and right of every value
 constexpr int CELL_HEIGHT = 22;
-const QColor SEPARATOR_COLOR(0x55, 0x55, 0x55);
+// Readable on the list's background, yet quieter than the white values.
+const QColor SEPARATOR_COLOR(0xa0, 0xa0, 0xa0);
 } // namespace
 
 ColoredNameWidget::ColoredNameWidget(NameSegments segments, const ElementRegistry& registry, QWidget* parent)

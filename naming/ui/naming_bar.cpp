@@ -143,8 +143,10 @@ void NamingBar::fit_height()
 
 int NamingBar::height_for(int width) const
 {
-    const QMargins m = flow_->contentsMargins();
-    return flow_->heightForWidth(std::max(1, width - m.left() - m.right())) + m.top() + m.bottom();
+    // The flow layout's own margins are part of its height-for-width; only the
+    // frame around the layout is added here.
+    const QMargins frame = contentsMargins();
+    return flow_->heightForWidth(std::max(1, width - frame.left() - frame.right())) + frame.top() + frame.bottom();
 }
 
 QSize NamingBar::sizeHint() const

@@ -16,16 +16,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace mql {
 
 namespace {
 
 const char* const GROUP_TITLE_STYLE = "QGroupBox::title { color: #A88DB1; padding: 0 4px; }";
+// Labels and check boxes let a group's tint show through.
+const char* const GROUP_CHILDREN_STYLE = "QLabel, QCheckBox { background: transparent; }";
+// What a line edit keeps clear on each side of its text, inside its frame and padding.
+constexpr int LINE_EDIT_TEXT_MARGIN = 2;
 
 QLineEdit* make_line_edit(const char* placeholder, const QString& tooltip, const QString& name, QWidget* parent)
 {
@@ -34,6 +41,24 @@ QLineEdit* make_line_edit(const char* placeholder, const QString& tooltip, const
     edit->setToolTip(tooltip);
     edit->setAccessibleName(name);
     return edit;
+}
+
+// Makes `edit` at least wide enough to show its whole placeholder.
+void fit_placeholder(QLineEdit* edit)
+{
+    edit->ensurePolished();
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QFontMetrics fm(edit->font());
+    const QMargins tm = edit->textMargins();
+    // A pixel either side for the glyphs' bearings.
+    const int text_w = fm.horizontalAdvance(edit->placeholderText()) + 2 * LINE_EDIT_TEXT_MARGIN + tm.left()
+                       + tm.right() + 2;
+    const QSize size = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text_w, fm.height()), edit);
+    edit->setMinimumWidth(size.width());
 }
 
 AutoWidthComboBox* make_combo(const std::vector<std::string>& items, int current, const QString& tooltip,
@@ -131,26 +156,25 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
                                  QStringLiteral("LP=Long Play (feature), Reels=multi-reel, S_Ep=Series episode"),
                                  QStringLiteral("Clip Type"), clip_type_group);
     clip_col->addWidget(clip_type_combo);
-    auto* season_row = new QHBoxLayout();
+    // "Season:" and "Order:" share a label column, so both fields start at one x.
+    auto* clip_rows = new QGridLayout();
+    clip_rows->setHorizontalSpacing(4);
+    clip_rows->setVerticalSpacing(4);
     season_label = new QLabel(QStringLiteral("Season:"), clip_type_group);
     season_input = make_line_edit(SEASON_PLACEHOLDER, QStringLiteral("Season number (used when clip type is S_Ep)"),
                                   QStringLiteral("Season"), clip_type_group);
-    season_row->addWidget(season_label);
-    season_row->addWidget(season_input, 1);
-    clip_col->addLayout(season_row);
-    auto* order_row = new QHBoxLayout();
     reel_order_label = new QLabel(QStringLiteral("Order:"), clip_type_group);
     reel_order_input = make_line_edit(REEL_ORDER_PLACEHOLDER,
                                       QStringLiteral("Custom reel/episode numbering.\nRange: 4-6 → numbers 4, 5, 6\n"
                                                      "List: 2,3,5 → numbers 2, 3, 5\nEmpty: numbers from 1 upward"),
                                       QStringLiteral("Order"), clip_type_group);
-    order_row->addWidget(reel_order_label);
-    order_row->addWidget(reel_order_input, 1);
-    clip_col->addLayout(order_row);
+    clip_rows->addWidget(season_label, 0, 0);
+    clip_rows->addWidget(season_input, 0, 1);
+    clip_rows->addWidget(reel_order_label, 1, 0);
+    clip_rows->addWidget(reel_order_input, 1, 1);
+    clip_rows->setColumnStretch(1, 1);
+    clip_col->addLayout(clip_rows);
     clip_col->addStretch(1);
-    for (QWidget* w : {static_cast<QWidget*>(season_label), static_cast<QWidget*>(season_input),
-                       static_cast<QWidget*>(reel_order_label), static_cast<QWidget*>(reel_order_input)})
-        w->hide();
     _register_widgets("clip_type", {clip_type_combo});
 
     language_group = new QGroupBox(QStringLiteral("Language"), this);
@@ -187,8 +211,24 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     _style_group(date_group, "date", 0);
     _style_group(clip_type_group, "clip_type", 0);
     _style_group(language_group, "language", 0);
+    _fit_group_row();
     for (QGroupBox* g : {date_group, clip_type_group, language_group, technical_group}) groups->addWidget(g, 1);
     layout->addLayout(groups);
+}
+
+void NamingForm::_fit_group_row()
+{
+    fit_placeholder(reel_order_input);
+    fit_placeholder(language_input);
+
+    // The group keeps room for both rows from the start: choosing a clip type shows
+    // or hides them without moving anything else in the window.
+    const std::array<QWidget*, 4> rows{season_label, season_input, reel_order_label, reel_order_input};
+    for (QWidget* w : rows) w->show();
+    clip_type_group->ensurePolished();
+    clip_type_group->layout()->invalidate();
+    clip_type_group->setMinimumSize(clip_type_group->minimumSizeHint().width(), clip_type_group->sizeHint().height());
+    for (QWidget* w : rows) w->hide();
 }
 
 void NamingForm::_build_fields_section(QVBoxLayout* layout)
@@ -363,7 +403,13 @@ QString NamingForm::_widget_style(const std::string& element_id, double alpha, Q
                               "padding: 4px; color: #d4d4d4; } "
                               "QLineEdit:disabled { background: #252525; color: #555; border-color: #333; }")
             .arg(bg);
-    return QStringLiteral("color: #d4d4d4;");
+    // Buttons and check boxes show no highlight; their disabled colour is restated
+    // because a widget's own rule outranks the application's :disabled rule.
+    if (qobject_cast<QPushButton*>(widget))
+        return QStringLiteral("QPushButton { color: #d4d4d4; } QPushButton:disabled { color: #666; }");
+    if (qobject_cast<QCheckBox*>(widget))
+        return QStringLiteral("QCheckBox { color: #d4d4d4; } QCheckBox:disabled { color: #555; }");
+    return QStringLiteral("QWidget { color: #d4d4d4; } QWidget:disabled { color: #555; }");
 }
 
 void NamingForm::_register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets)
@@ -401,7 +447,8 @@ void NamingForm::_style_group(QGroupBox* group, const std::string& element_id, d
     group->setStyleSheet(QStringLiteral("QGroupBox { background: %1; border: 1px solid #3a3a3a; border-radius: 6px; "
                                         "margin-top: 6px; padding-top: 10px; } ")
                              .arg(registry_.rgba(element_id, alpha))
-                         + QString::fromLatin1(GROUP_TITLE_STYLE));
+                         + QString::fromLatin1(GROUP_TITLE_STYLE) + QLatin1Char(' ')
+                         + QString::fromLatin1(GROUP_CHILDREN_STYLE));
 }
 
 void NamingForm::on_chip_clicked(const QString& element_id)

@@ -123,6 +123,7 @@ private:
     void _build_project_group(QVBoxLayout* layout);
     void _build_group_row(QVBoxLayout* layout);
     void _build_fields_section(QVBoxLayout* layout);
+    void _fit_group_row();
     void _connect_inputs();
     void _on_naming_changed();
     void _on_registry_changed();

@@ -63,11 +63,30 @@ PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegme
     : QWidget(parent), track_(std::move(track)), clip_(std::move(clip))
 {
     old_name_ = QString::fromStdString(clip_.name);
-    name_width_ = std::max(150, fontMetrics().horizontalAdvance(old_name_));
     setFixedHeight(ROW_HEIGHT);
     setMouseTracking(true);
     cell_ = new ColoredNameWidget(std::move(segments), registry, this);
+    set_name_column_width(std::max(PreviewPanel::OLD_NAME_MIN_WIDTH, old_name_width()));
+}
+
+int PreviewRowWidget::old_name_width() const { return fontMetrics().horizontalAdvance(old_name_); }
+
+void PreviewRowWidget::set_name_column_width(int width)
+{
+    name_width_ = width;
+    shown_old_name_ =
+        old_name_width() <= width ? old_name_ : fontMetrics().elidedText(old_name_, Qt::ElideRight, width);
     setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
+    place_cell();
+    update();
+}
+
+QRect PreviewRowWidget::name_rect() const { return QRect(0, 0, name_width_, ROW_HEIGHT); }
+
+void PreviewRowWidget::place_cell()
+{
+    const int x = toggle_rect().right() + 1 + ROW_SPACING;
+    cell_->setGeometry(x, 2, std::max(0, width() - x), 22);
 }
 
 QRect PreviewRowWidget::toggle_rect() const
@@ -101,14 +120,13 @@ bool PreviewRowWidget::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         if (toggle_rect().contains(help->pos()))
             QToolTip::showText(help->globalPos(), toggle_tooltip(), this, toggle_rect());
+        else if (shown_old_name_ != old_name_ && name_rect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), old_name_, this, name_rect());
         else
             QToolTip::hideText();
         return true;
     }
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-        const int x = toggle_rect().right() + 1 + ROW_SPACING;
-        cell_->setGeometry(x, 2, std::max(0, width() - x), 22);
-    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) place_cell();
     return QWidget::event(event);
 }
 
@@ -118,7 +136,7 @@ void PreviewRowWidget::paintEvent(QPaintEvent*)
     const QFontMetrics fm = fontMetrics();
     const int baseline = (height() - fm.height()) / 2 + fm.ascent();
     p.setPen(QColor(0x80, 0x80, 0x80));
-    p.drawText(0, baseline, old_name_);
+    p.drawText(0, baseline, shown_old_name_);
 
     QFont glyph_font = font();
     glyph_font.setPixelSize(14);
@@ -238,6 +256,14 @@ void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inp
         }
     }
 
+    // One old-name column for all rows.
+    int widest = OLD_NAME_MIN_WIDTH;
+    for (const auto& [track, rows] : rename_fields_)
+        for (const PreviewRowWidget* row : rows) widest = std::max(widest, row->old_name_width());
+    name_column_width_ = std::min(widest, OLD_NAME_MAX_WIDTH);
+    for (const auto& [track, rows] : rename_fields_)
+        for (PreviewRowWidget* row : rows) row->set_name_column_width(name_column_width_);
+
     QWidget* old = scroll->takeWidget();
     scroll->setWidget(list);
     list_ = list;
@@ -310,8 +336,7 @@ int PreviewPanel::required_width(const QFontMetrics& fm) const
     for (const auto& [track, rows] : rename_fields_) {
         for (const PreviewRowWidget* row : rows) {
             const int name_w = std::max(fm.horizontalAdvance(row->cell()->text()), row->cell()->display_width());
-            const int w = std::max(150, fm.horizontalAdvance(QString::fromStdString(row->clip().name))) + 24
-                          + name_w + 32;
+            const int w = name_column_width_ + 24 + name_w + 32;
             widest = std::max(widest, w);
         }
     }

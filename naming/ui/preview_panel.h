@@ -39,6 +39,15 @@ public:
     void set_skipped(bool on);
     // What a click on the toggle does: flips the flag and emits skip_toggled.
     void toggle_skip();
+    // The old-name column: every row of a preview gets the same width, so arrows and
+    // new names line up; a name wider than the column is elided and shown whole as
+    // the tooltip.
+    void set_name_column_width(int width);
+    int name_column_width() const { return name_width_; }
+    // Width of the old name as text, and the text as painted (elided when wider than the column).
+    int old_name_width() const;
+    const QString& shown_old_name() const { return shown_old_name_; }
+    QRect name_rect() const;
     // The toggle's area in row coordinates, its glyph and tooltip.
     QRect toggle_rect() const;
     QString toggle_text() const;
@@ -55,9 +64,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void place_cell();
+
     std::string track_;
     ClipRecord clip_;
     QString old_name_;
+    QString shown_old_name_;
     int name_width_ = 150;
     ColoredNameWidget* cell_ = nullptr;
     bool skipped_ = false;
@@ -67,6 +79,10 @@ private:
 class PreviewPanel : public QWidget {
     Q_OBJECT
 public:
+    // The old-name column is as wide as the widest old name, at least MIN and at most MAX.
+    static constexpr int OLD_NAME_MIN_WIDTH = 150;
+    static constexpr int OLD_NAME_MAX_WIDTH = 300;
+
     // Name cells take their element colours from `registry` and repaint when it changes.
     explicit PreviewPanel(const ElementRegistry& registry, QWidget* parent = nullptr);
 
@@ -85,8 +101,10 @@ public:
     void set_apply_btn_state(bool enabled);
     void set_undo_btn_state(bool enabled);
     void set_highlighted_element(const std::optional<std::string>& element_id);
-    // Smallest width that shows the widest row (old name, toggle, new name).
+    // Smallest width that shows the widest row (old-name column, toggle, new name).
     int required_width(const QFontMetrics& fm) const;
+    // Width of the old-name column of the current rows.
+    int name_column_width() const { return name_column_width_; }
 
     QLabel* stale_warning = nullptr;
     QLabel* dup_warning = nullptr;
@@ -104,6 +122,7 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* list_layout_ = nullptr;
     OrderedMap<std::string, std::vector<PreviewRowWidget*>> rename_fields_;
+    int name_column_width_ = OLD_NAME_MIN_WIDTH;
 };
 
 } // namespace mql

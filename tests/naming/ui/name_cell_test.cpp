@@ -2,6 +2,7 @@
 #include "naming/element_registry.h"
 #include "naming/ui/colored_name_widget.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -60,4 +61,32 @@ TEST(ColoredNameWidget, EditedNameIsSentAndStaysPlain)
     ASSERT_EQ(cell.segments().size(), 1u);
     cell.set_highlighted_element(std::string("project"));
     EXPECT_FALSE(cell.segment_background(0).has_value());
+}
+
+TEST(ColoredNameWidget, SeparatorsAreReadableButQuieterThanTheValues)
+{
+    ElementRegistry registry;
+    ColoredNameWidget cell({{"project", "A"}, {"track", "B"}}, registry);
+    cell.resize(cell.sizeHint());
+    QImage img(cell.size(), QImage::Format_RGB32);
+    img.fill(QColor(QStringLiteral("#1e1e1e")));
+    cell.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Inked column runs, left to right: "A", "_", "B"; the lightest pixel of each.
+    std::vector<int> runs;
+    bool in_run = false;
+    for (int x = 0; x < img.width(); ++x) {
+        int lightest = 0;
+        for (int y = 0; y < img.height(); ++y) lightest = std::max(lightest, img.pixelColor(x, y).lightness());
+        const bool inked = lightest > 0x30;
+        if (inked && !in_run) runs.push_back(0);
+        if (inked) runs.back() = std::max(runs.back(), lightest);
+        in_run = inked;
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_GE(runs[0], 0xf0);
+    EXPECT_GE(runs[2], 0xf0);
+    // The thin separator as drawn: clearly lighter than the list's #1e1e1e (a #555
+    // separator peaks near #474747), clearly darker than the white values.
+    EXPECT_GE(runs[1], 0x70);
+    EXPECT_LE(runs[1], 0xa0);
 }

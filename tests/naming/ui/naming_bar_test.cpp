@@ -38,6 +38,7 @@ struct Bars {
         inactive = new NamingBar(QStringLiteral("inactive"), registry);
         layout->addWidget(active);
         layout->addWidget(inactive);
+        layout->addStretch(1);  // as in the main window: the bars keep their own height
         window.resize(width, 300);
         window.show();
         settle();
@@ -259,6 +260,27 @@ TEST(NamingBar, MinimumHeightGrowsWhenChipsWrap)
     b.fill(b.active, ids({"date", "project", "version", "clip_type", "format", "track", "ov_dub", "language"}));
     EXPECT_GT(b.active->height_for(320), one_row);
     EXPECT_GE(b.active->minimumHeight(), b.active->height_for(b.active->width()));
+}
+
+TEST(NamingBar, HeightIsItsRowsWithTheMarginsOnce)
+{
+    // An empty bar and a bar of one row are 38 pixels high; a taller bar ends its
+    // bottom margin (5) and border (1) below its lowest chip.
+    for (const int width : {560, 330, 200}) {
+        SCOPED_TRACE(width);
+        Bars b(width);
+        EXPECT_EQ(b.inactive->height(), 38);
+        ASSERT_TRUE(drop_text(b.inactive, QStringLiteral("date"), QPoint(5, 5)));
+        b.settle();
+        EXPECT_EQ(b.inactive->height(), 38);
+
+        b.fill(b.active, ids({"project", "version", "clip_type", "format", "track", "ov_dub", "language", "fps",
+                              "bit_depth", "sample_rate"}));
+        int lowest = 0;
+        for (NamingChip* chip : b.active->chips()) lowest = std::max(lowest, chip->geometry().bottom());
+        EXPECT_EQ(b.active->height(), std::max(38, lowest + 1 + 5 + 1));
+        EXPECT_EQ(b.active->height(), b.active->height_for(b.active->width()));
+    }
 }
 
 TEST(NamingConventionBuilder, StartsWithEveryElementActive)

@@ -1,0 +1,151 @@
+// The naming form as drawn under the application look: inputs of an inactive
+// element read as disabled, tinted groups show through their labels, and the
+// group row keeps its place and sizes whatever the clip type.
+#include "naming/element_registry.h"
+#include "naming/ui/naming_bar.h"
+#include "naming/ui/naming_convention_builder.h"
+#include "naming/ui/naming_form.h"
+#include "testlib/main_window_driver.h"
+#include "ui/auto_width_combo_box.h"
+#include "ui/look.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace mql;
+
+namespace {
+
+// The form in a window as wide as the main window's left panel.
+struct FormWindow {
+    ElementRegistry registry;
+    QWidget window;
+    NamingForm* form;
+    FormWindow()
+    {
+        apply_look(*qApp);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(20, 20, 10, 20);
+        form = new NamingForm(registry, &window, &window);
+        layout->addWidget(form);
+        layout->addStretch(1);
+        window.setFixedWidth(590);
+        form->finish_setup();
+        window.show();
+        settle();
+    }
+    void settle()
+    {
+        QApplication::processEvents();
+        window.layout()->activate();
+        QApplication::processEvents();
+    }
+};
+
+// The lightest pixel of `w` as shown in its window.
+int lightest(QWidget* w)
+{
+    QWidget* window = w->window();
+    const QImage img = window->grab(QRect(w->mapTo(window, QPoint(0, 0)), w->size())).toImage();
+    int best = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) best = std::max(best, img.pixelColor(x, y).lightness());
+    return best;
+}
+
+} // namespace
+
+TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
+{
+    FormWindow f;
+    NamingForm& form = *f.form;
+    // Text #d4d4d4 when usable; #555 (check box) and #666 (button) when not.
+    EXPECT_GE(lightest(form.today_check), 0xc8);
+    EXPECT_FALSE(form.date_btn->isEnabled());
+    EXPECT_LE(lightest(form.date_btn), 0x66);
+    form.today_check->setChecked(false);
+    f.settle();
+    EXPECT_GE(lightest(form.date_btn), 0xc8);
+
+    ASSERT_TRUE(test::drop_on_bar(form.naming_builder->inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
+    f.settle();
+    for (const bool highlighted : {false, true}) {
+        SCOPED_TRACE(highlighted ? "highlighted" : "plain");
+        form._apply_highlight(highlighted ? std::optional<std::string>("date") : std::nullopt);
+        f.settle();
+        EXPECT_FALSE(form.today_check->isEnabled());
+        EXPECT_LE(lightest(form.today_check), 0x55);
+        EXPECT_FALSE(form.date_btn->isEnabled());
+        EXPECT_LE(lightest(form.date_btn), 0x66);
+    }
+}
+
+TEST(NamingFormLook, TintedGroupsShowThroughTheirLabels)
+{
+    FormWindow f;
+    NamingForm& form = *f.form;
+    form.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    form._apply_highlight(std::string("clip_type"));
+    f.settle();
+    QImage img = form.clip_type_group->grab().toImage();
+    // The tint, seen between a label and its field.
+    const QColor tint = img.pixelColor(form.season_input->x() - 2, form.season_input->geometry().center().y());
+    EXPECT_NE(tint, QColor(QStringLiteral("#1e1e1e")));
+    for (QLabel* label : {form.season_label, form.reel_order_label})
+        EXPECT_EQ(img.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), tint) << label->text().toStdString();
+
+    form._apply_highlight(std::string("date"));
+    f.settle();
+    img = form.date_group->grab().toImage();
+    const QRect combo = form.date_format_combo->geometry();
+    const QColor date_tint = img.pixelColor(combo.center().x(), combo.bottom() + 2);
+    EXPECT_NE(date_tint, QColor(QStringLiteral("#1e1e1e")));
+    const QRect today = form.today_check->geometry();
+    EXPECT_EQ(img.pixelColor(today.right() - 2, today.center().y()), date_tint);
+}
+
+TEST(NamingFormLook, ClipTypeChangesMoveNothingAndFieldsShowTheirPlaceholders)
+{
+    FormWindow f;
+    NamingForm& form = *f.form;
+    const auto layout_of = [&] {
+        std::vector<QRect> rects;
+        for (QWidget* w : std::vector<QWidget*>{form.date_group, form.clip_type_group, form.language_group,
+                                                form.technical_group, form.naming_builder, form.language_input})
+            rects.push_back(QRect(w->mapTo(&f.window, QPoint(0, 0)), w->size()));
+        return rects;
+    };
+    const std::vector<QRect> start = layout_of();
+    for (const char* type : {"S_Ep", "Reels", "LP", "S_Ep"}) {
+        SCOPED_TRACE(type);
+        form.clip_type_combo->setCurrentText(QString::fromLatin1(type));
+        f.settle();
+        EXPECT_EQ(layout_of(), start);
+    }
+
+    // Shown (S_Ep): both fields start at one x and show their whole placeholders.
+    EXPECT_FALSE(form.reel_order_input->isHidden());
+    EXPECT_EQ(form.season_input->x(), form.reel_order_input->x());
+    for (QLineEdit* edit : {form.reel_order_input, form.language_input}) {
+        SCOPED_TRACE(edit->placeholderText().toStdString());
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+        const QRect text_area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        // The line edit keeps 2 pixels clear either side of its text.
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), text_area.width() - 4);
+    }
+}
