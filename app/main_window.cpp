@@ -43,6 +43,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     } else {
         prompter_ = std::make_shared<QtPrompter>(this);
     }
+    loudness_hooks_ = std::move(opts.loudness_report);
     registry_ = new ElementRegistry(this);
     supervisor_ = new ConnectionSupervisor(opts.ptsl_address, this);
     // The supervision's calls block this thread too: input made meanwhile is dropped.
@@ -270,11 +271,7 @@ bool MainWindow::_check_duplicate_names() { return rename_flow_->_check_duplicat
 bool MainWindow::_check_duplicate_original_names() { return rename_flow_->_check_duplicate_original_names(); }
 void MainWindow::set_apply_btn_state(bool enabled) { rename_flow_->set_apply_btn_state(enabled); }
 
-void MainWindow::open_loudness_report()
-{
-    prompter_->information(QStringLiteral("Loudness Report"),
-                           QStringLiteral("The loudness report is not available yet."));
-}
+void MainWindow::open_loudness_report() { mql::open_loudness_report(*this, loudness_hooks_); }
 
 void MainWindow::open_sort_dialog()
 {

@@ -4,6 +4,7 @@
 // banner, the naming form, the feature buttons and the preview panel, owns the
 // element registry and the connection supervision, and forwards the operations
 // the features offer.
+#include "app/loudness_report_launch.h"
 #include "naming/composer.h"
 #include "ptsl/ptsl_client.h"
 #include "timeline/clip_data.h"
@@ -40,6 +41,8 @@ struct MainWindowOptions {
     std::string ptsl_address = PTSL_DEFAULT_ADDRESS;
     // Every message box goes through it; null means a QtPrompter on this window.
     std::shared_ptr<Prompter> prompter;
+    // Seams of the loudness report; empty members use the application's own.
+    LoudnessReportHooks loudness_report;
 };
 
 class MainWindow : public QMainWindow {
@@ -119,6 +122,7 @@ private:
     void _build_feature_buttons(QVBoxLayout* left_layout);
 
     std::shared_ptr<Prompter> prompter_;
+    LoudnessReportHooks loudness_hooks_;
     ElementRegistry* registry_ = nullptr;
     ConnectionSupervisor* supervisor_ = nullptr;
     UpdateBanner* update_banner_ = nullptr;

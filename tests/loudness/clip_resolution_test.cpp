@@ -1,0 +1,126 @@
+// Clip resolution for the loudness report: the selected tracks' clips, exported
+// and enumerated through the stand-in, turned into the clip file map.
+#include "loudness/clip_resolution.h"
+
+#include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+using namespace mql;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Expected {
+    std::string display;
+    std::string track;
+    std::vector<std::string> files;  // file names, in map order
+    std::int64_t start;
+};
+
+struct ResolutionCase {
+    const char* what;
+    std::function<void(test::StandInSession&)> build;
+    sim::SimOptions options;
+    std::vector<Expected> expected;
+    bool fails = false;
+};
+
+std::vector<std::string> file_names(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(fs::path(p).filename().string());
+    return out;
+}
+
+TEST(ClipResolution, ExamplesAsOneTable)
+{
+    sim::SimOptions export_fails;
+    export_fails.fail["CId_ExportSessionInfoAsText"] = "No session tracks";
+    sim::SimOptions clip_list_fails;
+    clip_list_fails.fail["CId_GetClipList"] = "Clip list unavailable";
+
+    const std::vector<ResolutionCase> cases = {
+        {"per-channel files of one stereo clip: one entry, .L first",
+         [](test::StandInSession& s) {
+             const auto r = s.add_file("Audio Files/Dx_04.R.wav");
+             const auto l = s.add_file("Audio Files/Dx_04.L.wav");
+             s.add_track({"Dialog", "Stereo", true, {{"Dx_04", 4800, 9600, {l, r}}}});
+         },
+         {},
+         {{"Dx_04", "Dialog", {"Dx_04.L.wav", "Dx_04.R.wav"}, 4800}}},
+        {"the same clip twice on a track and once more on another: its first appearance",
+         [](test::StandInSession& s) {
+             const auto f = s.add_file("Audio Files/Fx_01.wav");
+             const auto m = s.add_file("Audio Files/Music.wav");
+             s.add_track({"FX A", "Mono", true, {{"Fx_01", 9600, 14400, {f}}, {"Fx_01", 20000, 24800, {f}}}});
+             s.add_track({"FX B", "Mono", true, {{"Fx_01", 0, 4800, {f}}, {"Music", 100, 4900, {m}}}});
+         },
+         {},
+         {{"Fx_01", "FX A", {"Fx_01.wav"}, 9600}, {"Music", "FX B", {"Music.wav"}, 100}}},
+        {"unselected tracks are left out; no selection gives an empty map without error",
+         [](test::StandInSession& s) {
+             const auto g = s.add_file("Audio Files/Guide.wav");
+             s.add_track({"Guide", "Mono", false, {{"Guide", 0, 4800, {g}}}});
+         },
+         {},
+         {}},
+        {"export refused",
+         [](test::StandInSession& s) {
+             const auto d = s.add_file("Audio Files/Dx_01.wav");
+             s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {d}}}});
+         },
+         export_fails,
+         {},
+         true},
+        {"clip list refused",
+         [](test::StandInSession& s) {
+             const auto d = s.add_file("Audio Files/Dx_01.wav");
+             s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {d}}}});
+         },
+         clip_list_fails,
+         {},
+         true},
+    };
+
+    for (const ResolutionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::StandInSession s;
+        c.build(s);
+        ASSERT_TRUE(s.start(c.options)) << s.error();
+        PTSLClient client(s.address());
+        client.connect();
+        test::TempDir tmp;
+        const ClipResolution r = resolve_clips_for_analysis(client, tmp.path("session_info_mql.txt"));
+        EXPECT_EQ(r.error.has_value(), c.fails) << r.error.value_or("");
+        ASSERT_EQ(r.clips.size(), c.expected.size());
+        std::size_t i = 0;
+        for (const auto& [display, entry] : r.clips) {
+            const Expected& e = c.expected[i++];
+            EXPECT_EQ(display, e.display);
+            EXPECT_EQ(entry.track, e.track);
+            EXPECT_EQ(file_names(entry.paths), e.files);
+            EXPECT_EQ(entry.start, e.start);
+            for (const auto& p : entry.paths) EXPECT_TRUE(fs::path(p).is_absolute()) << p;
+        }
+    }
+}
+
+TEST(ClipResolution, AbsentProToolsFailsAtOnceWithTheConnectionMessage)
+{
+    PTSLClient client("127.0.0.1:" + std::to_string(test::closed_port()));
+    test::TempDir tmp;
+    const auto t0 = std::chrono::steady_clock::now();
+    const ClipResolution r = resolve_clips_for_analysis(client, tmp.path("session_info_mql.txt"));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(is_connection_error(*r.error)) << *r.error;
+    EXPECT_TRUE(r.clips.empty());
+}
+
+} // namespace
