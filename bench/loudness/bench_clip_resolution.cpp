@@ -1,0 +1,131 @@
+// The loudness report's clip resolution for a large session, end to end against
+// the in-process stand-in: session-info export, EDL parse, the two enumeration
+// requests and matching. Default: 40 mono tracks x 500 clips = 20,000 clips.
+// Beside it, the matching alone against the obvious alternative: looking every
+// EDL clip up by a linear search through the clip list reply.
+//   ./bench_clip_resolution [tracks] [clips_per_track] [runs]
+#include "loudness/clip_resolution.h"
+#include "timeline/edl_parser.h"
+#include "timeline/session_export.h"
+
+#include "sim_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Resolution without the maps: for each clip, walk the clip list for its name and
+// then the file list for the clip's file.
+std::size_t linear_match(const mql::ClipData& clip_data, const mql::ojson& files, const mql::ojson& clips)
+{
+    std::size_t found = 0;
+    for (const auto& [track, records] : clip_data) {
+        for (const auto& rec : records) {
+            for (const auto& c : clips) {
+                if (c.value("clip_full_name", "") != rec.name) continue;
+                const std::string id = c.value("file_id", "");
+                for (const auto& f : files)
+                    if (f.value("file_id", "") == id) {
+                        ++found;
+                        break;
+                    }
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int tracks = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int per_track = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+
+    QTemporaryDir dir;
+    nlohmann::ordered_json doc = {{"session_name", "Bench"}, {"timecode_format", "24 Frame"}};
+    doc["files"] = nlohmann::ordered_json::array();
+    doc["tracks"] = nlohmann::ordered_json::array();
+    for (int t = 0; t < tracks; ++t) {
+        nlohmann::ordered_json track = {{"name", "Track " + std::to_string(t + 1)}, {"layout", "Mono"}};
+        track["clips"] = nlohmann::ordered_json::array();
+        for (int c = 0; c < per_track; ++c) {
+            const std::string name = "Dx_" + std::to_string(t) + "_" + std::to_string(c);
+            const std::string id = "f" + std::to_string(t * per_track + c);
+            doc["files"].push_back({{"id", id}, {"path", "Audio Files/" + name + ".wav"}});
+            track["clips"].push_back({{"name", name}, {"start", c * 100000}, {"end", c * 100000 + 90000}, {"files", id}});
+        }
+        doc["tracks"].push_back(track);
+    }
+    const std::string session = (dir.path() + "/session.json").toStdString();
+    std::ofstream(session) << doc.dump();
+
+    mql::sim::SimServer sim;
+    std::string error;
+    if (!sim.start(session, "127.0.0.1:0", &error)) {
+        std::fprintf(stderr, "stand-in: %s\n", error.c_str());
+        return 1;
+    }
+    mql::PTSLClient client("127.0.0.1:" + std::to_string(sim.port()));
+    client.connect();
+    const std::string edl = (dir.path() + "/session_info_mql.txt").toStdString();
+
+    std::vector<double> totals;
+    std::size_t entries = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const mql::ClipResolution res = mql::resolve_clips_for_analysis(client, edl);
+        totals.push_back(t.nsecsElapsed() / 1e9);
+        if (res.error) {
+            std::fprintf(stderr, "resolution failed: %s\n", res.error->c_str());
+            return 1;
+        }
+        entries = res.clips.size();
+    }
+
+    // Matching alone, on the same replies.
+    const mql::ClipData clip_data = mql::parse_edl(edl);
+    const mql::ojson files = client.send_command("CId_GetFileLocation", mql::timeline_files_request());
+    const mql::ojson clips = client.send_command("CId_GetClipList", mql::clip_list_request());
+    std::vector<double> ours, linear;
+    std::size_t linear_found = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const mql::SessionMediaMaps maps = mql::build_session_media_maps(files, clips);
+        const mql::ClipFileMap map = mql::build_clip_file_map(clip_data, maps);
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        if (r == 0) {  // the linear search is slow: once is enough
+            t.restart();
+            linear_found = linear_match(clip_data, files.value("file_locations", mql::ojson::array()),
+                                        clips.contains("clips") ? clips["clips"] : clips.value("clip_list", mql::ojson::array()));
+            linear.push_back(t.nsecsElapsed() / 1e9);
+        }
+        (void)map;
+    }
+
+    std::printf("resolution of %d clips on %d tracks (export, parse, both requests, matching): median %.3f s over %d runs, "
+                "%zu entries\n",
+                tracks * per_track, tracks, median(totals), runs, entries);
+    std::printf("matching alone: maps %.4f s, linear search %.3f s (%zu found): %.0fx\n", median(ours), linear.front(),
+                linear_found, linear.front() / median(ours));
+    return 0;
+}
