@@ -42,11 +42,17 @@ bool drop_on_bar(NamingBar* bar, const QString& text, QPoint pos)
 void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 MainWindowDriver::MainWindowDriver(const std::string& ptsl_address)
+    : MainWindowDriver(ptsl_address, LoudnessReportHooks{})
+{
+}
+
+MainWindowDriver::MainWindowDriver(const std::string& ptsl_address, LoudnessReportHooks loudness_report)
     : prompter_(std::make_shared<ScriptedPrompter>())
 {
     MainWindowOptions opts;
     opts.ptsl_address = ptsl_address;
     opts.prompter = prompter_;
+    opts.loudness_report = std::move(loudness_report);
     window_ = std::make_unique<MainWindow>(opts);
     window_->show();
     QApplication::processEvents();

@@ -43,6 +43,8 @@ class MainWindowDriver {
 public:
     // Builds and shows the window and lets the first event-loop turn run.
     explicit MainWindowDriver(const std::string& ptsl_address);
+    // The same, with the loudness report's seams set.
+    MainWindowDriver(const std::string& ptsl_address, LoudnessReportHooks loudness_report);
     ~MainWindowDriver();
 
     MainWindow& window() const { return *window_; }

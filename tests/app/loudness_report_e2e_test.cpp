@@ -1,0 +1,221 @@
+// The loudness report end to end: "Loudness Report..." on the real main window
+// (offscreen, scripted message boxes and pickers), against the Pro Tools stand-in
+// serving the demo session's real audio, through the options dialog and the
+// report dialog to the saved CSV log and PDF report; and the ways it stops early.
+#include "base/diagnostics_log.h"
+#include "loudness/ui/analysis_options_dialog.h"
+#include "report/ui/loudness_report_dialog.h"
+#include "report/ui/report_settings_dialog.h"
+#include "demo_session.h"
+#include "testlib/main_window_driver.h"
+#include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace mql;
+using test::MainWindowDriver;
+
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& text)
+{
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// Runs `step` on every modal window that comes up, every 50 ms, until the test ends.
+class ModalPoller {
+public:
+    explicit ModalPoller(std::function<void(QWidget*)> step) : step_(std::move(step))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) step_(m);
+        });
+        timer_.start(50);
+    }
+
+private:
+    std::function<void(QWidget*)> step_;
+    QTimer timer_;
+};
+
+int received(sim::SimServer& s, const std::string& command)
+{
+    int n = 0;
+    for (const auto& c : s.commands()) n += c.command == command ? 1 : 0;
+    return n;
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
+{
+    test::TempDir demo;
+    std::string error;
+    ASSERT_TRUE(sim::generate_demo_session(demo.root_path(), &error)) << error;
+    sim::SimServer server;
+    ASSERT_TRUE(server.start((demo.root_path() / "session.json").string(), "127.0.0.1:0", &error)) << error;
+
+    std::vector<QString> opened;
+    LoudnessReportHooks hooks;
+    hooks.report.open_document = [&](const QString& path) { opened.push_back(path); };
+    MainWindowDriver w("127.0.0.1:" + std::to_string(server.port()), hooks);
+
+    test::TempDir out;
+    const QString csv = QString::fromStdString(out.path("Harbour QC"));      // ".csv" is added
+    const QString pdf = QString::fromStdString(out.path("Harbour QC.PDF"));  // kept as typed
+    w.prompter().paths = {csv, pdf};
+
+    int options_seen = 0, settings_seen = 0, stage = 0;
+    int rows = 0, columns = 0;
+    QStringList headings;
+    ModalPoller poller([&](QWidget* m) {
+        if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) {
+            if (options_seen++ == 0) button(o, QStringLiteral("Run Analysis"))->click();
+            return;
+        }
+        if (auto* s = qobject_cast<ReportSettingsDialog*>(m)) {
+            if (settings_seen++ == 0) s->accept();
+            return;
+        }
+        auto* r = qobject_cast<LoudnessReportDialog*>(m);
+        if (!r) return;
+        QPushButton* save_pdf = button(r, QStringLiteral("Save PDF Report…"));
+        QPushButton* save_csv = button(r, QStringLiteral("Save CSV…"));
+        if (!save_pdf || !save_csv || !save_pdf->isEnabled()) return;  // still analysing
+        if (stage == 0) {
+            stage = 1;
+            auto* view = r->findChild<QAbstractItemView*>();
+            rows = view->model()->rowCount();
+            columns = view->model()->columnCount();
+            for (int c = 0; c < columns; ++c)
+                headings << view->model()->headerData(c, Qt::Horizontal).toString();
+            save_csv->click();
+        } else if (stage == 1) {
+            stage = 2;
+            save_pdf->click();  // the settings dialog comes up on top and is accepted above
+        } else if (stage == 2) {
+            stage = 3;
+            r->reject();
+        }
+    });
+
+    test::click(w->loudness_btn);  // returns when the report dialog is closed
+
+    EXPECT_EQ(options_seen, 1);
+    EXPECT_EQ(settings_seen, 1);
+    EXPECT_EQ(stage, 3);
+    // The selected tracks' clips; the five files of the 5.1 stem and both sides of
+    // the stereo boom clips are one clip each; the unselected guide track is not there.
+    EXPECT_EQ(rows, 14);
+    EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "LRA",
+                                     "Leq(m)", "Dialnorm", "Clips"}));
+    EXPECT_EQ(received(server, "CId_ExportSessionInfoAsText"), 1);
+    EXPECT_EQ(received(server, "CId_GetSessionName"), 1);
+
+    // The CSV log: the command-line tool's columns, one row per clip.
+    const QList<QByteArray> lines = file_bytes(csv + ".csv").split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().startsWith("name,track,file,duration,sample_rate")) << lines.front().toStdString();
+    EXPECT_EQ(lines.size(), rows + 2);  // heading, rows, and the empty piece after the last line end
+    EXPECT_TRUE(lines[1].startsWith("Dx_01,DX 1,")) << lines[1].toStdString();
+
+    // The PDF under the name as typed, opened once written.
+    EXPECT_TRUE(file_bytes(pdf).startsWith("%PDF-"));
+    EXPECT_EQ(opened, (std::vector<QString>{pdf}));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("Loudness analysis complete: %1 clip(s), 0 error(s).").arg(rows)));
+}
+
+struct StopCase {
+    const char* what;
+    bool absent_pro_tools = false;
+    bool selected = true;
+    std::optional<QString> missing_dependency;
+    QString ffmpeg;  // empty: the application's
+    bool cancel_options = false;
+    // What the user sees: the box's kind and title ("" for none), the text's start.
+    std::string kind, title;
+    QString text_start;
+    QString log_line;
+    int exports = 0;
+    int options_dialogs = 0;
+};
+
+TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
+{
+    const QString no_ffmpeg = QStringLiteral("/nonexistent/ffmpeg_bin/ffmpeg");
+    const std::vector<StopCase> cases = {
+        {"a run-time component cannot be loaded: nothing is asked of Pro Tools", false, true,
+         QStringLiteral("libvoxa"), {}, false, "critical", "Missing Dependencies",
+         QStringLiteral("The loudness analysis needs a component that could not be loaded:\n\nlibvoxa"),
+         QStringLiteral("[WARNING] Loudness report unavailable: missing dependency libvoxa"), 0, 0},
+        {"FFmpeg missing: its path and the hint, nothing exported", false, true, std::nullopt, no_ffmpeg, false,
+         "critical", "ffmpeg Not Found", QStringLiteral("ffmpeg binary not found at:\n") + no_ffmpeg + "\n\n" + ffmpeg_missing_hint(),
+         QStringLiteral("[WARNING] Loudness report unavailable: ffmpeg not found at ") + no_ffmpeg, 0, 0},
+        {"no track selected", false, false, std::nullopt, {}, false, "warning", "No Clips",
+         QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a session is open, "
+                        "and the tracks you want to analyse are selected in Pro Tools."),
+         {}, 1, 0},
+        {"Pro Tools not running", true, true, std::nullopt, {}, false, "warning", "No Clips",
+         QStringLiteral("No clips found on selected tracks."), QStringLiteral("[ERROR] Loudness clip resolve failed: "), 0, 0},
+        {"options cancelled: no report", false, true, std::nullopt, {}, true, "", "", {}, {}, 1, 1},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::StandInSession s;
+        const std::string f = s.add_file("Audio Files/Dx_01.wav");
+        s.add_track({"DX", "Mono", c.selected, {{"Dx_01", 0, 4800, {f}}}});
+        ASSERT_TRUE(s.start()) << s.error();
+
+        LoudnessReportHooks hooks;
+        if (c.missing_dependency) hooks.missing_dependency = [&c] { return c.missing_dependency; };
+        if (!c.ffmpeg.isEmpty()) hooks.ffmpeg_path = [&c] { return c.ffmpeg; };
+        const std::string address = c.absent_pro_tools ? "127.0.0.1:" + std::to_string(test::closed_port()) : s.address();
+        MainWindowDriver w(address, hooks);
+        w.prompter().clear();
+
+        int options_dialogs = 0, report_dialogs = 0;
+        ModalPoller poller([&](QWidget* m) {
+            if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) {
+                ++options_dialogs;
+                button(o, c.cancel_options ? QStringLiteral("Cancel") : QStringLiteral("Run Analysis"))->click();
+            } else if (auto* r = qobject_cast<LoudnessReportDialog*>(m)) {
+                ++report_dialogs;
+                r->reject();
+            }
+        });
+        test::click(w->loudness_btn);
+
+        const auto& calls = w.prompter().calls;
+        if (c.kind.empty()) {
+            EXPECT_TRUE(calls.empty());
+        } else {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].kind.toStdString(), c.kind);
+            EXPECT_EQ(calls[0].title.toStdString(), c.title);
+            EXPECT_TRUE(calls[0].text.startsWith(c.text_start)) << calls[0].text.toStdString();
+        }
+        if (!c.log_line.isEmpty()) EXPECT_TRUE(read_log_text().contains(c.log_line)) << c.log_line.toStdString();
+        EXPECT_EQ(received(s.server(), "CId_ExportSessionInfoAsText"), c.exports);
+        EXPECT_EQ(options_dialogs, c.options_dialogs);
+        EXPECT_EQ(report_dialogs, 0);
+    }
+}
+
+} // namespace
