@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Draws resources/Marquell.ico (ImageMagick): a dark rounded tile with a light
-# "M" and a blue underline, at the usual icon sizes.
+# Draws the application icon with ImageMagick: a dark rounded tile with a light
+# "M" and a blue underline. Writes resources/Marquell.ico (the usual icon sizes)
+# and the desktop icons packaging/icons/hicolor/<size>/apps/marquell.png, the
+# drawing of packaging/icons/marquell.svg. Run after changing the drawing; the
+# results are kept in the source tree.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+root="$here/../.."
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 convert -size 256x256 xc:none \
@@ -10,5 +14,9 @@ convert -size 256x256 xc:none \
   -stroke none -fill '#d4d4d4' \
   -draw 'polygon 56,188 56,68 82,68 128,138 174,68 200,68 200,188 174,188 174,114 136,170 120,170 82,114 82,188' \
   -fill '#569cd6' -draw 'roundrectangle 56,204 200,214 5,5' \
-  "$tmp/icon.png"
-convert "$tmp/icon.png" -define icon:auto-resize=256,128,64,48,32,16 "$here/../../resources/Marquell.ico"
+  "PNG32:$tmp/icon.png"
+convert "$tmp/icon.png" -define icon:auto-resize=256,128,64,48,32,16 "$root/resources/Marquell.ico"
+for size in 16 32 48 64 128 256; do
+  mkdir -p "$root/packaging/icons/hicolor/${size}x${size}/apps"
+  convert "$tmp/icon.png" -resize "${size}x${size}" "PNG32:$root/packaging/icons/hicolor/${size}x${size}/apps/marquell.png"
+done
