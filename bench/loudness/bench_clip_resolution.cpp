@@ -8,17 +8,15 @@
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
 
+#include "bench/large_session.h"
 #include "sim_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -60,22 +58,8 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
     QTemporaryDir dir;
-    nlohmann::ordered_json doc = {{"session_name", "Bench"}, {"timecode_format", "24 Frame"}};
-    doc["files"] = nlohmann::ordered_json::array();
-    doc["tracks"] = nlohmann::ordered_json::array();
-    for (int t = 0; t < tracks; ++t) {
-        nlohmann::ordered_json track = {{"name", "Track " + std::to_string(t + 1)}, {"layout", "Mono"}};
-        track["clips"] = nlohmann::ordered_json::array();
-        for (int c = 0; c < per_track; ++c) {
-            const std::string name = "Dx_" + std::to_string(t) + "_" + std::to_string(c);
-            const std::string id = "f" + std::to_string(t * per_track + c);
-            doc["files"].push_back({{"id", id}, {"path", "Audio Files/" + name + ".wav"}});
-            track["clips"].push_back({{"name", name}, {"start", c * 100000}, {"end", c * 100000 + 90000}, {"files", id}});
-        }
-        doc["tracks"].push_back(track);
-    }
     const std::string session = (dir.path() + "/session.json").toStdString();
-    std::ofstream(session) << doc.dump();
+    mql::bench::write_large_session(session, tracks, per_track);
 
     mql::sim::SimServer sim;
     std::string error;

@@ -1,0 +1,32 @@
+#pragma once
+// A large stand-in session for the benchmarks that scan or resolve a whole
+// session: `tracks` mono tracks of `per_track` clips, each clip on a file of its
+// own ("Audio Files/Dx_<track>_<clip>.wav", not written to disk).
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+
+namespace mql::bench {
+
+// Writes the session file at `path`.
+inline void write_large_session(const std::string& path, int tracks, int per_track)
+{
+    nlohmann::ordered_json doc = {{"session_name", "Bench"}, {"timecode_format", "24 Frame"}};
+    doc["files"] = nlohmann::ordered_json::array();
+    doc["tracks"] = nlohmann::ordered_json::array();
+    for (int t = 0; t < tracks; ++t) {
+        nlohmann::ordered_json track = {{"name", "Track " + std::to_string(t + 1)}, {"layout", "Mono"}};
+        track["clips"] = nlohmann::ordered_json::array();
+        for (int c = 0; c < per_track; ++c) {
+            const std::string name = "Dx_" + std::to_string(t) + "_" + std::to_string(c);
+            const std::string id = "f" + std::to_string(t * per_track + c);
+            doc["files"].push_back({{"id", id}, {"path", "Audio Files/" + name + ".wav"}});
+            track["clips"].push_back({{"name", name}, {"start", c * 100000}, {"end", c * 100000 + 90000}, {"files", id}});
+        }
+        doc["tracks"].push_back(track);
+    }
+    std::ofstream(path) << doc.dump();
+}
+
+} // namespace mql::bench
