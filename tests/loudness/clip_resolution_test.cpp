@@ -45,6 +45,11 @@ TEST(ClipResolution, ExamplesAsOneTable)
     sim::SimOptions clip_list_fails;
     clip_list_fails.fail["CId_GetClipList"] = "Clip list unavailable";
 
+    const auto one_clip = [](test::StandInSession& s) {
+        const auto d = s.add_file("Audio Files/Dx_01.wav");
+        s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {d}}}});
+    };
+
     const std::vector<ResolutionCase> cases = {
         {"per-channel files of one stereo clip: one entry, .L first",
          [](test::StandInSession& s) {
@@ -71,18 +76,12 @@ TEST(ClipResolution, ExamplesAsOneTable)
          {},
          {}},
         {"export refused",
-         [](test::StandInSession& s) {
-             const auto d = s.add_file("Audio Files/Dx_01.wav");
-             s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {d}}}});
-         },
+         one_clip,
          export_fails,
          {},
          true},
         {"clip list refused",
-         [](test::StandInSession& s) {
-             const auto d = s.add_file("Audio Files/Dx_01.wav");
-             s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {d}}}});
-         },
+         one_clip,
          clip_list_fails,
          {},
          true},
