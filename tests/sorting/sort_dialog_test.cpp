@@ -91,6 +91,25 @@ struct SortSession {
         d->show();
         return d;
     }
+    // Opens the dialog, waits for its scan and plans one folder per track under
+    // the destination, for a move.
+    std::unique_ptr<SortToFoldersDialog> planned_move()
+    {
+        auto d = open();
+        if (!wait_until([&] { return !d->scanning(); })) return nullptr;
+        d->_add_level("track");
+        prompter.paths = {QString::fromStdString(dest.root())};
+        d->_pick_dest();
+        d->move_radio->click();
+        return d;
+    }
+    // Confirms and starts the transfer, with the stand-in's command list cleared.
+    void confirm_transfer(SortToFoldersDialog& d)
+    {
+        s.server().clear_commands();
+        prompter.answers = {Prompter::Answer::Yes};
+        d.move_btn->click();
+    }
     bool logged(const QString& part) const
     {
         for (const QString& l : log)
@@ -195,15 +214,9 @@ TEST(SortDialog, CloseFailureMovesNothing)
     sim::SimOptions options;
     options.fail["CId_CloseSession"] = "Session is busy";
     ASSERT_TRUE(ss.start(options));
-    auto dlg = ss.open();
-    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
-    dlg->move_radio->click();
-    ss.s.server().clear_commands();
-    ss.prompter.answers = {Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    auto dlg = ss.planned_move();
+    ASSERT_TRUE(dlg);
+    ss.confirm_transfer(*dlg);
     EXPECT_EQ(ss.commands_since_clear(),
               (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}));
     const auto* box = ss.prompter.last();
@@ -223,15 +236,9 @@ TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
     SortSession ss;
     ASSERT_TRUE(ss.start());
     for (const char* blocker : {"DX 1", "Boom", "MnE Stems"}) test::write_file(ss.dest.root_path() / blocker, "x");
-    auto dlg = ss.open();
-    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
-    dlg->move_radio->click();
-    ss.s.server().clear_commands();
-    ss.prompter.answers = {Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    auto dlg = ss.planned_move();
+    ASSERT_TRUE(dlg);
+    ss.confirm_transfer(*dlg);
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(ss.commands_since_clear().back(), "CId_OpenSession");
     EXPECT_TRUE(ss.s.server().session().has_value());
