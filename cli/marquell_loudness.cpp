@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
+#include "loudness/result_csv.h"
 #include "loudness/standards.h"
 #include "timeline/channel_names.h"
 #include "report/report_options.h"
@@ -31,7 +32,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,28 +245,6 @@ std::optional<Options> parse_args(const std::vector<std::string>& args, int& exi
     return o;
 }
 
-std::string number(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[64];
-    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string();
-}
-
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-std::string verdict_text(const std::optional<bool>& v) {
-    if (!v) return "undetermined";
-    return *v ? "pass" : "fail";
-}
-
 std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::vector<std::string>& standards) {
     nlohmann::ordered_json arr = nlohmann::ordered_json::array();
     for (const auto& r : results) {
@@ -274,42 +252,12 @@ std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::
         if (!r.is_error()) {
             nlohmann::ordered_json v = nlohmann::ordered_json::object();
             for (const auto& name : standards)
-                v[name] = verdict_text(mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(name)));
+                v[name] = mql::verdict_text(mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(name)));
             j["verdicts"] = std::move(v);
         }
         arr.push_back(std::move(j));
     }
     return arr.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-std::string to_csv(const std::vector<mql::LoudnessResult>& results, const std::vector<std::string>& standards) {
-    std::ostringstream out;
-    out << "name,track,file,duration,sample_rate,channels,bit_depth,lufs,lra,true_peak,leqm,peak_time,"
-           "start_tc,clip_count,ch_peaks_db,dialnorm,bwf_time_ref,fps,dialog_lufs,dialog_info,error";
-    for (const auto& s : standards) out << "," << csv_field(mql::_standard_short_code(s));
-    out << "\r\n";
-    for (const auto& r : results) {
-        out << csv_field(r.name) << "," << csv_field(r.track) << "," << csv_field(r.file) << ",";
-        if (r.is_error()) {
-            out << std::string(17, ',') << csv_field(*r.error) << std::string(standards.size(), ',') << "\r\n";
-            continue;
-        }
-        std::string peaks;
-        for (std::size_t i = 0; i < r.ch_peaks_db.size(); ++i) {
-            if (i) peaks += ";";
-            peaks += (i < r.ch_labels.size() ? r.ch_labels[i] : std::string()) + "=" + number(r.ch_peaks_db[i]);
-        }
-        out << number(r.duration) << "," << r.sample_rate << "," << r.channels << "," << r.bit_depth << ","
-            << number(r.lufs) << "," << number(r.lra) << "," << number(r.true_peak) << "," << number(r.leqm) << ","
-            << number(r.peak_time) << "," << csv_field(r.start_tc) << "," << r.clip_count << "," << csv_field(peaks)
-            << "," << (r.dialnorm ? std::to_string(*r.dialnorm) : "") << ","
-            << (r.bwf_time_ref ? std::to_string(*r.bwf_time_ref) : "") << "," << number(r.fps) << ","
-            << number(r.dialog_lufs) << "," << csv_field(r.dialog_info) << ",";
-        for (const auto& s : standards)
-            out << "," << verdict_text(mql::_passes_standard(r, mql::DELIVERY_STANDARDS.at(s)));
-        out << "\r\n";
-    }
-    return out.str();
 }
 
 // Clip display name: the first file's stem without a channel suffix.
@@ -514,7 +462,7 @@ int main(int argc, char** argv) {
     }
     if (pool_error) return EXIT_CLIP_FAILED;
 
-    const std::string text = opts.format == "csv" ? to_csv(results, opts.standards) : to_json(results, opts.standards);
+    const std::string text = opts.format == "csv" ? mql::loudness_results_csv(results, opts.standards) : to_json(results, opts.standards);
     if (opts.output.empty()) {
         std::cout << text << std::flush;
     } else {

@@ -71,39 +71,6 @@ QString error_text(const std::exception& e) { return QString::fromStdString(e.wh
 
 } // namespace
 
-// ---- Parking of scan threads ------------------------------------------------------
-
-OrphanThreads::OrphanThreads(QObject* owner) : QObject(owner)
-{
-    setObjectName(QStringLiteral("_orphan_threads"));
-}
-
-OrphanThreads* OrphanThreads::on(QObject* owner)
-{
-    if (auto* existing = owner->findChild<OrphanThreads*>(QStringLiteral("_orphan_threads"), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new OrphanThreads(owner);
-}
-
-void OrphanThreads::park(QThread* thread)
-{
-    thread->setParent(this);
-    threads_.emplace_back(thread);
-    connect(thread, &QThread::finished, this, [this, thread] {
-        std::erase_if(threads_, [thread](const QPointer<QThread>& t) { return t.isNull() || t == thread; });
-    });
-}
-
-OrphanThreads::~OrphanThreads()
-{
-    // The owner is going away: give each scan a moment to end; one that does not
-    // (a request without deadline) is let go rather than destroyed while running.
-    for (const QPointer<QThread>& t : threads_) {
-        if (!t || !t->isRunning()) continue;
-        if (!t->wait(5000)) t->setParent(nullptr);
-    }
-}
-
 // ---- The dialog ------------------------------------------------------------------
 
 SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter, ElementDefs element_defs,

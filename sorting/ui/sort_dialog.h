@@ -3,6 +3,7 @@
 // folders from stacked naming elements or a template folder, lets the user
 // adjust the plan in the destination tree and the unsorted panel, and copies
 // or moves the files (saving, closing and reopening the session around a move).
+#include "base/orphan_threads.h"
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "sorting/file_transfer.h"
@@ -169,20 +170,5 @@ private:
 // Opens the dialog modally on `parent` and returns its result.
 int open_sort_dialog(QWidget* parent, Prompter& prompter, SortDialogHost host, const ElementDefs& element_defs,
                      const NamingInputs& naming_inputs);
-
-// Scan threads still running after their dialog went away, kept under `owner`
-// until they end (created on first use, named "_orphan_threads").
-class OrphanThreads : public QObject {
-    Q_OBJECT
-public:
-    static OrphanThreads* on(QObject* owner);
-    void park(QThread* thread);
-    int count() const { return static_cast<int>(threads_.size()); }
-    ~OrphanThreads() override;
-
-private:
-    explicit OrphanThreads(QObject* owner);
-    std::vector<QPointer<QThread>> threads_;
-};
 
 } // namespace mql

@@ -1,0 +1,30 @@
+#pragma once
+// The loudness results as a CSV log: one line per clip with every measured
+// field and the verdict of each chosen standard, for spreadsheets and asset
+// systems. The command-line tool and the report dialog write the same bytes.
+#include "loudness/loudness_result.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mql {
+
+// The whole CSV text: a heading line, then one line per record, each ended by
+// CR LF. Columns: name, track, file, the measured fields, error, then one per
+// standard in `standards` (headed by its short code) with "pass", "fail" or
+// "undetermined". An error record leaves the measured fields and verdicts empty.
+// `standards` are names of DELIVERY_STANDARDS.
+std::string loudness_results_csv(const std::vector<LoudnessResult>& results, const std::vector<std::string>& standards);
+
+// "pass", "fail" or "undetermined" for a verdict of _passes_standard.
+std::string verdict_text(const std::optional<bool>& verdict);
+
+// A real as its shortest exact decimal text; empty for NaN and infinities.
+std::string csv_number(double v);
+
+// A CSV field: quoted (with doubled quotes) when it holds a comma, a quote or a
+// line break, else as is.
+std::string csv_field(const std::string& s);
+
+} // namespace mql

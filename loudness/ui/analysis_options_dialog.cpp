@@ -1,0 +1,152 @@
+#include "loudness/ui/analysis_options_dialog.h"
+
+#include "loudness/standards.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace mql {
+
+namespace {
+
+const char* const TITLE_STYLE = "QLabel { font-size: 14px; font-weight: bold; color: #d4d4d4; }";
+const char* const SUBTITLE_STYLE = "QLabel { font-size: 11px; color: #999; }";
+const char* const SECTION_STYLE = "QLabel { font-size: 10px; color: #888; letter-spacing: 0.5px; margin-top: 6px; }";
+const char* const NOTE_STYLE = "QLabel { font-size: 10px; color: #999; }";
+const char* const ROW_LABEL_STYLE = "QLabel { font-size: 12px; color: #d4d4d4; }";
+const char* const SEPARATOR_STYLE = "QFrame { color: #3a3a3a; background-color: #3a3a3a; border: none; }";
+const char* const CHECK_STYLE =
+    "QCheckBox { font-size: 12px; color: #d4d4d4; spacing: 6px; }"
+    "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 3px; }"
+    "QCheckBox::indicator:unchecked { background-color: #252525; border: 1px solid #696969; }"
+    "QCheckBox::indicator:checked { background-color: #2a6a9a; border: 1px solid #2a6a9a; }";
+const char* const RUN_STYLE =
+    "QPushButton { background-color: #2a6a9a; color: white; font-weight: bold; border: none; border-radius: 4px;"
+    " padding: 6px 16px; }"
+    "QPushButton:hover { background-color: #3a8aba; }";
+const char* const CANCEL_STYLE =
+    "QPushButton { background-color: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 16px; }"
+    "QPushButton:hover { background-color: #444; }";
+
+const char* const NOTE_TEXT = "     Measurements are chosen automatically based on selected standards.\n"
+                              "     (Netflix / Amazon \u2192 Dialog-gated LUFS, Cinema Trailer \u2192 Leq(m))";
+
+QLabel* label(const QString& text, const char* style, const char* name) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(QString::fromLatin1(style));
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton* button(const QString& text, const char* style, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAccessibleName(text);
+    b->setStyleSheet(QString::fromLatin1(style));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Analysis Options"));
+    setModal(true);
+    setFixedWidth(380);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(8);
+
+    layout->addWidget(label(QStringLiteral("Loudness Analysis Options"), TITLE_STYLE, "title"));
+    layout->addWidget(label(QStringLiteral("Select which compliance standards to check."), SUBTITLE_STYLE, "subtitle"));
+    layout->addSpacing(6);
+
+    layout->addWidget(label(QStringLiteral("STANDARDS & REFERENCE PROFILES"), SECTION_STYLE, "standards_heading"));
+    for (const auto& [name, spec] : DELIVERY_STANDARDS) {
+        const QString text = QString::fromStdString(_standard_display_label(name));
+        auto* box = new QCheckBox(text);
+        box->setObjectName(QString::fromStdString(name));
+        box->setAccessibleName(text);
+        box->setStyleSheet(QString::fromLatin1(CHECK_STYLE));
+        box->setChecked(true);
+        layout->addWidget(box);
+        boxes_.emplace_back(name, box);
+    }
+
+    auto* note = label(QString::fromUtf8(NOTE_TEXT), NOTE_STYLE, "note");
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* line = new QFrame;
+    line->setObjectName(QStringLiteral("separator"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QString::fromLatin1(SEPARATOR_STYLE));
+    auto* line_box = new QVBoxLayout;
+    line_box->setContentsMargins(0, 4, 0, 4);
+    line_box->addWidget(line);
+    layout->addLayout(line_box);
+
+    layout->addWidget(label(QStringLiteral("PERFORMANCE"), SECTION_STYLE, "performance_heading"));
+    auto* workers_row = new QHBoxLayout;
+    auto* workers_label = label(QStringLiteral("Analyse clips in parallel:"), ROW_LABEL_STYLE, "workers_label");
+    workers_ = new QSpinBox;
+    workers_->setObjectName(QStringLiteral("max_workers"));
+    workers_->setAccessibleName(QStringLiteral("Clips analysed in parallel"));
+    workers_->setRange(1, max_workers_limit());
+    workers_->setValue(default_max_workers());
+    workers_label->setBuddy(workers_);
+    workers_row->addWidget(workers_label);
+    workers_row->addWidget(workers_);
+    workers_row->addStretch();
+    layout->addLayout(workers_row);
+
+    layout->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cancel_ = button(QStringLiteral("Cancel"), CANCEL_STYLE, "cancel");
+    run_ = button(QStringLiteral("Run Analysis"), RUN_STYLE, "run_analysis");
+    run_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(run_);
+    layout->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(run_, &QPushButton::clicked, this, &QDialog::accept);
+
+    _load();
+}
+
+QCheckBox* AnalysisOptionsDialog::standard_box(const std::string& name) const {
+    for (const auto& [n, box] : boxes_)
+        if (n == name) return box;
+    return nullptr;
+}
+
+AnalysisOptions AnalysisOptionsDialog::get_opts() const {
+    std::vector<std::string> ticked;
+    for (const auto& [name, box] : boxes_)
+        if (box->isChecked()) ticked.push_back(name);
+    return derive_analysis_options(ticked, workers_->value());
+}
+
+void AnalysisOptionsDialog::save_opts(const AnalysisOptions& opts) {
+    save_analysis_opts(opts, analysis_opts_path());
+}
+
+// Restores the saved choice; a missing or unusable file keeps the defaults.
+void AnalysisOptionsDialog::_load() {
+    const auto restored = load_analysis_opts(analysis_opts_path(), workers_->maximum(), default_max_workers());
+    if (!restored) return;
+    for (std::size_t i = 0; i < boxes_.size() && i < restored->ticked.size(); ++i)
+        boxes_[i].second->setChecked(restored->ticked[i]);
+    workers_->setValue(restored->max_workers);
+}
+
+} // namespace mql

@@ -1,0 +1,122 @@
+#pragma once
+// "Loudness Report": measures the clips of a clip file map on a worker thread
+// as soon as it opens, shows the progress, then one table row per clip with the
+// key figures coloured against fixed thresholds, and saves the PDF report or a
+// CSV log. Closing it at any moment cancels the analysis.
+#include "loudness/analysis_options.h"
+#include "loudness/clip_file_map.h"
+#include "loudness/loudness_result.h"
+#include "report/report_pdf.h"
+#include "timeline/clip_data.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QThread;
+
+namespace mql {
+
+class LoudnessWorker;
+class Prompter;
+struct VoxaLib;
+
+// What the dialog uses from outside; the defaults are the application's.
+struct ReportDialogHooks {
+    std::string ffmpeg_executable;  // empty: the application's FFmpeg
+    const VoxaLib* voxa = nullptr;  // null: libvoxa from the resource folder
+    std::function<void(const QString&)> open_document;  // empty: the desktop's default application
+    std::optional<ReportRenderers> renderers;  // empty: gui_report_renderers()
+};
+
+class LoudnessReportDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Starts the analysis at once. `prompter` shows every box and picker; it
+    // must outlive the dialog.
+    LoudnessReportDialog(ClipFileMap clip_file_map, QString session_name, std::optional<SessionMeta> session_meta,
+                         std::optional<AnalysisOptions> opts, Prompter& prompter, QWidget* parent = nullptr,
+                         ReportDialogHooks hooks = {});
+    // Destroyed without done() (its parent went away): the same rules as closing.
+    ~LoudnessReportDialog() override;
+
+    // One table column.
+    enum class Column { Clip, Track, Dur, Format, Lufs, DialogLufs, TruePeak, Lra, Leqm, Dialnorm, Clips };
+    struct ColumnSpec {
+        Column column;
+        const char* heading;
+        bool left;  // left-aligned, else centred
+    };
+    // Every column, in table order; DG LUFS and Leq(m) drop out when not measured.
+    static const std::vector<ColumnSpec>& _COLS();
+    const std::vector<ColumnSpec>& active_columns() const { return columns_; }
+
+    // The dialog's size once the table shows `records` rows: the table is the
+    // header plus `records` rows of `row_height` plus 4, at most 420 high, and
+    // its sections plus 40 wide; the dialog is at least 680 wide and 180 higher.
+    static QSize _dialog_size(int header_height, int row_height, int records, int sections_width);
+
+    // For tests and the window around it.
+    QTableWidget* table() const { return table_; }
+    QLabel* status_label() const { return status_; }
+    QProgressBar* progress_bar() const { return bar_; }
+    QPushButton* save_pdf_button() const { return save_pdf_btn_; }
+    QPushButton* save_csv_button() const { return save_csv_btn_; }
+    QPushButton* close_button() const { return close_btn_; }
+    const std::vector<LoudnessResult>& results() const { return results_; }
+
+public slots:
+    void _on_progress(int current, int total);
+    void _on_worker_error(QString message);
+    void _on_finished(std::vector<mql::LoudnessResult> results);
+    void _save_pdf();
+    void _save_csv();
+    // Every way of closing ends here: the worker is cancelled and its thread
+    // stopped (or let go when it does not stop in time) before the dialog closes.
+    void done(int result) override;
+
+private:
+    void _build_ui(int clips);
+    void _start_worker(ClipFileMap clip_file_map, std::optional<SessionMeta> session_meta);
+    void _stop_worker();
+    void _fill_table();
+    void _resize_to_table();
+    void _set_save_enabled(bool enabled);
+
+    QString session_name_;
+    std::optional<AnalysisOptions> analysis_opts_;
+    Prompter& prompter_;
+    ReportDialogHooks hooks_;
+    std::vector<LoudnessResult> results_;
+    std::vector<ColumnSpec> columns_;
+    QString done_text_;  // the status once the results are in
+    bool closed_ = false;
+    bool saving_ = false;
+    std::optional<int> pending_done_;  // a close asked for while a report was written
+
+    QPointer<QThread> thread_;
+    LoudnessWorker* worker_ = nullptr;  // lives on thread_; deleted when it finishes
+
+    QLabel* status_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* save_pdf_btn_ = nullptr;
+    QPushButton* save_csv_btn_ = nullptr;
+    QPushButton* close_btn_ = nullptr;
+};
+
+// `path` with `extension` (".pdf") appended unless it already ends in it,
+// compared without regard to case.
+QString _with_extension(const QString& path, const QString& extension);
+
+} // namespace mql
