@@ -211,7 +211,9 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
             EXPECT_EQ(calls[0].title.toStdString(), c.title);
             EXPECT_TRUE(calls[0].text.startsWith(c.text_start)) << calls[0].text.toStdString();
         }
-        if (!c.log_line.isEmpty()) EXPECT_TRUE(read_log_text().contains(c.log_line)) << c.log_line.toStdString();
+        if (!c.log_line.isEmpty()) {
+            EXPECT_TRUE(read_log_text().contains(c.log_line)) << c.log_line.toStdString();
+        }
         EXPECT_EQ(received(s.server(), "CId_ExportSessionInfoAsText"), c.exports);
         EXPECT_EQ(options_dialogs, c.options_dialogs);
         EXPECT_EQ(report_dialogs, 0);
