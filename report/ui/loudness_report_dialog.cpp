@@ -208,6 +208,10 @@ void LoudnessReportDialog::_build_ui(int clips) {
     table_->setAlternatingRowColors(true);
     table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
+    table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
+    table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
+    table_->setCornerButtonEnabled(false);
+    if (auto* corner = table_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Corner"));
     table_->hide();
     layout->addWidget(table_, 1);
 
