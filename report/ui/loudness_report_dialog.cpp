@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
@@ -214,6 +215,9 @@ void LoudnessReportDialog::_build_ui(int clips) {
     if (auto* corner = table_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Corner"));
     table_->hide();
     layout->addWidget(table_, 1);
+    // Until the table shows, the room it will take stays below the bar.
+    filler_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    layout->addSpacerItem(filler_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -315,6 +319,7 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
 void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
     if (closed_) return;
     results_ = std::move(results);
+    bar_->setRange(0, std::max(bar_->maximum(), 1));  // a 0..0 bar would show as busy
     bar_->setValue(bar_->maximum());
     const auto n = static_cast<int>(results_.size());
     const auto errors = static_cast<int>(
@@ -362,6 +367,8 @@ void LoudnessReportDialog::_fill_table() {
     }
     table_->setUpdatesEnabled(true);
     table_->resizeColumnsToContents();
+    filler_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     table_->show();
     _set_save_enabled(true);
     table_->resizeRowsToContents();
