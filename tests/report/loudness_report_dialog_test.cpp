@@ -145,6 +145,10 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
         }
 
+    dlg._on_progress(0, 2);
+    EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Analysing clip 1 of 2\u2026"));
+    EXPECT_EQ(dlg.progress_bar()->value(), 0);
+
     // Files that do not exist end as error rows, counted in the status.
     ASSERT_TRUE(wait_until([&] { return !dlg.table()->isHidden(); }));
     EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 2 error(s)."));
