@@ -65,7 +65,8 @@ const char* const GREEN_STYLE =
     "QPushButton:disabled { background: #2a2a2a; color: #555; }";
 const char* const CLOSE_STYLE =
     "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #444; }";
+    "QPushButton:hover { background: #444; }"
+    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -266,16 +267,16 @@ void LoudnessReportDialog::_stop_worker() {
     if (!thread_) return;
     QThread* thread = thread_;
     thread_ = nullptr;
-    if (worker_) {
-        // Nothing the worker still emits may reach the dialog.
+    if (thread->isRunning() && worker_) {
+        // The worker is deleted only when its thread finishes, which cannot
+        // happen before quit(): it is still there to be cut off and cancelled.
+        // Nothing it still emits may reach the dialog.
         disconnect(worker_, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
         disconnect(worker_, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
         disconnect(worker_, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
+        worker_->cancel();  // kills its FFmpeg children
     }
     if (thread->isRunning()) {
-        // The worker is deleted only when its thread finishes, which cannot
-        // happen before quit(): it is still there to be cancelled.
-        if (worker_) worker_->cancel();
         thread->quit();  // takes effect once run() has returned
         if (!thread->wait(WAIT_MS)) thread->wait(WAIT_MORE_MS);
     }
