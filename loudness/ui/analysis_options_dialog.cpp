@@ -3,6 +3,7 @@
 #include "loudness/standards.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,25 @@ QLabel* label(const QString& text, const char* style, const char* name) {
     return l;
 }
 
+// The note's lines begin with five spaces; a line that wraps carries on under
+// the text, not under the spaces, so the note stays one indented block.
+QLabel* note_label() {
+    auto* note = label(QString(), NOTE_STYLE, "note");
+    note->setWordWrap(true);
+    note->ensurePolished();
+    const int indent = QFontMetrics(note->font()).horizontalAdvance(QStringLiteral("     "));
+    QString html;
+    for (const QString& line : QString::fromUtf8(NOTE_TEXT).split(QLatin1Char('\n'))) {
+        html += QStringLiteral("<p style=\"margin: 0; white-space: pre-wrap; margin-left: %1px; text-indent: -%1px;\">%2</p>")
+                    .arg(indent)
+                    .arg(line.toHtmlEscaped());
+    }
+    note->setTextFormat(Qt::RichText);
+    note->setText(html);
+    note->setAccessibleName(QString::fromUtf8(NOTE_TEXT));
+    return note;
+}
+
 QPushButton* button(const QString& text, const char* style, const char* name) {
     auto* b = new QPushButton(text);
     b->setObjectName(QString::fromLatin1(name));
@@ -80,9 +100,7 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) 
         boxes_.emplace_back(name, box);
     }
 
-    auto* note = label(QString::fromUtf8(NOTE_TEXT), NOTE_STYLE, "note");
-    note->setWordWrap(true);
-    layout->addWidget(note);
+    layout->addWidget(note_label());
 
     auto* line = new QFrame;
     line->setObjectName(QStringLiteral("separator"));

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
@@ -64,7 +65,8 @@ const char* const GREEN_STYLE =
     "QPushButton:disabled { background: #2a2a2a; color: #555; }";
 const char* const CLOSE_STYLE =
     "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #444; }";
+    "QPushButton:hover { background: #444; }"
+    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -208,8 +210,15 @@ void LoudnessReportDialog::_build_ui(int clips) {
     table_->setAlternatingRowColors(true);
     table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
+    table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
+    table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
+    table_->setCornerButtonEnabled(false);
+    if (auto* corner = table_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Corner"));
     table_->hide();
     layout->addWidget(table_, 1);
+    // Until the table shows, the room it will take stays below the bar.
+    filler_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    layout->addSpacerItem(filler_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -258,16 +267,16 @@ void LoudnessReportDialog::_stop_worker() {
     if (!thread_) return;
     QThread* thread = thread_;
     thread_ = nullptr;
-    if (worker_) {
-        // Nothing the worker still emits may reach the dialog.
+    if (thread->isRunning() && worker_) {
+        // The worker is deleted only when its thread finishes, which cannot
+        // happen before quit(): it is still there to be cut off and cancelled.
+        // Nothing it still emits may reach the dialog.
         disconnect(worker_, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
         disconnect(worker_, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
         disconnect(worker_, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
+        worker_->cancel();  // kills its FFmpeg children
     }
     if (thread->isRunning()) {
-        // The worker is deleted only when its thread finishes, which cannot
-        // happen before quit(): it is still there to be cancelled.
-        if (worker_) worker_->cancel();
         thread->quit();  // takes effect once run() has returned
         if (!thread->wait(WAIT_MS)) thread->wait(WAIT_MORE_MS);
     }
@@ -311,6 +320,7 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
 void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
     if (closed_) return;
     results_ = std::move(results);
+    bar_->setRange(0, std::max(bar_->maximum(), 1));  // a 0..0 bar would show as busy
     bar_->setValue(bar_->maximum());
     const auto n = static_cast<int>(results_.size());
     const auto errors = static_cast<int>(
@@ -358,6 +368,8 @@ void LoudnessReportDialog::_fill_table() {
     }
     table_->setUpdatesEnabled(true);
     table_->resizeColumnsToContents();
+    filler_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     table_->show();
     _set_save_enabled(true);
     table_->resizeRowsToContents();

@@ -22,6 +22,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSpacerItem;
 class QTableWidget;
 class QThread;
 
@@ -110,6 +111,7 @@ private:
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QTableWidget* table_ = nullptr;
+    QSpacerItem* filler_ = nullptr;
     QPushButton* save_pdf_btn_ = nullptr;
     QPushButton* save_csv_btn_ = nullptr;
     QPushButton* close_btn_ = nullptr;

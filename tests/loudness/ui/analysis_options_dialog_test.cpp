@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,10 @@ TEST_F(AnalysisOptionsDialogTest, WithoutAFileEverythingIsTickedAndNamed) {
     // The note keeps its five leading spaces on both lines; the ampersand shows.
     auto* note = dlg.findChild<QLabel*>(QStringLiteral("note"));
     ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->text(), QStringLiteral("     Measurements are chosen automatically based on selected standards.\n"
+    QTextDocument shown;
+    shown.setHtml(note->text());
+    EXPECT_EQ(shown.toPlainText(), note->accessibleName());
+    EXPECT_EQ(note->accessibleName(), QStringLiteral("     Measurements are chosen automatically based on selected standards.\n"
                                            "     (Netflix / Amazon \u2192 Dialog-gated LUFS, Cinema Trailer \u2192 Leq(m))"));
     auto* heading = dlg.findChild<QLabel*>(QStringLiteral("standards_heading"));
     ASSERT_NE(heading, nullptr);

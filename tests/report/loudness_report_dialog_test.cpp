@@ -1,0 +1,467 @@
+// The loudness report dialog: the table's columns, texts, colours and sizing
+// for given records, saving the PDF report and the CSV log, and closing while
+// the analysis still runs.
+#include "base/diagnostics_log.h"
+#include "loudness/result_csv.h"
+#include "loudness/standards.h"
+#include "report/report_options.h"
+#include "report/ui/loudness_report_dialog.h"
+#include "report/ui/report_renderers.h"
+#include "report/ui/report_settings_dialog.h"
+#include "testlib/scripted_prompter.h"
+#include "testlib/testlib.h"
+#include "ui/blocking_call_guard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+namespace mql {
+namespace {
+
+const QString DASH = QString::fromUtf8("\u2014");
+
+bool wait_until(const std::function<bool()>& done, int ms = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+LoudnessResult measured(const std::string& name) {
+    LoudnessResult r;
+    r.name = name;
+    r.track = "Dialogue";
+    r.file = "/media/" + name + ".wav";
+    r.duration = 125.4;
+    r.sample_rate = 48000;
+    r.channels = 2;
+    r.bit_depth = 24;
+    r.lufs = -23.0;
+    r.lra = 6.2;
+    r.true_peak = -2.0;
+    r.leqm = 80.0;
+    r.peak_time = 12.0;
+    for (int i = 0; i < 200; ++i) {
+        r.wf_max.push_back(0.5f);
+        r.wf_min.push_back(-0.5f);
+        r.st_data.emplace_back(i * 0.6, -23.0 + (i % 7));
+    }
+    r.start_tc = "01:00:00:00";
+    r.clip_count = 0;
+    r.ch_peaks_db = {-3.0, -4.0};
+    r.ch_labels = {"Ch1", "Ch2"};
+    r.dialnorm = -23;
+    r.fps = 24.0;
+    r.dialog_lufs = -27.0;
+    r.dialog_info = "speech 62% of the clip";
+    return r;
+}
+
+LoudnessResult failed(const std::string& name, const std::string& error) {
+    return LoudnessResult::make_error(name, "FX", "/media/" + name + ".wav", error);
+}
+
+AnalysisOptions options(bool run_voxa, bool run_leqm, std::vector<std::string> standards = {}) {
+    AnalysisOptions o;
+    o.run_voxa = run_voxa;
+    o.run_leqm = run_leqm;
+    o.enabled_standards = std::move(standards);
+    return o;
+}
+
+class ReportDialog : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(report_settings_path()); }
+    void TearDown() override { QFile::remove(report_settings_path()); }
+
+    // A dialog over an empty clip map whose (empty) analysis is over, then
+    // shown `records` as if the worker had delivered them.
+    std::unique_ptr<LoudnessReportDialog> open(const std::vector<LoudnessResult>& records,
+                                               std::optional<AnalysisOptions> opts = std::nullopt,
+                                               ReportDialogHooks hooks = {}) {
+        if (!hooks.open_document) hooks.open_document = [this](const QString& p) { opened_.push_back(p); };
+        auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("Demo Session"),
+                                                          std::nullopt, opts, prompter_, nullptr, hooks);
+        EXPECT_TRUE(wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
+        dlg->_on_finished(records);
+        return dlg;
+    }
+
+    static QStringList headings(const QTableWidget& t) {
+        QStringList out;
+        for (int c = 0; c < t.columnCount(); ++c) out << t.horizontalHeaderItem(c)->text();
+        return out;
+    }
+    static int column(const QTableWidget& t, const QString& heading) { return headings(t).indexOf(heading); }
+
+    // Accepts the report settings dialog as soon as it is shown.
+    static void accept_settings_when_shown() {
+        QTimer::singleShot(0, [] {
+            if (auto* s = qobject_cast<ReportSettingsDialog*>(QApplication::activeModalWidget())) s->accept();
+        });
+    }
+
+    test::TempDir dir_;
+    test::ScriptedPrompter prompter_;
+    std::vector<QString> opened_;
+};
+
+TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
+    ClipFileMap clips;
+    clips["A"] = ClipFileEntry{"T", {dir_.path("missing-a.wav")}, 0};
+    clips["B"] = ClipFileEntry{"T", {dir_.path("missing-b.wav")}, 0};
+    LoudnessReportDialog dlg(clips, QStringLiteral("S"), std::nullopt, std::nullopt, prompter_);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Loudness Report"));
+    EXPECT_EQ(dlg.size(), QSize(520, 160));
+    EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Analysing 2 clip(s)\u2026"));
+    EXPECT_EQ(dlg.progress_bar()->maximum(), 2);
+    EXPECT_TRUE(dlg.table()->isHidden());
+    EXPECT_FALSE(dlg.save_pdf_button()->isEnabled());
+    EXPECT_FALSE(dlg.save_csv_button()->isEnabled());
+    EXPECT_EQ(dlg.save_pdf_button()->text(), QStringLiteral("Save PDF Report\u2026"));
+    EXPECT_EQ(dlg.save_csv_button()->text(), QStringLiteral("Save CSV\u2026"));
+    for (QWidget* w : dlg.findChildren<QWidget*>())
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+            qobject_cast<QProgressBar*>(w) || qobject_cast<QLabel*>(w)) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        }
+
+    dlg._on_progress(0, 2);
+    EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Analysing clip 1 of 2\u2026"));
+    EXPECT_EQ(dlg.progress_bar()->value(), 0);
+
+    // Files that do not exist end as error rows, counted in the status.
+    ASSERT_TRUE(wait_until([&] { return !dlg.table()->isHidden(); }));
+    EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 2 error(s)."));
+    EXPECT_EQ(dlg.progress_bar()->value(), 2);
+    EXPECT_TRUE(dlg.save_pdf_button()->isEnabled());
+    EXPECT_TRUE(dlg.save_csv_button()->isEnabled());
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("Loudness analysis complete: 2 clip(s), 2 error(s).")));
+}
+
+TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
+    const std::string error(60, 'x');
+    const QStringList all = {"Clip",  "Track", "Dur", "SR / Bit / Ch", "LUFS I",   "DG LUFS",
+                             "dBTP",  "LRA",   "Leq(m)", "Dialnorm",   "Clips"};
+    struct Case {
+        std::optional<AnalysisOptions> opts;
+        QStringList dropped;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {}},
+        {options(true, true), {}},
+        {options(false, true), {"DG LUFS"}},
+        {options(true, false), {"Leq(m)"}},
+        {options(false, false), {"DG LUFS", "Leq(m)"}},
+    };
+    for (const Case& c : cases) {
+        auto dlg = open({measured("Dx_01"), failed("Dx_02", error)}, c.opts);
+        QStringList want = all;
+        for (const QString& d : c.dropped) want.removeAll(d);
+        const QTableWidget& t = *dlg->table();
+        ASSERT_EQ(headings(t), want) << c.dropped.join(",").toStdString();
+        EXPECT_EQ(t.item(1, 0)->text(), QStringLiteral("Dx_02"));
+        EXPECT_EQ(t.item(1, 1)->text(), QStringLiteral("FX"));
+        EXPECT_EQ(t.item(1, 2)->text(), QString(40, QLatin1Char('x')));
+        for (int col = 3; col < t.columnCount(); ++col) EXPECT_EQ(t.item(1, col)->text(), DASH);
+        EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 1 error(s)."));
+    }
+}
+
+TEST_F(ReportDialog, TextsOfAMeasurementRow) {
+    LoudnessResult a = measured("Dx_01");
+    LoudnessResult b = measured("Dx_02");
+    b.duration = 3725.9;
+    b.lufs = std::nan("");
+    b.dialnorm.reset();
+    b.bit_depth = 0;
+    auto dlg = open({a, b});
+    const QTableWidget& t = *dlg->table();
+    const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0",
+                               "-2.0",  "6.2",      "80.0", "-23",               "0"};
+    const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0",
+                               "-2.0",  "6.2",      "80.0",  DASH,               "0"};
+    for (int col = 0; col < t.columnCount(); ++col) {
+        EXPECT_EQ(t.item(0, col)->text(), row_a[col]);
+        EXPECT_EQ(t.item(1, col)->text(), row_b[col]);
+        const Qt::Alignment want = col < 2 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter);
+        EXPECT_EQ(Qt::Alignment(t.item(0, col)->textAlignment()), want) << col;
+    }
+    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 2 clip(s) analysed."));
+}
+
+TEST_F(ReportDialog, ColoursAtTheThresholdsAndTheDialogueTooltip) {
+    enum Mark { None, Pass, Fail };
+    struct Case {
+        const char* heading;
+        std::function<void(LoudnessResult&)> set;
+        Mark mark;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {
+        {"LUFS I", [](LoudnessResult& r) { r.lufs = -22.0; }, Pass},
+        {"LUFS I", [](LoudnessResult& r) { r.lufs = -21.9; }, Fail},
+        {"LUFS I", [](LoudnessResult& r) { r.lufs = -24.0; }, Pass},
+        {"LUFS I", [](LoudnessResult& r) { r.lufs = -24.1; }, Fail},
+        {"LUFS I", [nan](LoudnessResult& r) { r.lufs = nan; }, None},
+        {"DG LUFS", [](LoudnessResult& r) { r.dialog_lufs = -25.0; }, Pass},
+        {"DG LUFS", [](LoudnessResult& r) { r.dialog_lufs = -24.9; }, Fail},
+        {"DG LUFS", [](LoudnessResult& r) { r.dialog_lufs = -29.1; }, Fail},
+        {"dBTP", [](LoudnessResult& r) { r.true_peak = -1.0; }, Pass},
+        {"dBTP", [](LoudnessResult& r) { r.true_peak = -0.9; }, Fail},
+        {"dBTP", [nan](LoudnessResult& r) { r.true_peak = nan; }, None},
+        {"Leq(m)", [](LoudnessResult& r) { r.leqm = 85.0; }, Pass},
+        {"Leq(m)", [](LoudnessResult& r) { r.leqm = 85.1; }, Fail},
+        {"Clips", [](LoudnessResult& r) { r.clip_count = 0; }, None},
+        {"Clips", [](LoudnessResult& r) { r.clip_count = 1; }, Fail},
+        {"LRA", [](LoudnessResult& r) { r.lra = 30.0; }, None},
+    };
+    std::vector<LoudnessResult> records;
+    for (const Case& c : cases) {
+        records.push_back(measured("c" + std::to_string(records.size())));
+        c.set(records.back());
+    }
+    records.push_back(measured("no-dialogue"));
+    records.back().dialog_lufs = nan;
+    records.back().dialog_info = "no speech found";
+    records.push_back(measured("not-asked"));
+    records.back().dialog_info.clear();
+
+    auto dlg = open(records);
+    const QTableWidget& t = *dlg->table();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QTableWidgetItem* item = t.item(static_cast<int>(i), column(t, QString::fromLatin1(cases[i].heading)));
+        const QString bg = item->background().style() == Qt::NoBrush ? QString() : item->background().color().name();
+        const QString fg = item->foreground().style() == Qt::NoBrush ? QString() : item->foreground().color().name();
+        const QString want_bg = cases[i].mark == Pass ? "#1a3a1a" : cases[i].mark == Fail ? "#3a1a1a" : "";
+        const QString want_fg = cases[i].mark == Pass ? "#55cc66" : cases[i].mark == Fail ? "#cc5555" : "";
+        EXPECT_EQ(bg, want_bg) << "case " << i << " " << cases[i].heading;
+        EXPECT_EQ(fg, want_fg) << "case " << i << " " << cases[i].heading;
+        if (cases[i].mark == None && cases[i].heading != std::string("Clips") && cases[i].heading != std::string("LRA")) {
+            EXPECT_EQ(item->text(), DASH) << "case " << i;
+        }
+    }
+    const int dg = column(t, QStringLiteral("DG LUFS"));
+    const int n = static_cast<int>(cases.size());
+    EXPECT_EQ(t.item(0, dg)->toolTip(), QStringLiteral("speech 62% of the clip"));
+    EXPECT_EQ(t.item(n, dg)->text(), DASH);
+    EXPECT_EQ(t.item(n, dg)->toolTip(), QStringLiteral("no speech found"));
+    EXPECT_TRUE(t.item(n + 1, dg)->toolTip().isEmpty());
+}
+
+TEST_F(ReportDialog, SizeFollowsTheRowCount) {
+    // Header 25 and rows 30: ten rows fit (329 high), forty are capped at 420.
+    EXPECT_EQ(LoudnessReportDialog::_dialog_size(25, 30, 10, 500), QSize(680, 509));
+    EXPECT_EQ(LoudnessReportDialog::_dialog_size(25, 30, 40, 500), QSize(680, 600));
+    EXPECT_EQ(LoudnessReportDialog::_dialog_size(25, 30, 1, 900), QSize(940, 239));
+
+    for (int n : {10, 40}) {
+        std::vector<LoudnessResult> records;
+        for (int i = 0; i < n; ++i) records.push_back(measured("Clip_" + std::to_string(i)));
+        auto dlg = open(records);
+        const QTableWidget& t = *dlg->table();
+        const int header = t.horizontalHeader()->sizeHint().height();
+        const int row = t.verticalHeader()->defaultSectionSize();
+        const int table_height = std::min(header + row * n + 4, 420);
+        EXPECT_EQ(dlg->height(), 160 + table_height + 20) << n << " records";
+        EXPECT_EQ(dlg->width(), std::max(680, t.horizontalHeader()->length() + 40)) << n << " records";
+        if (n == 40) EXPECT_EQ(table_height, 420);
+        else EXPECT_LT(table_height, 420);
+    }
+}
+
+TEST(ReportFileNames, ExtensionIsAppendedUnlessPresentInAnyCase) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/x/report.PDF", "/x/report.PDF"},
+        {"/x/report.pdf", "/x/report.pdf"},
+        {"/x/report", "/x/report.pdf"},
+        {"/x/report.csv", "/x/report.csv.pdf"},
+        {"/x/report.pdf.bak", "/x/report.pdf.bak.pdf"},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(_with_extension(in, QStringLiteral(".pdf")), want) << in.toStdString();
+}
+
+TEST_F(ReportDialog, SavesThePdfWithProgressAndOpensIt) {
+    // The application's renderers, watched: each graph is drawn while the
+    // status counts it and user input is held back.
+    QStringList seen;
+    std::vector<bool> guarded;
+    LoudnessReportDialog* shown = nullptr;
+    ReportRenderers real = gui_report_renderers();
+    ReportDialogHooks hooks;
+    hooks.renderers = real;
+    hooks.renderers->clip_graph = [&](const LoudnessResult& r, bool st) {
+        seen << shown->status_label()->text();
+        guarded.push_back(BlockingCallGuard::active());
+        return real.clip_graph(r, st);
+    };
+    auto dlg = open({measured("Dx_01"), failed("Dx_02", "no audio"), measured("Dx_03")},
+                    options(true, false, {"Netflix"}), hooks);
+    shown = dlg.get();
+    prompter_.paths.push_back(dir_.qpath("report"));
+    accept_settings_when_shown();
+    dlg->save_pdf_button()->click();
+
+    const QString pdf = dir_.qpath("report.pdf");
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(test::read_file(pdf.toStdString()).starts_with("%PDF"));
+    ASSERT_EQ(prompter_.count("save_file"), 1);
+    EXPECT_EQ(prompter_.last()->title, QStringLiteral("Save Loudness Report"));
+    EXPECT_EQ(prompter_.last()->text, QString());
+    EXPECT_EQ(prompter_.last()->extra, QStringLiteral("PDF Files (*.pdf)"));
+    EXPECT_EQ(opened_, std::vector<QString>{pdf});
+    EXPECT_TRUE(QFile::exists(report_settings_path()));  // saved before the file was asked for
+    EXPECT_EQ(seen, (QStringList{"Writing report: graph 1 of 2\u2026", "Writing report: graph 2 of 2\u2026"}));
+    EXPECT_EQ(guarded, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(BlockingCallGuard::active());
+    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Report saved: report.pdf"));
+    EXPECT_TRUE(dlg->save_pdf_button()->isEnabled());
+    EXPECT_TRUE(dlg->close_button()->isEnabled());
+
+    // Cancelling the settings asks for no file.
+    QTimer::singleShot(0, [] {
+        if (auto* s = qobject_cast<ReportSettingsDialog*>(QApplication::activeModalWidget())) s->reject();
+    });
+    dlg->save_pdf_button()->click();
+    EXPECT_EQ(prompter_.count("save_file"), 1);
+}
+
+TEST_F(ReportDialog, AFailedPdfIsReportedAndSavingCanBeTriedAgain) {
+    ReportDialogHooks hooks;
+    hooks.renderers = ReportRenderers{};  // graphs reported unavailable: quick
+    auto dlg = open({measured("Dx_01")}, std::nullopt, hooks);
+    test::write_file(dir_.root_path() / "plain-file", "x");
+    prompter_.paths.push_back(dir_.qpath("plain-file/report.pdf"));
+    accept_settings_when_shown();
+    dlg->save_pdf_button()->click();
+    ASSERT_EQ(prompter_.count("critical"), 1);
+    EXPECT_EQ(prompter_.last()->title, QStringLiteral("PDF Error"));
+    EXPECT_FALSE(prompter_.last()->text.isEmpty());
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("PDF export failed: ") + prompter_.last()->text));
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 1 clip(s) analysed."));
+    EXPECT_EQ(dlg->results().size(), 1u);
+    ASSERT_TRUE(dlg->save_pdf_button()->isEnabled());
+
+    prompter_.paths.push_back(dir_.qpath("again.PDF"));
+    accept_settings_when_shown();
+    dlg->save_pdf_button()->click();
+    EXPECT_TRUE(QFile::exists(dir_.qpath("again.PDF")));
+    EXPECT_FALSE(QFile::exists(dir_.qpath("again.PDF.pdf")));
+    EXPECT_EQ(opened_, std::vector<QString>{dir_.qpath("again.PDF")});
+}
+
+TEST_F(ReportDialog, CsvLogIsTheCommandLinesCsv) {
+    const std::vector<LoudnessResult> records = {measured("Dx, \"01\""), failed("Dx_02", "no audio")};
+    struct Case {
+        std::optional<AnalysisOptions> opts;
+        std::vector<std::string> standards;
+    };
+    std::vector<std::string> all;
+    for (const auto& [name, spec] : DELIVERY_STANDARDS) all.push_back(name);
+    const std::vector<Case> cases = {
+        {std::nullopt, all},
+        {options(true, true, {}), all},
+        {options(true, true, {"Netflix", "EBU R128"}), {"EBU R128", "Netflix"}},
+    };
+    for (const Case& c : cases) {
+        auto dlg = open(records, c.opts);
+        prompter_.paths.push_back(dir_.qpath("log"));
+        dlg->save_csv_button()->click();
+        EXPECT_EQ(prompter_.last()->title, QStringLiteral("Save Loudness Log"));
+        EXPECT_EQ(prompter_.last()->extra, QStringLiteral("CSV Files (*.csv)"));
+        EXPECT_EQ(test::read_file(dir_.path("log.csv")), loudness_results_csv(records, c.standards));
+    }
+
+    auto dlg = open(records);
+    prompter_.paths.push_back(dir_.qpath("LOG.CSV"));
+    dlg->save_csv_button()->click();
+    EXPECT_TRUE(QFile::exists(dir_.qpath("LOG.CSV")));
+    EXPECT_FALSE(QFile::exists(dir_.qpath("LOG.CSV.csv")));
+
+    test::write_file(dir_.root_path() / "plain-file", "x");
+    prompter_.paths.push_back(dir_.qpath("plain-file/log.csv"));
+    dlg->save_csv_button()->click();
+    ASSERT_EQ(prompter_.count("critical"), 1);
+    EXPECT_EQ(prompter_.last()->title, QStringLiteral("CSV Error"));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("CSV export failed: ") + prompter_.last()->text));
+}
+
+// A stand-in for FFmpeg that notes its process id and sleeps.
+std::string sleeper(const test::TempDir& dir, const std::string& marker) {
+    const std::string path = dir.path("fake-ffmpeg");
+    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
+    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+std::vector<pid_t> pids_in(const std::string& marker) {
+    std::vector<pid_t> pids;
+    std::ifstream in(marker);
+    for (pid_t p; in >> p;) pids.push_back(p);
+    return pids;
+}
+
+TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
+    // Closed through reject(), and destroyed without being closed (its parent went away).
+    for (const bool destroy : {false, true}) {
+        test::TempDir dir;
+        const std::string marker = dir.path("started");
+        ClipFileMap clips;
+        for (int i = 0; i < 4; ++i) {
+            const std::string path = dir.path("c" + std::to_string(i) + ".wav");
+            test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
+            clips["c" + std::to_string(i)] = ClipFileEntry{"T", {path}, 0};
+        }
+        ReportDialogHooks hooks;
+        hooks.ffmpeg_executable = sleeper(dir, marker);
+        AnalysisOptions opts = options(false, false);
+        opts.max_workers = 2;
+        auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
+                                                          nullptr, hooks);
+        ASSERT_TRUE(wait_until([&] { return pids_in(marker).size() == 2; }));
+        QPointer<QThread> thread = dlg->findChild<QThread*>();
+        ASSERT_TRUE(thread);
+
+        QElapsedTimer t;
+        t.start();
+        if (destroy) dlg.reset();
+        else dlg->reject();
+        EXPECT_LT(t.elapsed(), 5500) << (destroy ? "destroyed" : "rejected");
+        for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+        EXPECT_EQ(pids_in(marker).size(), 2u);  // queued clips started none
+        if (!destroy) {
+            EXPECT_EQ(dlg->result(), QDialog::Rejected);
+            ASSERT_TRUE(thread);
+            EXPECT_FALSE(thread->isRunning());
+            QApplication::processEvents();
+            EXPECT_TRUE(dlg->results().empty());  // nothing the worker emitted got through
+            EXPECT_TRUE(dlg->table()->isHidden());
+        } else {
+            EXPECT_TRUE(thread.isNull());
+        }
+        EXPECT_EQ(prompter_.count("critical"), 0);
+    }
+}
+
+} // namespace
+} // namespace mql
