@@ -75,6 +75,8 @@ public:
     QPushButton* save_csv_button() const { return save_csv_btn_; }
     QPushButton* close_button() const { return close_btn_; }
     const std::vector<LoudnessResult>& results() const { return results_; }
+    // The name the report is titled with.
+    const QString& session_name() const { return session_name_; }
 
 public slots:
     void _on_progress(int current, int total);

@@ -12,10 +12,12 @@
 #include "testlib/testlib.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QMap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,6 +35,22 @@ QPushButton* button(QWidget* parent, const QString& text)
     for (QPushButton* b : parent->findChildren<QPushButton*>())
         if (b->text() == text) return b;
     return nullptr;
+}
+
+// Clicks `b` from the event loop, so that a modal window it opens does not block
+// the timer that asked for the click (a timer does not fire while its own slot runs).
+void click_later(QAbstractButton* b)
+{
+    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+}
+
+// Whether `w` is met for the first time (it is marked as met); a new dialog may
+// well take the address of one that is gone.
+bool first_time(QWidget* w)
+{
+    if (w->property("mql_test_met").toBool()) return false;
+    w->setProperty("mql_test_met", true);
+    return true;
 }
 
 // Runs `step` on every modal window that comes up, every 50 ms, until the test ends.
@@ -84,14 +102,15 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
 
     int options_seen = 0, settings_seen = 0, stage = 0;
     int rows = 0, columns = 0;
+    QMap<QString, QString> formats;  // clip -> "SR / Bit / Ch"
     QStringList headings;
     ModalPoller poller([&](QWidget* m) {
         if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) {
-            if (options_seen++ == 0) button(o, QStringLiteral("Run Analysis"))->click();
+            if (first_time(o)) ++options_seen, click_later(o->run_button());
             return;
         }
         if (auto* s = qobject_cast<ReportSettingsDialog*>(m)) {
-            if (settings_seen++ == 0) s->accept();
+            if (first_time(s)) ++settings_seen, QMetaObject::invokeMethod(s, &QDialog::accept, Qt::QueuedConnection);
             return;
         }
         auto* r = qobject_cast<LoudnessReportDialog*>(m);
@@ -106,13 +125,16 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
             columns = view->model()->columnCount();
             for (int c = 0; c < columns; ++c)
                 headings << view->model()->headerData(c, Qt::Horizontal).toString();
-            save_csv->click();
+            for (int row = 0; row < rows; ++row)
+                formats.insert(view->model()->index(row, 0).data().toString(),
+                               view->model()->index(row, 3).data().toString());
+            click_later(save_csv);
         } else if (stage == 1) {
             stage = 2;
-            save_pdf->click();  // the settings dialog comes up on top and is accepted above
+            click_later(save_pdf);  // the settings dialog comes up on top and is accepted above
         } else if (stage == 2) {
             stage = 3;
-            r->reject();
+            QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
         }
     });
 
@@ -121,9 +143,12 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
     EXPECT_EQ(options_seen, 1);
     EXPECT_EQ(settings_seen, 1);
     EXPECT_EQ(stage, 3);
-    // The selected tracks' clips; the five files of the 5.1 stem and both sides of
-    // the stereo boom clips are one clip each; the unselected guide track is not there.
-    EXPECT_EQ(rows, 14);
+    // The selected tracks' clips: the six files of the 5.1 stem and both sides of
+    // each stereo boom clip are one clip each; the unselected guide track is not there.
+    EXPECT_EQ(rows, 13);
+    EXPECT_EQ(formats.value(QStringLiteral("Score_2M1")), QStringLiteral("48000 / 24b / 6ch"));
+    EXPECT_EQ(formats.value(QStringLiteral("Dx_04")), QStringLiteral("48000 / 24b / 2ch"));
+    EXPECT_FALSE(formats.contains(QStringLiteral("Guide_Mix_R2")));
     EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "LRA",
                                      "Leq(m)", "Dialnorm", "Clips"}));
     EXPECT_EQ(received(server, "CId_ExportSessionInfoAsText"), 1);
@@ -192,12 +217,13 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
 
         int options_dialogs = 0, report_dialogs = 0;
         ModalPoller poller([&](QWidget* m) {
+            if (!first_time(m)) return;
             if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) {
                 ++options_dialogs;
-                button(o, c.cancel_options ? QStringLiteral("Cancel") : QStringLiteral("Run Analysis"))->click();
+                click_later(button(o, c.cancel_options ? QStringLiteral("Cancel") : QStringLiteral("Run Analysis")));
             } else if (auto* r = qobject_cast<LoudnessReportDialog*>(m)) {
                 ++report_dialogs;
-                r->reject();
+                QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
             }
         });
         test::click(w->loudness_btn);
@@ -217,6 +243,34 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
         EXPECT_EQ(received(s.server(), "CId_ExportSessionInfoAsText"), c.exports);
         EXPECT_EQ(options_dialogs, c.options_dialogs);
         EXPECT_EQ(report_dialogs, 0);
+    }
+}
+
+TEST(LoudnessReport, ReportTitledWithTheSessionNameOrSession)
+{
+    for (const bool name_fails : {false, true}) {
+        SCOPED_TRACE(name_fails ? "session name refused" : "session name given");
+        test::StandInSession s("Harbour Lights");
+        const std::string f = s.add_file("Audio Files/Dx_01.wav");
+        s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {f}}}});
+        sim::SimOptions options;
+        if (name_fails) options.fail["CId_GetSessionName"] = "No session";
+        ASSERT_TRUE(s.start(options)) << s.error();
+        MainWindowDriver w(s.address());
+
+        QString title;
+        ModalPoller poller([&](QWidget* m) {
+            if (!first_time(m)) return;
+            if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) {
+                click_later(o->run_button());
+            } else if (auto* r = qobject_cast<LoudnessReportDialog*>(m)) {
+                title = r->session_name();
+                QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
+            }
+        });
+        test::click(w->loudness_btn);
+        EXPECT_EQ(title, name_fails ? QStringLiteral("Session") : QStringLiteral("Harbour Lights"));
+        EXPECT_TRUE(w.prompter().calls.empty());
     }
 }
 
