@@ -18,12 +18,15 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace mql;
 using test::MainWindowDriver;
@@ -272,6 +275,42 @@ TEST(LoudnessReport, ReportTitledWithTheSessionNameOrSession)
         EXPECT_EQ(title, name_fails ? QStringLiteral("Session") : QStringLiteral("Harbour Lights"));
         EXPECT_TRUE(w.prompter().calls.empty());
     }
+}
+
+TEST(LoudnessReport, ClicksWhileProToolsAnswersDoNotActAfterwards)
+{
+    test::StandInSession s;
+    const std::string f = s.add_file("Audio Files/Dx_01.wav");
+    s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {f}}}});
+    sim::SimOptions options;
+    options.delay_ms["CId_GetClipList"] = 800;
+    ASSERT_TRUE(s.start(options)) << s.error();
+    MainWindowDriver w(s.address());
+
+    int options_dialogs = 0;
+    ModalPoller poller([&](QWidget* m) {
+        if (!first_time(m)) return;
+        if (auto* o = qobject_cast<AnalysisOptionsDialog*>(m)) ++options_dialogs, click_later(o->cancel_button());
+    });
+    // While the clip list is awaited, the user clicks "Loudness Report..." and
+    // "Generate Preview" again.
+    std::thread user([&w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (QPushButton* b : {w->loudness_btn, w->generate_btn}) {
+            const QPointF at = QPointF(b->rect().center());
+            for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(b, new QMouseEvent(t, at, b->mapToGlobal(at), Qt::LeftButton,
+                                                                 t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                 Qt::NoModifier));
+        }
+    });
+    test::click(w->loudness_btn);
+    user.join();
+    QApplication::processEvents();
+
+    EXPECT_EQ(received(s.server(), "CId_ExportSessionInfoAsText"), 1);
+    EXPECT_EQ(received(s.server(), "CId_GetClipList"), 1);
+    EXPECT_EQ(options_dialogs, 1);
 }
 
 } // namespace
