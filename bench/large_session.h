@@ -2,8 +2,13 @@
 // A large stand-in session for the benchmarks that scan or resolve a whole
 // session: `tracks` mono tracks of `per_track` clips, each clip on a file of its
 // own ("Audio Files/Dx_<track>_<clip>.wav", not written to disk).
+#include "sim_server.h"
+
+#include <QTemporaryDir>
+
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -28,5 +33,23 @@ inline void write_large_session(const std::string& path, int tracks, int per_tra
     }
     std::ofstream(path) << doc.dump();
 }
+
+// The session written to a temporary folder and served by the in-process stand-in.
+struct LargeSession {
+    QTemporaryDir dir;
+    sim::SimServer sim;
+    // False, with the reason on standard error, when the stand-in cannot start.
+    bool start(int tracks, int per_track)
+    {
+        const std::string session = (dir.path() + "/session.json").toStdString();
+        write_large_session(session, tracks, per_track);
+        std::string error;
+        if (sim.start(session, "127.0.0.1:0", &error)) return true;
+        std::fprintf(stderr, "stand-in: %s\n", error.c_str());
+        return false;
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(sim.port()); }
+    std::string path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
+};
 
 } // namespace mql::bench

@@ -9,7 +9,6 @@
 #include "timeline/session_export.h"
 
 #include "bench/large_session.h"
-#include "sim_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,19 +56,11 @@ int main(int argc, char** argv)
     const int per_track = argc > 2 ? std::atoi(argv[2]) : 500;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
-    QTemporaryDir dir;
-    const std::string session = (dir.path() + "/session.json").toStdString();
-    mql::bench::write_large_session(session, tracks, per_track);
-
-    mql::sim::SimServer sim;
-    std::string error;
-    if (!sim.start(session, "127.0.0.1:0", &error)) {
-        std::fprintf(stderr, "stand-in: %s\n", error.c_str());
-        return 1;
-    }
-    mql::PTSLClient client("127.0.0.1:" + std::to_string(sim.port()));
+    mql::bench::LargeSession large;
+    if (!large.start(tracks, per_track)) return 1;
+    mql::PTSLClient client(large.address());
     client.connect();
-    const std::string edl = (dir.path() + "/session_info_mql.txt").toStdString();
+    const std::string edl = large.path("session_info_mql.txt");
 
     std::vector<double> totals;
     std::size_t entries = 0;

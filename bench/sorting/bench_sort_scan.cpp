@@ -5,7 +5,6 @@
 #include "sorting/session_scan_worker.h"
 
 #include "bench/large_session.h"
-#include "sim_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,22 +21,14 @@ int main(int argc, char** argv)
     const int per_track = argc > 2 ? std::atoi(argv[2]) : 500;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
 
-    QTemporaryDir dir;
-    const std::string session = (dir.path() + "/session.json").toStdString();
-    mql::bench::write_large_session(session, tracks, per_track);
-
-    mql::sim::SimServer sim;
-    std::string error;
-    if (!sim.start(session, "127.0.0.1:0", &error)) {
-        std::fprintf(stderr, "stand-in: %s\n", error.c_str());
-        return 1;
-    }
-    auto client = std::make_shared<mql::PTSLClient>("127.0.0.1:" + std::to_string(sim.port()));
+    mql::bench::LargeSession large;
+    if (!large.start(tracks, per_track)) return 1;
+    auto client = std::make_shared<mql::PTSLClient>(large.address());
     client->connect();
 
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
-        mql::SessionScanWorker worker([client] { return client; }, (dir.path() + "/edl.txt").toStdString());
+        mql::SessionScanWorker worker([client] { return client; }, large.path("edl.txt"));
         mql::ScanStats stats;
         QString err;
         QObject::connect(&worker, &mql::SessionScanWorker::finished,

@@ -38,21 +38,6 @@ struct Recorder {
     }
 };
 
-// A stand-in for FFmpeg that notes its process id and sleeps.
-std::string sleeper(const test::TempDir& dir, const std::string& marker) {
-    const std::string path = dir.path("fake-ffmpeg");
-    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
-    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-std::vector<pid_t> pids_in(const std::string& marker) {
-    std::vector<pid_t> pids;
-    std::ifstream in(marker);
-    for (pid_t p; in >> p;) pids.push_back(p);
-    return pids;
-}
-
 TEST(LoudnessWorker, PoolSize) {
     EXPECT_EQ(LoudnessWorker::pool_size(8, 3), 3);
     EXPECT_EQ(LoudnessWorker::pool_size(4, 0), 1);
@@ -142,7 +127,7 @@ TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
     test::TempDir dir;
     const std::string marker = dir.path("started");
     LoudnessWorker w;
-    w.ffmpeg_executable = sleeper(dir, marker);
+    w.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
     for (int i = 0; i < 5; ++i) {
         const std::string path = dir.path("c" + std::to_string(i) + ".wav");
         test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
@@ -153,15 +138,15 @@ TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
     rec.attach(w);
     std::thread runner([&] { w.run(); });
     const auto t0 = std::chrono::steady_clock::now();
-    while (pids_in(marker).size() < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+    while (test::pids_in(marker).size() < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(pids_in(marker).size(), 2u);
+    ASSERT_EQ(test::pids_in(marker).size(), 2u);
     const auto t1 = std::chrono::steady_clock::now();
     w.cancel();
     runner.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(10));
-    for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
-    EXPECT_EQ(pids_in(marker).size(), 2u); // queued clips started no child
+    for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+    EXPECT_EQ(test::pids_in(marker).size(), 2u); // queued clips started no child
     ASSERT_TRUE(rec.finished);
     EXPECT_TRUE(rec.finished->empty());
     ASSERT_FALSE(rec.progress.empty());
@@ -172,7 +157,7 @@ TEST(LoudnessWorker, CancelBeforeRunStartsNothing) {
     test::TempDir dir;
     const std::string marker = dir.path("started");
     LoudnessWorker w;
-    w.ffmpeg_executable = sleeper(dir, marker);
+    w.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
     for (int i = 0; i < 3; ++i) w.clip_file_map["c" + std::to_string(i)] = ClipFileEntry{"", {dir.path("x.wav")}, 0};
     Recorder rec;
     rec.attach(w);

@@ -406,21 +406,6 @@ TEST_F(ReportDialog, CsvLogIsTheCommandLinesCsv) {
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("CSV export failed: ") + prompter_.last()->text));
 }
 
-// A stand-in for FFmpeg that notes its process id and sleeps.
-std::string sleeper(const test::TempDir& dir, const std::string& marker) {
-    const std::string path = dir.path("fake-ffmpeg");
-    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
-    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
-std::vector<pid_t> pids_in(const std::string& marker) {
-    std::vector<pid_t> pids;
-    std::ifstream in(marker);
-    for (pid_t p; in >> p;) pids.push_back(p);
-    return pids;
-}
-
 TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
     // Closed through reject(), and destroyed without being closed (its parent went away).
     for (const bool destroy : {false, true}) {
@@ -433,12 +418,12 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
             clips["c" + std::to_string(i)] = ClipFileEntry{"T", {path}, 0};
         }
         ReportDialogHooks hooks;
-        hooks.ffmpeg_executable = sleeper(dir, marker);
+        hooks.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
         AnalysisOptions opts = options(false, false);
         opts.max_workers = 2;
         auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
                                                           nullptr, hooks);
-        ASSERT_TRUE(wait_until([&] { return pids_in(marker).size() == 2; }));
+        ASSERT_TRUE(wait_until([&] { return test::pids_in(marker).size() == 2; }));
         QPointer<QThread> thread = dlg->findChild<QThread*>();
         ASSERT_TRUE(thread);
 
@@ -447,8 +432,8 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         if (destroy) dlg.reset();
         else dlg->reject();
         EXPECT_LT(t.elapsed(), 5500) << (destroy ? "destroyed" : "rejected");
-        for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
-        EXPECT_EQ(pids_in(marker).size(), 2u);  // queued clips started none
+        for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+        EXPECT_EQ(test::pids_in(marker).size(), 2u);  // queued clips started none
         if (!destroy) {
             EXPECT_EQ(dlg->result(), QDialog::Rejected);
             ASSERT_TRUE(thread);
