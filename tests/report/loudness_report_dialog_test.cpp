@@ -4,6 +4,7 @@
 #include "base/diagnostics_log.h"
 #include "loudness/result_csv.h"
 #include "loudness/standards.h"
+#include "loudness/voxa_binding.h"
 #include "report/report_options.h"
 #include "report/ui/loudness_report_dialog.h"
 #include "report/ui/report_renderers.h"
@@ -27,7 +28,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 
 namespace mql {
@@ -446,6 +450,53 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         }
         EXPECT_EQ(prompter_.count("critical"), 0);
     }
+}
+
+// A speech classifier whose first answer takes 6.5 s: arithmetic that a cancel
+// cannot cut short.
+namespace slow_voxa {
+std::atomic<bool> entered{false};
+std::atomic<bool> slept{false};
+std::size_t query(unsigned, unsigned) { return 16; }
+int init(void*, std::size_t, unsigned, unsigned) { return 0; }
+int process(void*, const float*, unsigned) {
+    if (!slept.exchange(true)) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+    }
+    return 0;
+}
+const VoxaLib LIB{query, init, process};
+} // namespace slow_voxa
+
+TEST_F(ReportDialog, AThreadStillBusyAfterTheWaitsIsLetGoAndEndsOnItsOwn) {
+    test::TempDir dir;
+    const std::string path = dir.path("dx.wav");
+    test::write_wav(path, test::sine(96000, 440.0, 0.3), 1);
+    ClipFileMap clips;
+    clips["dx"] = ClipFileEntry{"T", {path}, 0};
+    ReportDialogHooks hooks;
+    hooks.voxa = &slow_voxa::LIB;
+    auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, options(true, false),
+                                                      prompter_, nullptr, hooks);
+    ASSERT_TRUE(wait_until([] { return slow_voxa::entered.load(); }, 30000));
+    QPointer<QThread> thread = dlg->findChild<QThread*>();
+    ASSERT_TRUE(thread);
+
+    QElapsedTimer t;
+    t.start();
+    dlg->reject();
+    EXPECT_GE(t.elapsed(), 4900);  // it waited 4 s and then up to 1 s more
+    EXPECT_LT(t.elapsed(), 5500);
+    ASSERT_TRUE(thread);           // not destroyed while it runs
+    EXPECT_TRUE(thread->isRunning());
+    EXPECT_EQ(thread->parent(), nullptr);
+    dlg.reset();                   // the dialog can go; the thread stays
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("left to finish on its own")));
+
+    // Once the clip in progress is done, the thread ends and is deleted with its worker.
+    EXPECT_TRUE(wait_until([&] { return thread.isNull(); }, 20000));
 }
 
 } // namespace
