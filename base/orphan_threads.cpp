@@ -28,10 +28,11 @@ void OrphanThreads::park(QThread* thread)
 OrphanThreads::~OrphanThreads()
 {
     // The owner is going away: give each thread a moment to end; one that does
-    // not (a request without deadline) is let go rather than destroyed while running.
+    // not (a request without deadline) is let go rather than destroyed while
+    // running, and deletes itself once it ends.
     for (const QPointer<QThread>& t : threads_) {
         if (!t || !t->isRunning()) continue;
-        if (!t->wait(5000)) t->setParent(nullptr);
+        if (!t->wait(5000)) release_thread(t);
     }
 }
 

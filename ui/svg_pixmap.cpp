@@ -13,19 +13,8 @@ namespace {
 
 QPixmap render_svg(const QByteArray& svg, int height)
 {
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return {};
-    const QSize size = renderer.defaultSize();
-    if (size.height() <= 0 || size.width() <= 0) return {};
-    const int width = static_cast<int>(static_cast<double>(height) * size.width() / size.height());
-    if (width <= 0) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    const QImage image = _render_svg_image(svg, height);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 std::optional<QString> read_text_file(const QString& path)
@@ -36,6 +25,23 @@ std::optional<QString> read_text_file(const QString& path)
 }
 
 } // namespace
+
+QImage _render_svg_image(const QByteArray& svg, int height)
+{
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return {};
+    const QSize size = renderer.defaultSize();
+    if (size.height() <= 0 || size.width() <= 0 || height <= 0) return {};
+    const int width = static_cast<int>(static_cast<double>(height) * size.width() / size.height());
+    if (width <= 0) return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
 
 QPixmap _make_logo_pixmap(const QString& path, int height, const QString& colour)
 {

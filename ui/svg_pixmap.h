@@ -1,9 +1,15 @@
 #pragma once
 // SVG drawings rendered to pixmaps, with the recolouring the logos need.
+#include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
 namespace mql {
+
+// Renders SVG text `height` pixels high (width in proportion, truncated) onto a
+// transparent image. Null image when it is not a drawing or the size comes to nothing.
+QImage _render_svg_image(const QByteArray& svg, int height);
 
 // Renders an SVG file `height` pixels high (width in proportion, truncated) onto a
 // transparent image, with its white ("#ffffff", then "#fff") replaced by `colour`.

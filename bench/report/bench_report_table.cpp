@@ -3,7 +3,7 @@
 // laid out. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_report_table [records] [runs]
 #include "report/ui/loudness_report_dialog.h"
-#include "ui/prompter.h"
+#include "bench/silent_prompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,22 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Answers nothing: the benchmark shows no box.
-class SilentPrompter : public mql::Prompter {
-public:
-    void information(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-    void critical(const QString&, const QString&) override {}
-    Answer question(const QString&, const QString&, Buttons, Answer) override { return Answer::No; }
-    std::optional<int> choose(const QString&, const QString&, const QString&, const std::vector<Choice>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> open_file(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> save_file(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_directory(const QString&, const QString&) override { return std::nullopt; }
-};
 
 std::vector<mql::LoudnessResult> records(int n) {
     std::vector<mql::LoudnessResult> out;
@@ -70,7 +54,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    SilentPrompter prompter;
+    mql::bench::SilentPrompter prompter;
     const std::vector<mql::LoudnessResult> data = records(n);
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {

@@ -2,9 +2,9 @@
 // drop of 1,000 selected files. Offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_sort_plan [tracks] [clips_per_track] [runs]
 #include "naming/element_defs.h"
+#include "bench/silent_prompter.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/sort_dialog.h"
-#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,23 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers nothing and shows nothing.
-class SilentPrompter : public mql::Prompter {
-public:
-    void information(const QString&, const QString&) override {}
-    void warning(const QString&, const QString&) override {}
-    void critical(const QString&, const QString&) override {}
-    Answer question(const QString&, const QString&, Buttons, Answer) override { return Answer::Cancel; }
-    std::optional<int> choose(const QString&, const QString&, const QString&, const std::vector<Choice>&) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> get_text(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> open_file(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> save_file(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> choose_directory(const QString&, const QString&) override { return {}; }
-};
 
 double median(std::vector<double> v)
 {
@@ -60,7 +43,7 @@ int main(int argc, char** argv)
     mql::ScanStats stats;
     stats.empty = false;
 
-    SilentPrompter prompter;
+    mql::bench::SilentPrompter prompter;
     mql::SortDialogHost host;
     host.ensure_connection = [] { return false; };  // no scan: results are fed in below
     mql::NamingInputs inputs;

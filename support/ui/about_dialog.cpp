@@ -4,14 +4,13 @@
 #include "base/version.h"
 #include "support/credits.h"
 #include "support/ui/web_link.h"
+#include "ui/svg_pixmap.h"
 
 #include <QDate>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace mql {
@@ -112,19 +111,7 @@ QImage _about_logo_image(const QString& svg_path, int height)
     if (!open_tag.hasMatch()) return {};
     svg.insert(open_tag.capturedEnd(), QStringLiteral(" fill=\"#484848\""));
 
-    QSvgRenderer renderer(svg.toUtf8());
-    if (!renderer.isValid()) return {};
-    const QSize size = renderer.defaultSize();
-    if (size.width() <= 0 || size.height() <= 0 || height <= 0) return {};
-    const int width = static_cast<int>(static_cast<double>(height) * size.width() / size.height());
-    if (width <= 0) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
-    return image;
+    return _render_svg_image(svg.toUtf8(), height);
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
