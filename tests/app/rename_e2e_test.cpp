@@ -5,10 +5,10 @@
 #include "base/diagnostics_log.h"
 #include "naming/presets.h"
 #include "naming/rename_ops.h"
-#include "naming/ui/colored_name_widget.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
+#include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
@@ -118,9 +118,8 @@ TEST_F(RenameE2E, PreviewApplyAndUndoRenameClipsAndFiles)
     EXPECT_GT(w->width(), 630);
 
     // Edit the second name (still in its editor when Apply is pressed).
-    ColoredNameWidget* cell = w.row("Dialog", 1)->cell();
-    cell->start_editing();
-    cell->findChild<QLineEdit*>()->setText(QStringLiteral("Dialog Pickup"));
+    w.type_new_name("Dialog", 1, QStringLiteral("Dialog Pickup"));
+    ASSERT_NE(w.panel().list()->open_editor(), nullptr);
 
     w.apply();
     ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
@@ -302,9 +301,9 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
     EXPECT_EQ(session.clip_names()[0], "Dialog/Dlg_A");
     EXPECT_TRUE(w.prompter().calls.empty());
     // The new preview is shown and may be applied now.
-    EXPECT_TRUE(w.panel().stale_warning->isHidden());
+    EXPECT_TRUE(w.preview_label("stale_warning")->isHidden());
     EXPECT_TRUE(w.apply_enabled());
-    EXPECT_EQ(w.row("Dialog", 0)->cell()->text(), QStringLiteral("Other_R01_Dialog"));
+    EXPECT_EQ(w.new_name("Dialog", 0), QStringLiteral("Other_R01_Dialog"));
 
     // Clicks after the call act as usual.
     w.apply();
@@ -320,24 +319,22 @@ TEST_F(RenameE2E, SkippingClashingClipsLetsApplyGoOn)
     session.s.server().modify_session([](sim::Session& s) { s.tracks[0].clips[1].name = "Dialog_03"; });
     Window w(session.s.address());
     w.generate_preview();
-    PreviewPanel& panel = w.panel();
-    ASSERT_FALSE(panel.orig_dup_warning->isHidden());
-    EXPECT_TRUE(panel.orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
+    QLabel* orig_dup_warning = w.preview_label("orig_dup_warning");
+    ASSERT_FALSE(orig_dup_warning->isHidden());
+    EXPECT_TRUE(orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
     EXPECT_FALSE(w.apply_enabled());
 
-    PreviewRowWidget* amb = w.row("Amb", 0);
-    QTest::mouseClick(amb, Qt::LeftButton, {}, amb->toggle_rect().center());
-    EXPECT_TRUE(amb->skipped());
-    EXPECT_EQ(amb->toggle_text(), QStringLiteral("✕"));
-    EXPECT_TRUE(panel.orig_dup_warning->isHidden());
+    w.click_skip_toggle("Amb", 0);
+    EXPECT_TRUE(w.panel().model().entry(w.row("Amb", 0)).skipped);
+    EXPECT_TRUE(orig_dup_warning->isHidden());
     EXPECT_TRUE(w.apply_enabled());
 
     // A settings change makes the preview stale: Apply off, and skipping does not bring it back.
     w.set_project(QStringLiteral("Other"));
-    EXPECT_FALSE(panel.stale_warning->isHidden());
+    EXPECT_FALSE(w.preview_label("stale_warning")->isHidden());
     EXPECT_FALSE(w.apply_enabled());
-    w.row("Amb", 0)->toggle_skip();
-    w.row("Amb", 0)->toggle_skip();
+    w.click_skip_toggle("Amb", 0);
+    w.click_skip_toggle("Amb", 0);
     EXPECT_FALSE(w.apply_enabled());
 }
 
@@ -363,10 +360,11 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
 
     NamingBar* active = form.naming_builder->active_bar;
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
-    ColoredNameWidget* cell = w.row("Dialog", 0)->cell();
-    ASSERT_EQ(cell->segments().size(), 3u);  // project, clip type, track
-    ASSERT_TRUE(cell->segment_background(2).has_value());
-    EXPECT_EQ(cell->segment_background(2)->name(), QStringLiteral("#35594d"));
+    const QModelIndex cell = w.panel().model().index(w.row("Dialog", 0));
+    const PreviewDelegate* painter = w.panel().list()->delegate();
+    ASSERT_EQ(w.panel().model().entry(cell.row()).segments.size(), 3u);  // project, clip type, track
+    ASSERT_TRUE(painter->segment_background(cell, 2).has_value());
+    EXPECT_EQ(painter->segment_background(cell, 2)->name(), QStringLiteral("#35594d"));
     EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
 
     // Moving a chip rebuilds the bars; the highlighted chip stays lit.
@@ -376,7 +374,7 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
 
     // A second click on the lit chip clears every highlight.
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_FALSE(cell->segment_background(2).has_value());
+    EXPECT_FALSE(painter->segment_background(cell, 2).has_value());
     EXPECT_FALSE(chip_of(active, "track")->is_highlighted());
 }
 
@@ -401,13 +399,13 @@ TEST_F(RenameE2E, PresetWithACustomFieldAndARunningIteratorNamesTheClips)
 
     // Loading the preset makes the shown preview stale.
     ASSERT_TRUE(w.load_preset(QStringLiteral("Delivery")));
-    EXPECT_TRUE(w.panel().stale_warning->isVisible());
+    EXPECT_TRUE(w.preview_label("stale_warning")->isVisible());
     EXPECT_FALSE(w.apply_enabled());
     EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MYSHOW_TrackName_T005"));
 
     w.generate_preview();
     ASSERT_EQ(w.row_count(), 3);
-    EXPECT_FALSE(w.panel().stale_warning->isVisible());
+    EXPECT_FALSE(w.preview_label("stale_warning")->isVisible());
     ASSERT_TRUE(w.apply_enabled());
     w.apply();
     ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
