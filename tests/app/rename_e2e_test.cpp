@@ -10,6 +10,7 @@
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
+#include "naming/ui/rename_flow.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
@@ -251,9 +252,9 @@ TEST_F(RenameE2E, StoppedStandInShowsNotConnectedAndChangesTheHeader)
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("[WARNING] Preview generation failed: Pro Tools not connected.")));
 
     // Undo without any undo state.
-    test::click(w.panel().undo_btn);  // disabled: nothing happens
+    test::click(w.undo_button());  // disabled: nothing happens
     EXPECT_FALSE(w.prompter().shown(QStringLiteral("Undo")));
-    w->undo_renaming();
+    w.flow().undo_renaming();
     EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo"), QStringLiteral("No undo state found.")));
     EXPECT_EQ(w.prompter().last()->kind, QStringLiteral("warning"));
 }
@@ -275,7 +276,7 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
 
     // The user clicks the greyed Apply and Generate Preview again: once just before
     // the export starts and once while it runs.
-    QPushButton* apply = w.panel().apply_btn;
+    QPushButton* apply = w.apply_button();
     QPushButton* generate = w->generate_btn;
     std::vector<std::pair<QObject*, QEvent*>> before, during;
     for (auto* batch : {&before, &during}) {

@@ -43,14 +43,15 @@ TEST(RenamePreviewModel, HeadingsAndNamesPerTrackAndAcrossTracks)
         const char* what;
         NamingInputs inputs;
         std::vector<std::string> rows;
+        bool duplicates;  // new names that clash
     };
     NamingInputs plain;
     plain.active_elements = {"project", "track"};
     plain.project = "Film";
     const Case cases[] = {
-        {"composition", plain, {"# Dx", "a -> Film_Dx", "b -> Film_Dx", "# Fx", "c -> Film_Fx"}},
-        {"counter per track", with_counter(true), {"# Dx", "a -> Dx_T03", "b -> Dx_T04", "# Fx", "c -> Fx_T03"}},
-        {"counter across tracks", with_counter(false), {"# Dx", "a -> Dx_T03", "b -> Dx_T04", "# Fx", "c -> Fx_T05"}},
+        {"composition", plain, {"# Dx", "a -> Film_Dx", "b -> Film_Dx", "# Fx", "c -> Film_Fx"}, true},
+        {"counter per track", with_counter(true), {"# Dx", "a -> Dx_T03", "b -> Dx_T04", "# Fx", "c -> Fx_T03"}, false},
+        {"counter across tracks", with_counter(false), {"# Dx", "a -> Dx_T03", "b -> Dx_T04", "# Fx", "c -> Fx_T05"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,7 +66,8 @@ TEST(RenamePreviewModel, HeadingsAndNamesPerTrackAndAcrossTracks)
         EXPECT_EQ(m.data(m.index(0)).toString(), QStringLiteral("── Dx ──"));
         EXPECT_FALSE(m.flags(m.index(0)) & Qt::ItemIsEditable);
         EXPECT_TRUE(m.flags(m.index(1)) & Qt::ItemIsEditable);
-        EXPECT_FALSE(m.warnings().any());
+        EXPECT_EQ(m.warnings().duplicate_new_names, c.duplicates);
+        EXPECT_TRUE(m.warnings().duplicate_original_names.empty());
     }
     // The segments keep their elements; joined they are the name.
     RenamePreviewModel m;

@@ -111,12 +111,15 @@ bool MainWindowDriver::load_preset(const QString& name)
 }
 
 void MainWindowDriver::generate_preview() { click(window_->generate_btn); }
-void MainWindowDriver::apply() { click(panel().findChild<QPushButton*>(QStringLiteral("apply_btn"))); }
+QPushButton* MainWindowDriver::apply_button() const { return panel().findChild<QPushButton*>(QStringLiteral("apply_btn")); }
+QPushButton* MainWindowDriver::undo_button() const { return panel().findChild<QPushButton*>(QStringLiteral("undo_btn")); }
+
+void MainWindowDriver::apply() { click(apply_button()); }
 
 void MainWindowDriver::undo(Prompter::Answer answer)
 {
     prompter_->answers.push_back(answer);
-    click(panel().findChild<QPushButton*>(QStringLiteral("undo_btn")));
+    click(undo_button());
 }
 
 QLabel* MainWindowDriver::preview_label(const char* object_name) const

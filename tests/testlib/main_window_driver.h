@@ -22,6 +22,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 
 namespace mql {
 class NamingBar;
@@ -79,6 +80,9 @@ public:
     // A label of the preview panel by its object name ("stale_warning", "dup_warning",
     // "orig_dup_warning").
     QLabel* preview_label(const char* object_name) const;
+    // "Apply Renaming" and "↩ Undo Last Rename".
+    QPushButton* apply_button() const;
+    QPushButton* undo_button() const;
     bool apply_enabled() const;
     bool undo_enabled() const;
     int row_count() const;

@@ -1,7 +1,6 @@
 // Custom fields and iterators in the naming form: ids, rows, chips, renaming,
 // removal, the names they give, and a preset's fields replacing them.
 #include "naming/element_registry.h"
-#include "naming/ui/colored_name_widget.h"
 #include "naming/ui/field_rows.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
