@@ -511,6 +511,9 @@ void NamingForm::_fit_window_height()
         // chip bar taking another line): the window grows with them instead.
         fields_scroll->setMinimumHeight(std::clamp(limit - base, 0, std::max(0, scroll_h)));
     }
+    // The window's minimum follows the rows and chips just removed or added before it
+    // is resized, or a stale minimum would hold it taller than the target.
+    if (QLayout* layout = window_->layout()) layout->activate();
     window_->resize(window_->width(), target);
 }
 

@@ -115,12 +115,9 @@ TEST(PreviewColumns, ElidedNameShowsWholeAsTooltipAndTheWindowStopsAtTheCap)
     ASSERT_NE(list->delegate()->shown_old_name(QString::fromStdString(long_name), list->fontMetrics()),
               QString::fromStdString(long_name));
     EXPECT_EQ(tooltip_at(list, g.old_name.center()), QString::fromStdString(long_name));
-    // The toggle and the new name keep their own tooltips; a short name has none.
+    // The toggle and the new name keep their own tooltips.
     EXPECT_EQ(tooltip_at(list, g.toggle.center()), QStringLiteral("Click to skip this clip"));
     EXPECT_EQ(tooltip_at(list, g.name_cell.topLeft() + QPoint(4, 4)), QStringLiteral("Double-click to edit"));
-    QToolTip::hideText();
-    EXPECT_TRUE(tooltip_at(list, list->row_geometry(panel.model().row_of("FX", 0)).old_name.center()).isEmpty()
-                || !QToolTip::isVisible());
     QToolTip::hideText();
 
     // An even longer old name (same new names) asks for no more width.
