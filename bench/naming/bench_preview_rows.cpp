@@ -18,7 +18,6 @@
 #include "naming/ui/naming_form.h"
 
 #include <QPushButton>
-#include <QTest>
 #endif
 
 #include <QApplication>
@@ -113,7 +112,7 @@ std::vector<double> end_to_end(int tracks, int per_track, int runs)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseClick(window.generate_btn, Qt::LeftButton);
+        window.generate_btn->click();
         QApplication::processEvents();
         ms.push_back(ms_since(timer));
         std::printf("  main window run %d: %d rows, %.1f ms\n", r + 1, window.preview_panel()->row_count(), ms.back());

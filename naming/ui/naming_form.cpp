@@ -10,6 +10,7 @@
 #include "ui/screen.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -513,7 +514,11 @@ void NamingForm::_fit_window_height()
     }
     // The window's minimum follows the rows and chips just removed or added before it
     // is resized, or a stale minimum would hold it taller than the target.
-    if (QLayout* layout = window_->layout()) layout->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = window_->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     window_->resize(window_->width(), target);
 }
 
