@@ -1,20 +1,14 @@
 #include "loudness/result_csv.h"
 
+#include "base/number_format.h"
 #include "loudness/standards.h"
 
-#include <charconv>
 #include <cmath>
 #include <sstream>
-#include <system_error>
 
 namespace mql {
 
-std::string csv_number(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[64];
-    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string();
-}
+std::string csv_number(double v) { return format_decimal(v, CSV_DECIMALS); }
 
 std::string csv_field(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;

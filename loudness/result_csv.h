@@ -20,7 +20,10 @@ std::string loudness_results_csv(const std::vector<LoudnessResult>& results, con
 // "pass", "fail" or "undetermined" for a verdict of _passes_standard.
 std::string verdict_text(const std::optional<bool>& verdict);
 
-// A real as its shortest exact decimal text; empty for NaN and infinities.
+// Every real of the log has this many decimals.
+inline constexpr int CSV_DECIMALS = 2;
+// A real with CSV_DECIMALS decimals, written as everywhere else (format_decimal);
+// empty for NaN and infinities.
 std::string csv_number(double v);
 
 // A CSV field: quoted (with doubled quotes) when it holds a comma, a quote or a

@@ -1,6 +1,7 @@
 #include "report/report_pdf.h"
 
 #include "base/atomic_file.h"
+#include "base/number_format.h"
 #include "base/version.h"
 #include "loudness/standards.h"
 
@@ -35,10 +36,7 @@ const char* const MIDDLE_DOT = "\u00b7"; // ·
 
 // A real with one decimal; "—" when not measured.
 std::string one_decimal(double v) {
-    if (!std::isfinite(v)) return DASH;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    return std::isfinite(v) ? format_decimal(v, 1) : DASH;
 }
 
 // "{m}:{ss}" of a duration in seconds; "?" when not measured.

@@ -43,6 +43,8 @@ struct ClipGraphFigure {
     QString tp_text;
     std::optional<QPointF> tp_anchor;
     QPointF tp_anchor_px;
+    // The integrated loudness written beside its line; empty without it.
+    QString lufs_text;
     // The time axis' ticks: positions in seconds and their labels.
     std::vector<std::pair<double, QString>> time_ticks;
 };

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
+#include "base/number_format.h"
 #include "base/orphan_threads.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -70,7 +71,9 @@ const char* const CLOSE_STYLE =
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QString one_decimal(double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString::fromUtf8(DASH); }
+QString one_decimal(double v) {
+    return std::isfinite(v) ? QString::fromStdString(format_decimal(v, 1)) : QString::fromUtf8(DASH);
+}
 
 QString duration_text(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return QString::fromUtf8(DASH);
