@@ -189,7 +189,8 @@ void LoudnessReportDialog::_build_ui(int clips) {
     status_ = new QLabel(QStringLiteral("Analysing %1 clip(s)\u2026").arg(clips), this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
-    status_->setAccessibleName(QStringLiteral("Status"));
+    // Its changing text is what assistive technology reads: no fixed name.
+    status_->setAccessibleDescription(QStringLiteral("Progress and outcome of the analysis and of saving"));
     layout->addWidget(status_);
 
     bar_ = new QProgressBar(this);
