@@ -144,6 +144,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
 
     pt_status_label_ = new QLabel(QString::fromUtf8(PT_STATUS_CONNECTING), left_panel_);
     pt_status_label_->setObjectName(QStringLiteral("pt_status_label"));
+    pt_status_label_->setAccessibleDescription(QStringLiteral("Pro Tools connection"));
     pt_status_label_->setAlignment(Qt::AlignCenter);
     pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(PT_COLOUR_WAIT));
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);

@@ -243,6 +243,7 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.track = track;
     r.file = filepaths.size() == 1 ? filepaths[0]
                                    : base_name(filepaths[0]) + " (+" + std::to_string(filepaths.size() - 1) + " ch files)";
+    r.files = filepaths;
     r.duration = m.sample_rate > 0 ? static_cast<double>(m.first_frames) / m.sample_rate : NaN;
     r.sample_rate = m.sample_rate;
     r.channels = m.channels;

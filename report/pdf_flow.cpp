@@ -1,5 +1,7 @@
 #include "report/pdf_flow.h"
 
+#include "base/number_format.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -37,11 +39,8 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
+// Numbers in tag attributes: cairo reads them with a "." whatever the locale.
+std::string num(double v) { return format_decimal(v, 3); }
 
 void set_source(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 

@@ -1,6 +1,7 @@
 #include "report/report_pdf.h"
 
 #include "base/atomic_file.h"
+#include "base/number_format.h"
 #include "base/version.h"
 #include "loudness/standards.h"
 #include "report/result_texts.h"
@@ -36,10 +37,7 @@ const char* const MIDDLE_DOT = "\u00b7"; // ·
 
 // A real with one decimal; "—" when not measured.
 std::string one_decimal(double v) {
-    if (!std::isfinite(v)) return DASH;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    return std::isfinite(v) ? format_decimal(v, 1) : DASH;
 }
 
 // One decimal with a true minus sign, for running text.
@@ -103,27 +101,48 @@ std::string read_png_file(const std::string& path) {
     return f.readAll().toStdString();
 }
 
+// `failure` receives why the logo could not be made, on the report's thread.
 void add_title_block(Document& doc, const std::string& session_name, const ReportOptions& o,
-                     const ReportRenderers& renderers, const Layout& l) {
+                     const ReportRenderers& renderers, const Layout& l, const std::shared_ptr<std::string>& failure) {
     std::vector<Block> lines = title_lines(session_name, o);
     const bool has_logo = !o.logo_path.empty() && QFileInfo(QString::fromStdString(o.logo_path)).isFile();
     if (!has_logo) {
         for (auto& b : lines) doc.add(std::move(b));
     } else {
-        std::string png;
-        PixelSize px;
+        ReportRenderers::Logo logo;
         try {
-            png = renderers.logo_png ? renderers.logo_png(o.logo_path) : read_png_file(o.logo_path);
-            px = png_pixel_size(png);
+            if (renderers.logo) {
+                logo = renderers.logo(o.logo_path);
+            } else {
+                std::string png = read_png_file(o.logo_path);
+                const PixelSize px = png_pixel_size(png);
+                logo = {px.width, px.height, [png = std::move(png)](int, int) { return png; }};
+            }
         } catch (const std::exception& e) {
             throw ReportError("Cannot read the logo " + o.logo_path + ": " + e.what());
         }
-        const auto [w, h] = _logo_box(px.width, px.height);
+        const auto [w, h] = _logo_box(logo.width, logo.height);
+        const auto [pw, ph] = _logo_pixels(logo.width, logo.height);
+        // Decoded and scaled on the report's thread, when the layout reaches it.
+        auto slot = std::make_shared<PendingImage>();
+        slot->set_maker([make = std::move(logo.png), pw = pw, ph = ph, failure]() -> PendingImage::Outcome {
+            try {
+                std::string png = make(pw, ph);
+                png_pixel_size(png);
+                return {true, std::move(png), {}};
+            } catch (const std::exception& e) {
+                *failure = e.what();
+            } catch (...) {
+                *failure = "unknown failure";
+            }
+            return {false, {}, "(logo unavailable)"};
+        });
         TableSpec t;
         t.col_widths = {w + 6 * MM, l.usable - (w + 6 * MM)};
         t.padding = Padding{};
         t.valign = VAlign::Top;
-        t.rows.push_back(Row{{cell(image(std::move(png), w, h)), Cell{std::move(lines), std::nullopt}}, {}, {}, {}});
+        t.rows.push_back(Row{{cell(pending_image(slot, w, h, style(8, col::FAIL))), Cell{std::move(lines), std::nullopt}},
+                             {}, {}, {}});
         doc.add(table(std::move(t)));
     }
     doc.add(spacer(8 * MM));
@@ -336,6 +355,14 @@ std::vector<std::string> _report_standards(const ReportOptions& opts) {
     return out;
 }
 
+std::pair<int, int> _logo_pixels(int pixel_width, int pixel_height) {
+    const auto [w, h] = _logo_box(pixel_width, pixel_height);
+    const auto at_dpi = [](double points, int pixels) {
+        return std::clamp(static_cast<int>(std::lround(points / 72.0 * LOGO_DPI)), 1, std::max(pixels, 1));
+    };
+    return {at_dpi(w, pixel_width), at_dpi(h, pixel_height)};
+}
+
 std::pair<double, double> _logo_box(int pixel_width, int pixel_height) {
     double w = std::min<double>(pixel_width, 50 * MM);
     double h = std::min<double>(pixel_height, 30 * MM);
@@ -350,6 +377,7 @@ namespace {
 struct Built {
     std::unique_ptr<Document> doc;
     std::vector<GraphJob> graphs;
+    std::shared_ptr<std::string> logo_failure = std::make_shared<std::string>();
 };
 
 Built build_report(const std::vector<LoudnessResult>& results, const std::string& session_name,
@@ -363,7 +391,7 @@ Built build_report(const std::vector<LoudnessResult>& results, const std::string
     b.doc->set_info(std::move(info));
     const Layout l;
     const std::vector<std::string> standards = _report_standards(opts);
-    add_title_block(*b.doc, session_name, opts, renderers, l);
+    add_title_block(*b.doc, session_name, opts, renderers, l, b.logo_failure);
     if (opts.include_matrix) add_overview(*b.doc, results, opts, standards, l);
     for (std::size_t i = 0; i < results.size(); ++i) {
         b.doc->add(spacer(4 * MM));
@@ -486,6 +514,8 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
             throw ReportError("Cannot lay out the report");
         }
     }
+
+    if (!built.logo_failure->empty()) throw ReportError("Cannot read the logo " + opts.logo_path + ": " + *built.logo_failure);
 
     const auto t1 = Clock::now();
     if (!write_file_atomically(QString::fromStdString(output_path), QByteArray::fromStdString(bytes)))

@@ -1,5 +1,7 @@
 #include "report/result_texts.h"
 
+#include "base/number_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,14 +12,9 @@ namespace {
 
 const char* const DASH = "\u2014";
 
-QString one_decimal(double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString::fromUtf8(DASH); }
+std::string one_decimal_text(double v) { return std::isfinite(v) ? format_decimal(v, 1) : std::string(DASH); }
 
-std::string one_decimal_text(double v) {
-    if (!std::isfinite(v)) return DASH;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
+QString one_decimal(double v) { return QString::fromStdString(one_decimal_text(v)); }
 
 QString positive_or_unknown(long long v) { return v > 0 ? QString::number(v) : QStringLiteral("?"); }
 

@@ -1,5 +1,7 @@
 #include "report/ui/clip_graph.h"
 
+#include "base/number_format.h"
+
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -319,7 +321,7 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
             wave->addSeries(marker);
             marker->attachAxis(x);
             marker->attachAxis(y);
-            fig.tp_text = QStringLiteral("TP %1 dBTP").arg(r.true_peak, 0, 'f', 1);
+            fig.tp_text = QStringLiteral("TP %1 dBTP").arg(QString::fromStdString(format_decimal(r.true_peak, 1)));
             fig.tp_anchor = QPointF(std::min(pt + 0.01 * duration, 0.92 * duration), -1.05 + 0.82 * 2.10);
         }
     }
@@ -388,7 +390,8 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         scene.addItem(label);
     }
     if (st && std::isfinite(r.lufs)) {
-        auto* label = new QGraphicsSimpleTextItem(QString::number(r.lufs, 'f', 1));
+        fig.lufs_text = QString::fromStdString(format_decimal(r.lufs, 1));
+        auto* label = new QGraphicsSimpleTextItem(fig.lufs_text);
         label->setFont(font_pt(5.5));
         label->setBrush(INTEGRATED);
         const double v = std::clamp(r.lufs, ST_RANGE_LOW, ST_RANGE_HIGH);

@@ -47,6 +47,8 @@ struct ClipGraphFigure {
     // it, and the panel says so with `st_note`.
     bool st_below_range = false;
     QString st_note;
+    // The integrated loudness written beside its line; empty without it.
+    QString lufs_text;
     // The time axis' ticks: positions in seconds and their labels.
     std::vector<std::pair<double, QString>> time_ticks;
 };

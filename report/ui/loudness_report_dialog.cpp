@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
+#include "base/number_format.h"
 #include "base/orphan_threads.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -130,7 +131,8 @@ void LoudnessReportDialog::_build_ui(int clips) {
     status_ = new QLabel(QStringLiteral("Analysing %1 clip(s)\u2026").arg(clips), this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
-    status_->setAccessibleName(QStringLiteral("Status"));
+    // Its changing text is what assistive technology reads: no fixed name.
+    status_->setAccessibleDescription(QStringLiteral("Progress and outcome of the analysis and of saving"));
     layout->addWidget(status_);
 
     bar_ = new QProgressBar(this);
@@ -299,7 +301,9 @@ const std::vector<LoudnessResult>& LoudnessReportDialog::results() const { retur
 
 QString LoudnessReportDialog::_legend_html() const {
     // The fixed limits of the coloured columns that are shown.
-    const auto number = [](double v) { return QString::number(v, 'f', 1).replace(QLatin1Char('-'), QChar(0x2212)); };
+    const auto number = [](double v) {
+        return QString::fromStdString(format_decimal(v, 1)).replace(QLatin1Char('-'), QChar(0x2212));
+    };
     QStringList limits;
     for (const ColumnSpec& c : columns_) {
         switch (c.column) {

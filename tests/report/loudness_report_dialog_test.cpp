@@ -14,6 +14,7 @@
 #include "testlib/testlib.h"
 #include "ui/blocking_call_guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -176,7 +177,10 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
     for (QWidget* w : dlg.findChildren<QWidget*>())
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
             qobject_cast<QProgressBar*>(w) || qobject_cast<QLabel*>(w)) {
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+            // As assistive technology reads it: a label without a fixed name is read by its text.
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(a);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
         }
 
     dlg._on_progress(0, 2);

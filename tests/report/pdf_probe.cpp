@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <charconv>
 #include <regex>
 #include <sstream>
 
@@ -28,7 +29,12 @@ std::string decode(std::string s) {
 double attr(const std::string& line, const char* name) {
     const std::regex re(std::string(name) + "=\"(-?[0-9.]+)\"");
     std::smatch m;
-    return std::regex_search(line, m, re) ? std::stod(m[1]) : 0.0;
+    if (!std::regex_search(line, m, re)) return 0.0;
+    // Read with "." whatever the locale (the report tests also run under de_DE).
+    const std::string text = m[1];
+    double v = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
 } // namespace
