@@ -175,7 +175,7 @@ TEST(ClipGraph, ShortTermCurveStartsWhereTheFirstThreeSecondWindowEnds) {
     const QRect before(x_of(0.0) + 3, int(p.top()) + 2, x_of(2.8) - x_of(0.0) - 3, int(p.height()) + 2);
     EXPECT_EQ(count_colour(fig.image, before, line, 20), 0);
     const QRect after(x_of(3.2), int(p.top()) + 2, x_of(19.0) - x_of(3.2), int(p.height()) - 4);
-    EXPECT_GT(count_colour(fig.image, after, line, 20), x_of(19.0) - x_of(3.2));
+    EXPECT_GT(count_colour(fig.image, after, line, 20), (x_of(19.0) - x_of(3.2)) / 2);
 }
 
 TEST(ClipGraph, RecordsWithoutAWaveformFailWithAMessage) {

@@ -138,7 +138,7 @@ Shown render(double v, const std::string& one, test::TempDir& dir) {
     generate_report_pdf({r}, pdf, "S", o, gui_report_renderers());
     const test::PdfDump d = test::dump_pdf(pdf);
     s.pdf_count = d.count(one);
-    s.pdf_overview = d.find("LUFS I") && d.find("Leq(m) dB");
+    s.pdf_overview = d.find("LUFS I") && d.text().find("Leq(m) dB") != std::string::npos;
     return s;
 }
 

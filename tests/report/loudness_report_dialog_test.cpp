@@ -472,7 +472,7 @@ TEST_F(ReportDialog, SavesThePdfWithProgressAndOpensIt) {
     EXPECT_TRUE(test::read_file(pdf.toStdString()).starts_with("%PDF"));
     ASSERT_EQ(prompter_.count("save_file"), 1);
     EXPECT_EQ(prompter_.last()->title, QStringLiteral("Save Loudness Report"));
-    EXPECT_EQ(prompter_.last()->text, QString());
+    EXPECT_TRUE(prompter_.last()->text.endsWith(QStringLiteral("/Demo Session Loudness Report.pdf")));
     EXPECT_EQ(prompter_.last()->extra, QStringLiteral("PDF Files (*.pdf)"));
     EXPECT_EQ(opened_, std::vector<QString>{pdf});
     EXPECT_TRUE(QFile::exists(report_settings_path()));  // saved before the file was asked for
