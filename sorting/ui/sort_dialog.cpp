@@ -119,7 +119,8 @@ void SortToFoldersDialog::_build_ui()
 
     auto* bottom = new QHBoxLayout;
     status_label = new QLabel(this);
-    status_label->setAccessibleName(QStringLiteral("Status"));
+    // Labels whose text changes are read by their text; what they are for is their description.
+    status_label->setAccessibleDescription(QStringLiteral("Outcome of the scan and of the transfer"));
     _set_status(QString(), QStringLiteral("#888"));
     bottom->addWidget(status_label, 1);
 
@@ -204,7 +205,7 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     dest_label = new QLabel(QStringLiteral("(not set)"), left);
     dest_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
     dest_label->setWordWrap(true);
-    dest_label->setAccessibleName(QStringLiteral("Destination root"));
+    dest_label->setAccessibleDescription(QStringLiteral("Destination root"));
     dest_row->addWidget(dest_label, 1);
     dest_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
     dest_browse_btn->setAccessibleName(QStringLiteral("Browse for the destination root"));
@@ -226,7 +227,7 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     template_label = new QLabel(QStringLiteral("(none)"), left);
     template_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
     template_label->setWordWrap(true);
-    template_label->setAccessibleName(QStringLiteral("Folder template"));
+    template_label->setAccessibleDescription(QStringLiteral("Folder template"));
     tpl_row->addWidget(template_label, 1);
     template_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
     template_browse_btn->setAccessibleName(QStringLiteral("Browse for a folder template"));
@@ -755,7 +756,7 @@ void SortToFoldersDialog::_on_transfer_progress(int index, int total, const QStr
 }
 
 void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QStringList& skipped,
-                                            const QStringList& renamed)
+                                            const QStringList& renamed, const QStringList& refused)
 {
     if (transfer_thread_) {
         transfer_thread_->wait();
@@ -788,13 +789,19 @@ void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QSt
     }
 
     const QString verb = transfer_copy_ ? QStringLiteral("copied") : QStringLiteral("moved");
-    const int done_count = transfer_total_ - static_cast<int>(errors.size()) - static_cast<int>(skipped.size());
-    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty()) {
+    const int done_count = transfer_total_ - static_cast<int>(errors.size()) - static_cast<int>(skipped.size()) -
+                           static_cast<int>(refused.size());
+    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty() || !refused.isEmpty()) {
         QStringList sections;
         if (!skipped.isEmpty())
             sections << QStringLiteral("Skipped %1 (already present):\n").arg(skipped.size()) + skipped.join(u'\n');
+        if (!refused.isEmpty())
+            sections << QStringLiteral("Left in place %1 (not safe to %2):\n")
+                                .arg(refused.size())
+                                .arg(transfer_copy_ ? QStringLiteral("copy") : QStringLiteral("move")) +
+                            refused.join(u'\n');
         if (!renamed.isEmpty())
-            sections << QStringLiteral("Renamed %1 (same name planned twice for one folder; nothing was "
+            sections << QStringLiteral("Renamed %1 (the name was taken by another file of this sort; nothing was "
                                        "overwritten):\n")
                                 .arg(renamed.size()) +
                             renamed.join(u'\n');
@@ -806,6 +813,11 @@ void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QSt
                  .arg(errors.size())
                  .arg(errors.join(QStringLiteral("; "))),
              QStringLiteral("warning"));
+        if (!refused.isEmpty())
+            _log(QStringLiteral("Files left in place as not safe to %1: %2")
+                     .arg(verb == QStringLiteral("copied") ? QStringLiteral("copy") : QStringLiteral("move"),
+                          refused.join(QStringLiteral("; "))),
+                 QStringLiteral("warning"));
         if (!renamed.isEmpty())
             _log(QStringLiteral("Files given a distinct name so that none was overwritten: %1")
                      .arg(renamed.join(QStringLiteral("; "))),
