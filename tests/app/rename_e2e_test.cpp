@@ -467,11 +467,7 @@ TEST_F(RenameE2E, UndoRestoresChainsResumesAndNeverReplaysAnOlderApply)
 
         Window w(s.address());
         w.generate_preview();
-        for (std::size_t i = 0; i < c.typed.size(); ++i) {
-            ColoredNameWidget* cell = w.row("Dialog", i)->cell();
-            cell->start_editing();
-            cell->findChild<QLineEdit*>()->setText(c.typed[i]);
-        }
+        for (std::size_t i = 0; i < c.typed.size(); ++i) w.type_new_name("Dialog", i, c.typed[i]);
         w.apply();
         ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 2 clip(s)!")));
         ASSERT_EQ(dialog_clips(), (std::vector<std::string>{c.typed[0].toStdString(), c.typed[1].toStdString()}));
