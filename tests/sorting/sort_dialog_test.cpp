@@ -6,6 +6,7 @@
 #include "sorting/ui/levels_editor.h"
 #include "base/orphan_threads.h"
 
+#include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
 #include "testlib/stand_in_session.h"
@@ -23,7 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSplitterHandle>
+#include <QSplitter>
 #include <QTest>
 #include <QThread>
 
@@ -564,34 +565,6 @@ TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
     EXPECT_TRUE(dlg->legend_label->text().contains("#5588bb"));
 }
 
-// Visible widgets of `window` that overlap a visible sibling or stick out of their
-// parent (contents of scroll areas aside, which scroll).
-QStringList layout_faults(QWidget* window)
-{
-    QStringList faults;
-    auto name = [](const QWidget* w) {
-        return QString::fromLatin1(w->metaObject()->className()) + " \"" + w->accessibleName() + "\"";
-    };
-    std::function<void(QWidget*)> walk = [&](QWidget* parent) {
-        QList<QWidget*> kids;
-        for (QObject* o : parent->children()) {
-            auto* w = qobject_cast<QWidget*>(o);
-            if (w && !w->isWindow() && w->isVisible()) kids << w;
-        }
-        for (int i = 0; i < kids.size(); ++i) {
-            if (!parent->rect().contains(kids[i]->geometry()))
-                faults << name(kids[i]) + " leaves " + name(parent);
-            for (int j = i + 1; j < kids.size(); ++j)
-                if (kids[i]->geometry().intersects(kids[j]->geometry()))
-                    faults << name(kids[i]) + " overlaps " + name(kids[j]);
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(parent); area && kids[i] == area->viewport()) continue;
-            walk(kids[i]);
-        }
-    };
-    walk(window);
-    return faults;
-}
-
 TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
 {
     SortSession ss;
@@ -607,9 +580,17 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
     EXPECT_LE(minimum.height(), 768);
     for (const QSize size : {minimum, QSize(960, 900), QSize(1920, 1080)}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
-        dlg->resize(size);
-        QApplication::processEvents();
-        EXPECT_EQ(layout_faults(dlg.get()), QStringList{});
+        QStringList faults = test::layout_faults_at(dlg.get(), size);
+        // The panes of the splitters are placed by the splitters, not by a layout.
+        for (QSplitter* split : dlg->findChildren<QSplitter*>()) {
+            for (int i = 0; i < split->count(); ++i) {
+                QWidget* pane = split->widget(i);
+                if (!split->rect().contains(pane->geometry())) faults << "a pane leaves its splitter";
+                if (pane->height() < pane->minimumSizeHint().height()) faults << "a pane is squeezed";
+                faults += test::layout_faults(pane);
+            }
+        }
+        EXPECT_EQ(faults, QStringList{});
         // Every chip of the palette shows whole.
         for (NamingChip* chip : dlg->levels_editor->palette_box()->findChildren<NamingChip*>())
             EXPECT_TRUE(dlg->levels_editor->palette_box()->rect().contains(chip->geometry()))
