@@ -34,7 +34,7 @@ QString transfer_progress_label(bool copy, int index, int total, const QString& 
 }
 
 TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root, const QStringList& errors,
-                                 const QStringList& skipped, const QStringList& renamed)
+                                 const QStringList& skipped, const QStringList& renamed, const QStringList& refused)
 {
     TransferOutcome out;
     out.copy = copy;
@@ -42,14 +42,21 @@ TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root,
     out.errors = errors;
     out.skipped = skipped;
     out.renamed = renamed;
-    out.done = total - static_cast<int>(errors.size()) - static_cast<int>(skipped.size());
+    out.refused = refused;
+    out.done = total - static_cast<int>(errors.size()) - static_cast<int>(skipped.size()) -
+               static_cast<int>(refused.size());
     const QString verb = copy ? QStringLiteral("copied") : QStringLiteral("moved");
-    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty()) {
+    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty() || !refused.isEmpty()) {
         QStringList sections;
         if (!skipped.isEmpty())
             sections << QStringLiteral("Skipped %1 (already present):\n").arg(skipped.size()) + skipped.join(u'\n');
+        if (!refused.isEmpty())
+            sections << QStringLiteral("Left in place %1 (not safe to %2):\n")
+                                .arg(refused.size())
+                                .arg(copy ? QStringLiteral("copy") : QStringLiteral("move")) +
+                            refused.join(u'\n');
         if (!renamed.isEmpty())
-            sections << QStringLiteral("Renamed %1 (same name planned twice for one folder; nothing was "
+            sections << QStringLiteral("Renamed %1 (the name was taken by another file of this sort; nothing was "
                                        "overwritten):\n")
                                 .arg(renamed.size()) +
                             renamed.join(u'\n');
@@ -241,14 +248,16 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
     return std::nullopt;
 }
 
-void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed)
+void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
+                                   const QStringList& refused)
 {
     if (transfer_thread_) {
         transfer_thread_->wait();
         transfer_thread_->deleteLater();
         transfer_thread_ = nullptr;
     }
-    TransferOutcome out = transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed);
+    TransferOutcome out =
+        transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);
 
     if (!transfer_copy_) {
         // Reopen whatever happened to the files.
@@ -278,6 +287,11 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
                  .arg(errors.size())
                  .arg(errors.join(QStringLiteral("; "))),
              QStringLiteral("warning"));
+        if (!refused.isEmpty())
+            _log(QStringLiteral("Files left in place as not safe to %1: %2")
+                     .arg(transfer_copy_ ? QStringLiteral("copy") : QStringLiteral("move"),
+                          refused.join(QStringLiteral("; "))),
+                 QStringLiteral("warning"));
         if (!renamed.isEmpty())
             _log(QStringLiteral("Files given a distinct name so that none was overwritten: %1")
                      .arg(renamed.join(QStringLiteral("; "))),

@@ -78,6 +78,7 @@ struct TransferOutcome {
     QStringList errors;
     QStringList skipped;
     QStringList renamed;
+    QStringList refused;  // left in place: not safe to copy or move
     std::optional<UserMessage> reopen_failure;  // a move whose session did not reopen
     UserMessage result;                         // the closing box
 };
@@ -86,7 +87,8 @@ struct TransferOutcome {
 QString transfer_progress_label(bool copy, int index, int total, const QString& file_name);
 // The closing box and its log line for a finished transfer (counts from the plan total).
 TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root, const QStringList& errors,
-                                 const QStringList& skipped, const QStringList& renamed);
+                                 const QStringList& skipped, const QStringList& renamed,
+                                 const QStringList& refused = {});
 
 class SortRunner : public QObject {
     Q_OBJECT
@@ -123,7 +125,8 @@ signals:
 private:
     void _on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
                        const QString& error);
-    void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed);
+    void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
+                           const QStringList& refused);
     void _blocking(const std::function<void()>& call) const;
     void _log(const QString& message, const QString& level = QStringLiteral("info")) const;
 

@@ -216,20 +216,25 @@ TEST(SortRunner, ResultBoxesFollowTheCounts)
 {
     struct Case {
         bool copy;
-        QStringList errors, skipped, renamed;
+        QStringList errors, skipped, renamed, refused;
         const char* title;
         const char* text;
     };
     const std::vector<Case> cases{
-        {true, {}, {}, {}, "Copy Complete", "Copied 3 file(s) to:\n/d"},
-        {false, {}, {}, {}, "Move Complete", "Moved 3 file(s) successfully.\n\nPro Tools will show a missing media"},
-        {true, {}, {"a.wav"}, {}, "Completed with Issues", "Copied 2 file(s).\n\nSkipped 1 (already present):\na.wav"},
-        {false, {"b.wav: Permission denied"}, {"a.wav"}, {}, "Completed with Issues",
+        {true, {}, {}, {}, {}, "Copy Complete", "Copied 3 file(s) to:\n/d"},
+        {false, {}, {}, {}, {}, "Move Complete", "Moved 3 file(s) successfully.\n\nPro Tools will show a missing media"},
+        {true, {}, {"a.wav"}, {}, {}, "Completed with Issues",
+         "Copied 2 file(s).\n\nSkipped 1 (already present):\na.wav"},
+        {false, {"b.wav: Permission denied"}, {"a.wav"}, {}, {}, "Completed with Issues",
          "Moved 1 file(s).\n\nSkipped 1 (already present):\na.wav\n\nFailed:\nb.wav: Permission denied"},
-        {true, {}, {}, {"c.wav → c (2).wav"}, "Completed with Issues", "Copied 3 file(s).\n\nRenamed 1 (same name"},
+        {true, {}, {}, {"c.wav → c (2).wav"}, {}, "Completed with Issues",
+         "Copied 3 file(s).\n\nRenamed 1 (the name was taken by another file of this sort; nothing was "
+         "overwritten):\nc.wav → c (2).wav"},
+        {false, {}, {}, {}, {"l.wav: a link"}, "Completed with Issues",
+         "Moved 2 file(s).\n\nLeft in place 1 (not safe to move):\nl.wav: a link"},
     };
     for (const Case& c : cases) {
-        const TransferOutcome o = transfer_outcome(c.copy, 3, "/d", c.errors, c.skipped, c.renamed);
+        const TransferOutcome o = transfer_outcome(c.copy, 3, "/d", c.errors, c.skipped, c.renamed, c.refused);
         EXPECT_EQ(o.result.title, c.title);
         EXPECT_TRUE(o.result.text.startsWith(c.text)) << o.result.text.toStdString();
     }
