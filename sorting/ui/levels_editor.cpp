@@ -92,7 +92,10 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
 void LevelsEditor::_populate_palette()
 {
     while (QLayoutItem* item = palette_layout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once, deleted once control returns to the event loop
+            w->deleteLater();
+        }
         delete item;
     }
     for (const auto& [id, def] : element_defs_) {
@@ -124,7 +127,10 @@ void LevelsEditor::_rebuild_level_rows()
     // Everything above the final stretch is a row.
     while (levels_layout_->count() > 1) {
         QLayoutItem* item = levels_layout_->takeAt(0);
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once, deleted once control returns to the event loop
+            w->deleteLater();
+        }
         delete item;
     }
     QFont mono(QStringLiteral("Menlo"));
@@ -143,9 +149,11 @@ void LevelsEditor::_rebuild_level_rows()
         auto* depth = new QLabel(i == 0 ? QStringLiteral("├─") : QString(static_cast<int>(2 * i), QLatin1Char(' ')) +
                                                                       QStringLiteral("└─"),
                                  row);
-        depth->setFixedWidth(24);
         depth->setFont(mono);
         depth->setStyleSheet(QStringLiteral("font-size: 10px; color: #888;"));
+        // 24 pixels, or what a deeper marker needs to show whole.
+        depth->ensurePolished();
+        depth->setFixedWidth(std::max(24, depth->sizeHint().width()));
         depth->setAccessibleName(QStringLiteral("Depth %1").arg(i + 1));
         h->addWidget(depth);
 

@@ -153,7 +153,7 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
     status_label = new QLabel(this);
     status_label->setAccessibleName(QStringLiteral("Status"));
     status_label->setAccessibleDescription(QStringLiteral("How many files are sorted and what is missing"));
-    status_label->setMinimumWidth(80);
+    status_label->setWordWrap(true);  // a narrow window wraps it rather than cutting it
     _set_status(QString(), QStringLiteral("#888"));
     bottom->addWidget(status_label, 1);
 

@@ -306,7 +306,8 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
     const QModelIndex dx = folder_named(dlg->tree, "DX 1");
     ASSERT_TRUE(dx.isValid());
     EXPECT_EQ(dx.data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#5588bb"));
-    EXPECT_EQ(dlg->tree->tree_model()->index(0, 0, dx).data(ROLE_TYPE).toString(), "existing");
+    const int last = dlg->tree->tree_model()->rowCount(dx) - 1;
+    EXPECT_EQ(dlg->tree->tree_model()->index(last, 0, dx).data(ROLE_TYPE).toString(), "existing");
     dlg->copy_radio->click();
 
     ss.prompter.choices = {std::nullopt};
@@ -555,10 +556,12 @@ TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
     EXPECT_EQ(root.data(ROLE_DATA).toString(), ".");
     const QModelIndex dx = folder_named(dlg->tree, "DX 1");
     EXPECT_EQ(dx.parent(), root);
-    // Files one level in from their folder, like a sub-folder would be.
-    const QModelIndex take = m->index(0, 0, dx);
+    // Files one level in from their folder, like a sub-folder would be; what is
+    // already there after the planned files.
+    const QModelIndex take = m->index(m->rowCount(dx) - 1, 0, dx);
     EXPECT_EQ(take.data().toString(), "old_take.wav");
-    EXPECT_EQ(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(m->index(1, 0, dx)).left());
+    EXPECT_EQ(take.data(ROLE_TYPE).toString(), "existing");
+    EXPECT_EQ(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(m->index(0, 0, dx)).left());
     EXPECT_GT(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(dx).left());
     EXPECT_TRUE(dlg->legend_label->isVisible());
     EXPECT_EQ(dlg->legend_label->accessibleName(), "Blue: already at the destination");
@@ -590,11 +593,13 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
                 faults += test::layout_faults(pane);
             }
         }
-        EXPECT_EQ(faults, QStringList{});
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         // Every chip of the palette shows whole.
         for (NamingChip* chip : dlg->levels_editor->palette_box()->findChildren<NamingChip*>())
-            EXPECT_TRUE(dlg->levels_editor->palette_box()->rect().contains(chip->geometry()))
-                << chip->label().toStdString();
+            if (chip->isVisible()) {
+                EXPECT_TRUE(dlg->levels_editor->palette_box()->rect().contains(chip->geometry()))
+                    << chip->label().toStdString();
+            }
     }
 }
 

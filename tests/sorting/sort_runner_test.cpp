@@ -143,7 +143,9 @@ TEST(SortRunner, MoveSequenceCopyAndFailures)
         EXPECT_EQ(rs.commands(), c.commands);
         EXPECT_EQ(fs::exists(rs.a), !c.moved);
         EXPECT_EQ(fs::exists(rs.dest.root_path() / "DX" / "Dx_01.wav"), c.result && !c.block_dest);
-        if (!c.copy && c.commands == full) EXPECT_TRUE(rs.s.server().session().has_value());  // reopened
+        if (!c.copy && c.commands == full) {
+            EXPECT_TRUE(rs.s.server().session().has_value());  // reopened
+        }
     }
 }
 
