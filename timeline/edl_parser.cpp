@@ -483,6 +483,16 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
 
 ClipData parse_edl(const std::string& filepath)
 {
+    // Parsed where it lies: the file mapped into memory (no copy), or read in
+    // one go where it cannot be mapped.
+    QFile file(QString::fromStdString(filepath));
+    const qint64 size = file.exists() && file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
+        if (!is_valid_utf8(text)) throw EdlError("Session info file is not UTF-8 text: " + filepath);
+        return parse_edl_text(text, filepath);
+    }
+    file.close();
     std::string error;
     const auto bytes = read_file(filepath, &error);
     if (!bytes) throw EdlError(error);
