@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace mql {
 
@@ -29,12 +30,18 @@ const char* type_name(const preset_json& j)
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// Whether the JSON text nests objects and lists deeper than `max_depth`,
-// counted on the bytes (strings skipped) before anything is built: a deep
-// document would exhaust the stack when its tree is copied or written.
-bool nested_too_deep(const QByteArray& bytes, int max_depth)
+// Why the JSON text would be too costly to build, found on the bytes (strings
+// skipped) before anything is built: nesting deeper than MAX_PRESET_NESTING
+// would exhaust the stack when the tree is copied or written, and an object
+// with more than MAX_PRESET_MEMBERS entries takes time that grows with the
+// square of its size (each key is looked up among the earlier ones).
+std::optional<std::string> too_costly(const QByteArray& bytes)
 {
-    int depth = 0;
+    struct Open {
+        bool object;
+        int members;
+    };
+    std::vector<Open> open;
     bool in_string = false;
     bool escaped = false;
     for (const char c : bytes) {
@@ -45,24 +52,35 @@ bool nested_too_deep(const QByteArray& bytes, int max_depth)
             continue;
         }
         switch (c) {
-        case '"': in_string = true; break;
+        case '"':
+            in_string = true;
+            if (!open.empty() && open.back().object && open.back().members == 0) open.back().members = 1;
+            break;
         case '{':
         case '[':
-            if (++depth > max_depth) return true;
+            if (static_cast<int>(open.size()) >= MAX_PRESET_NESTING)
+                return "the file nests its contents more than " + std::to_string(MAX_PRESET_NESTING) + " levels deep";
+            open.push_back({c == '{', 0});
             break;
         case '}':
-        case ']': --depth; break;
+        case ']':
+            if (!open.empty()) open.pop_back();
+            break;
+        case ',':
+            if (!open.empty() && open.back().object && ++open.back().members > MAX_PRESET_MEMBERS)
+                return "the file holds an object of more than " + std::to_string(MAX_PRESET_MEMBERS) + " entries";
+            break;
         default: break;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // A preset document: parsed when it nests no deeper than allowed, else an error text.
 std::optional<preset_json> parse_preset_document(const QByteArray& bytes, std::string& error)
 {
-    if (nested_too_deep(bytes, MAX_PRESET_NESTING)) {
-        error = "the file nests its contents more than " + std::to_string(MAX_PRESET_NESTING) + " levels deep";
+    if (std::optional<std::string> why = too_costly(bytes)) {
+        error = std::move(*why);
         return std::nullopt;
     }
     try {

@@ -56,8 +56,10 @@ inline constexpr const char* PRESET_EXTENSION = ".mqlpreset";
 // Import files above this size are refused before they are parsed.
 inline constexpr std::int64_t MAX_PRESET_IMPORT_BYTES = 4 * 1024 * 1024;
 // Preset documents nest four levels deep (presets, record, fields, entry); a
-// document nested deeper than this is refused before it is built.
+// document nested deeper than this, or with an object of more entries than
+// this, is refused before it is built.
 inline constexpr int MAX_PRESET_NESTING = 16;
+inline constexpr int MAX_PRESET_MEMBERS = 1000;
 
 // The preset file in the application data folder.
 QString preset_file_path();
@@ -112,7 +114,8 @@ struct PresetImport {
     bool ok() const { return error.empty(); }
 };
 // Reads an import file (an export file, or a whole preset file): at most
-// `max_bytes`, UTF-8, nested at most MAX_PRESET_NESTING deep, a JSON object of
+// `max_bytes`, UTF-8, nested at most MAX_PRESET_NESTING deep with at most
+// MAX_PRESET_MEMBERS entries in any object, a JSON object of
 // presets whose every record passes parse_preset_record. Unknown keys are
 // dropped from the records.
 PresetImport read_preset_import(const QString& path, std::int64_t max_bytes = MAX_PRESET_IMPORT_BYTES);

@@ -318,6 +318,12 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
         {"nesting 60,000 levels deep", R"({"Good": {"active": ["track"], "x": )" + std::string(60000, '[') +
                                            std::string(60000, ']') + "}}",
          QStringLiteral("Could not read file:\nthe file nests its contents more than 16 levels deep")},
+        {"20,000 keys in one record", [] {
+             std::string wide = R"({"Good": {"active": ["track"])";
+             for (int i = 0; i < 20000; ++i) wide += ", \"k" + std::to_string(i) + "\": 0";
+             return wide + "}}";
+         }(),
+         QStringLiteral("Could not read file:\nthe file holds an object of more than 1000 entries")},
     };
 
     MainWindowDriver w(address());
@@ -352,7 +358,7 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
 TEST_F(Presets, ImportedRecordsKeepOnlyTheKeysARecordDefines)
 {
     std::string wide = R"({"Wide": {"active": ["track"], )";
-    for (int i = 0; i < 20000; ++i) wide += "\"k" + std::to_string(i) + "\": [[" + std::to_string(i) + "]], ";
+    for (int i = 0; i < 900; ++i) wide += "\"k" + std::to_string(i) + "\": [[" + std::to_string(i) + "]], ";
     wide += R"("custom": {"custom_1": {"name": "A", "color": "#000000", "junk": [1]}}}})";
     const QString path = files.filePath(QStringLiteral("wide.mqlpreset"));
     test::write_file(path.toStdString(), wide);

@@ -237,12 +237,18 @@ TEST(PresetImport, HostileFilesAreRefusedOrStrippedOfUnknownKeys)
     }
     // Brackets inside texts are no nesting.
     write_file(path.toStdString(), R"({"A": {"custom": {"custom_1": {"name": ")" + std::string(100, '[') +
-                                       R"("[{", "color": "#000000"}}}})");
+                                       R"(\"[{,,,", "color": "#000000"}}}})");
     EXPECT_TRUE(read_preset_import(path).ok()) << read_preset_import(path).error;
 
-    // Wide: many unknown keys beside the record's own, in the record and in its entries.
+    // Too wide to build in reasonable time: refused.
+    std::string too_wide = R"({"W": {)";
+    for (int i = 0; i < 20000; ++i) too_wide += "\"k" + std::to_string(i) + "\": 0, ";
+    write_file(path.toStdString(), too_wide + R"("active": []}})");
+    EXPECT_EQ(read_preset_import(path).error, "the file holds an object of more than 1000 entries");
+
+    // Wide: unknown keys beside the record's own, in the record and in its entries.
     std::string wide = R"({"W": {"active": ["custom_1"], )";
-    for (int i = 0; i < 20000; ++i) wide += ""k" + std::to_string(i) + "": [" + std::to_string(i) + "], ";
+    for (int i = 0; i < 900; ++i) wide += "\"k" + std::to_string(i) + "\": [" + std::to_string(i) + ", 1, 2], ";
     wide += R"("custom": {"custom_1": {"name": "A", "color": "#000000", "value": "v", "junk": {"a": 1}}},)"
             R"( "iterators": {"iter_2": {"name": "I", "color": "#111111", "per_track": false, "junk": 2}}}})";
     write_file(path.toStdString(), wide);
