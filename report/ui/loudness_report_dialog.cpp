@@ -325,6 +325,9 @@ QString LoudnessReportDialog::_legend_html() const {
 
 void LoudnessReportDialog::_fill_table() {
     _size_columns();
+    // At its smallest the table still shows its heading and three rows.
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                             3 * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth());
     filler_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
     table_->show();
