@@ -9,7 +9,7 @@
 #include "loudness/leqm.h"
 #include "loudness/sample_meters.h"
 #include "loudness/timecode.h"
-#include "timeline/channel_names.h"
+#include "loudness/true_peak.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,13 +21,6 @@ namespace mql {
 namespace {
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-// File name without its last extension.
-std::string stem_of(const std::string& path) {
-    const std::string b = base_name(path);
-    const auto dot = b.rfind('.');
-    return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
-}
 
 // The FFmpeg child has ended without a measurement: our own work stops early.
 struct Aborted {};
@@ -41,6 +34,7 @@ struct SampleMeasures {
     std::vector<std::string> ch_labels;
     std::int64_t clip_count = 0;
     double peak_time = NaN;
+    double true_peak = NaN;
     std::vector<float> wf_max, wf_min;
     double leqm = NaN;
     double dialog_lufs = NaN;
@@ -57,17 +51,20 @@ struct GateChannels {
 
 std::optional<GateChannels> gate_channels(const std::vector<std::string>& paths,
                                           const std::vector<std::unique_ptr<SndReader>>& readers) {
+    // The channels are named by their labels, as the reports name them.
     GateChannels g;
     if (readers.size() == 1) {
-        auto roles = channel_roles_of_file(paths[0], readers[0]->channels());
-        if (!roles) return std::nullopt;
-        g.roles = std::move(*roles);
+        const int channels = readers[0]->channels();
+        std::vector<std::string> labels = clip_channel_labels(paths, channels);
+        if (channel_suffix_of_file(paths[0])) labels.resize(1);  // the name describes its first channel
+        else if (channels != 1 && channels != 2 && channels != 6) return std::nullopt;  // no known layout
+        g.roles = std::move(labels);
         for (std::size_t c = 0; c < g.roles.size(); ++c) g.source.push_back(c);
         g.lengths.assign(g.roles.size(), readers[0]->frames());
         return g;
     }
+    g.roles = clip_channel_labels(paths, readers[0]->channels());
     for (std::size_t i = 0; i < readers.size(); ++i) {
-        g.roles.push_back(channel_role_of_channel_file(paths[i]));
         g.source.push_back(i);
         g.lengths.push_back(readers[i]->frames());
     }
@@ -93,19 +90,18 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
 
     // Peaks: per channel of the one file, or per file.
     PeakMeter peaks(single ? first_channels : nfiles);
-    if (single) {
-        out.channels = first.channels();
-        for (int c = 0; c < first.channels(); ++c) out.ch_labels.push_back("Ch" + std::to_string(c + 1));
-    } else {
-        out.channels = static_cast<int>(nfiles);
-        for (const auto& p : paths) out.ch_labels.push_back(channel_label_for_stem(stem_of(p)));
-    }
+    out.channels = single ? first.channels() : static_cast<int>(nfiles);
+    out.ch_labels = clip_channel_labels(paths, first.channels());
 
     // The mix runs over the shortest file.
     std::int64_t mix_len = first.frames();
     for (const auto& r : readers) mix_len = std::min(mix_len, r->frames());
     mix_len = std::max<std::int64_t>(mix_len, 0);
     MixMeter mix_meter(mix_len);
+    // True peak over every channel of every file, each over its whole length.
+    std::size_t tp_channels = 0;
+    for (const auto& r : readers) tp_channels += static_cast<std::size_t>(r->channels());
+    TruePeakMeter true_peak(tp_channels, rate);
     std::unique_ptr<LeqmMeter> leqm;
     if (opts.run_leqm) leqm = std::make_unique<LeqmMeter>(rate);
 
@@ -156,6 +152,11 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
 
         // Peaks and clipped samples over every sample of every file; each
         // file's own mono signal when there are several.
+        for (std::size_t i = 0, base = 0; i < nfiles; ++i) {
+            const std::size_t ch = static_cast<std::size_t>(readers[i]->channels());
+            for (std::size_t c = 0; c < ch; ++c) true_peak.push(base + c, raw[i].data() + c, got[i], ch);
+            base += ch;
+        }
         if (single) {
             peaks.add_channels(raw[0].data(), got[0], first_channels);
         } else {
@@ -213,7 +214,9 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     out.clip_count = peaks.clip_count();
     out.wf_max = mix_meter.wf_max();
     out.wf_min = mix_meter.wf_min();
-    out.peak_time = rate > 0 ? static_cast<double>(mix_meter.peak_index()) / rate : NaN;
+    true_peak.finish();
+    out.true_peak = true_peak.peak_dbtp();
+    out.peak_time = rate > 0 ? true_peak.peak_position() / rate : NaN;
     if (leqm) out.leqm = leqm->result();
     if (gate) {
         const GatedLoudness result = gate->finish();
@@ -260,7 +263,7 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.bit_depth = bit_depth_from_subtype(sndfile_subtype_name(m.first_format));
     r.lufs = readings.lufs;
     r.lra = readings.lra;
-    r.true_peak = readings.true_peak;
+    r.true_peak = m.true_peak;
     r.leqm = m.leqm;
     r.peak_time = m.peak_time;
     r.wf_max = m.wf_max;

@@ -774,6 +774,14 @@ std::string Document::render(LayoutResult* result, RenderTimings* timings) const
             return CAIRO_STATUS_SUCCESS;
         },
         &out, page_.width, page_.height);
+    const std::pair<cairo_pdf_metadata_t, const std::string*> entries[] = {
+        {CAIRO_PDF_METADATA_TITLE, &info_.title},
+        {CAIRO_PDF_METADATA_AUTHOR, &info_.author},
+        {CAIRO_PDF_METADATA_SUBJECT, &info_.subject},
+        {CAIRO_PDF_METADATA_CREATOR, &info_.creator},
+    };
+    for (const auto& [key, value] : entries)
+        if (!value->empty()) cairo_pdf_surface_set_metadata(surface, key, value->c_str());
     cairo_t* cr = cairo_create(surface);
     auto release = [&] {
         if (cr) cairo_destroy(cr);

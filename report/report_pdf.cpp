@@ -4,6 +4,7 @@
 #include "base/number_format.h"
 #include "base/version.h"
 #include "loudness/standards.h"
+#include "report/result_texts.h"
 
 #include <QDate>
 #include <QFile>
@@ -39,13 +40,11 @@ std::string one_decimal(double v) {
     return std::isfinite(v) ? format_decimal(v, 1) : DASH;
 }
 
-// "{m}:{ss}" of a duration in seconds; "?" when not measured.
-std::string minutes_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return "?";
-    const long long whole = static_cast<long long>(std::floor(seconds));
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld", whole / 60, whole % 60);
-    return buf;
+// One decimal with a true minus sign, for running text.
+std::string signed_text(double v) {
+    std::string s = one_decimal(v);
+    if (!s.empty() && s[0] == '-') s = "\u2212" + s.substr(1);
+    return s;
 }
 
 std::string positive_or_unknown(long long v) { return v > 0 ? std::to_string(v) : "?"; }
@@ -163,7 +162,7 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
 
     std::vector<std::string> fixed = {"LUFS I"};
     if (o.run_voxa) fixed.push_back("DG LUFS");
-    if (o.run_leqm) fixed.push_back("Leq(m)");
+    if (o.run_leqm) fixed.push_back("Leq(m) dB");
     fixed.push_back("DIALNORM");
 
     TableSpec t;
@@ -188,7 +187,9 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
     for (const auto& f : fixed) heading.cells.push_back(cell(paragraph(f, head)));
     t.rows.push_back(std::move(heading));
 
-    const TextStyle small_centre = style(7, col::ACCENT, false, Align::Centre);
+    // Every figure column alike: the unit stands in the heading, the figures in
+    // the text colour.
+    const TextStyle small_centre = style(7, col::TEXT, false, Align::Centre);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const LoudnessResult& r = results[i];
         Row row;
@@ -208,12 +209,10 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
                 else
                     row.cells.push_back(cell(paragraph(CROSS, style(8, col::FAIL, true, Align::Centre)), rgb(col::FAIL_BG)));
             }
-            row.cells.push_back(cell(paragraph(std::isfinite(r.lufs) ? one_decimal(r.lufs) + " LUFS" : DASH, small_centre)));
+            row.cells.push_back(cell(paragraph(one_decimal(r.lufs), small_centre)));
             if (o.run_voxa) row.cells.push_back(cell(paragraph(one_decimal(r.dialog_lufs), small_centre)));
-            if (o.run_leqm)
-                row.cells.push_back(cell(paragraph(std::isfinite(r.leqm) ? one_decimal(r.leqm) + " dB" : DASH, small_centre)));
-            row.cells.push_back(cell(paragraph(r.dialnorm ? std::to_string(*r.dialnorm) : DASH,
-                                               style(7, col::TEXT, false, Align::Centre))));
+            if (o.run_leqm) row.cells.push_back(cell(paragraph(one_decimal(r.leqm), small_centre)));
+            row.cells.push_back(cell(paragraph(r.dialnorm ? std::to_string(*r.dialnorm) : DASH, small_centre)));
         }
         t.rows.push_back(std::move(row));
     }
@@ -272,11 +271,26 @@ Block badges(const LoudnessResult& r, const ReportOptions& o, const std::vector<
     return paragraph(std::move(runs), style(7, col::MUTED, false, Align::Left, 9));
 }
 
+// One line under a graph with the short-term panel: what its curve, band and
+// dashed line are, each in its own colour.
+Block graph_legend(const LoudnessResult& r) {
+    std::vector<Run> runs;
+    const auto add = [&](const std::string& mark, const char* colour, const std::string& text) {
+        if (!runs.empty()) runs.push_back(Run{"     ", std::nullopt, std::nullopt});
+        runs.push_back(Run{mark, rgb(colour), std::nullopt});
+        runs.push_back(Run{" " + text, std::nullopt, std::nullopt});
+    };
+    add("\u2014\u2014", "#2a6a9a", "Short-term loudness (3 s)");
+    add("\u25a0", "#44bb66", "Target " + signed_text(LUFS_LOW) + " to " + signed_text(LUFS_HIGH) + " LUFS");
+    if (std::isfinite(r.lufs)) add("- - -", "#cc8800", "Integrated " + signed_text(r.lufs) + " LUFS");
+    return paragraph(std::move(runs), style(6.5, col::MUTED));
+}
+
 std::string technical_line(const LoudnessResult& r) {
     const std::string sep = std::string("  ") + MIDDLE_DOT + "  ";
     std::string s = "Track: " + r.track;
     if (!r.start_tc.empty()) s += sep + r.start_tc;
-    s += sep + "Dur: " + minutes_seconds(r.duration);
+    s += sep + "Dur: " + clip_duration_text(r.duration).value_or("?");
     s += sep + positive_or_unknown(r.sample_rate) + "Hz/" + positive_or_unknown(r.bit_depth) + "bit/" +
          positive_or_unknown(r.channels) + " ch";
     return s;
@@ -303,16 +317,11 @@ Block clip_section(const LoudnessResult& r, std::size_t index, const ReportOptio
             auto slot = std::make_shared<PendingImage>();
             graphs.push_back({&r, o.include_st, slot});
             items.push_back(pending_image(slot, l.inner, h, style(8, col::FAIL)));
+            if (o.include_st && !r.st_data.empty()) items.push_back(graph_legend(r));
         }
         if (o.include_ch_peaks && !r.ch_peaks_db.empty() && !r.ch_labels.empty()) {
-            std::string peaks = "Channel peaks:  ";
-            const std::size_t n = std::min(r.ch_peaks_db.size(), r.ch_labels.size());
-            for (std::size_t k = 0; k < n; ++k) {
-                if (k) peaks += "  ";
-                peaks += r.ch_labels[k] + ": " + one_decimal(r.ch_peaks_db[k]);
-            }
             items.push_back(spacer(2 * MM));
-            items.push_back(paragraph(peaks, style(7, col::MUTED)));
+            items.push_back(paragraph("Channel peaks:  " + channel_peaks_text(r), style(7, col::MUTED)));
         }
     }
 
@@ -374,6 +383,12 @@ struct Built {
 Built build_report(const std::vector<LoudnessResult>& results, const std::string& session_name,
                    const ReportOptions& opts, const ReportRenderers& renderers) {
     Built b{std::make_unique<Document>(), {}};
+    DocumentInfo info;
+    info.title = "Loudness Report \u2014 " + session_name;
+    info.author = !opts.author_name.empty() ? opts.author_name : opts.company;
+    info.subject = "Loudness measurements and delivery compliance";
+    info.creator = std::string(PRODUCT_NAME) + " v" + APP_VERSION;
+    b.doc->set_info(std::move(info));
     const Layout l;
     const std::vector<std::string> standards = _report_standards(opts);
     add_title_block(*b.doc, session_name, opts, renderers, l, b.logo_failure);

@@ -35,6 +35,8 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -166,7 +168,9 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     EXPECT_EQ(entries[1]->text(), QStringLiteral("License Agreement && Privacy Policy…"));
     EXPECT_EQ(entries[1]->iconText(), QStringLiteral("License Agreement & Privacy Policy…"));
     EXPECT_EQ(entries[2]->text(), QStringLiteral("Copy Diagnostics to Clipboard"));
-    EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in Finder"));
+    // The platform's file manager by its name: "File Manager" on Linux.
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
+    EXPECT_EQ(file_manager_name(), QStringLiteral("File Manager"));
     for (int i = 1; i < 4; ++i) EXPECT_EQ(entries[i]->menuRole(), QAction::ApplicationSpecificRole);
 }
 
@@ -181,6 +185,22 @@ TEST_F(MainWindowFrame, DiagnosticsActions)
     EXPECT_EQ(prompter_->last()->kind, QStringLiteral("information"));
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
     EXPECT_EQ(prompter_->last()->text, QStringLiteral("Copied to clipboard."));
+}
+
+TEST_F(MainWindowFrame, AFileManagerThatCannotStartLeavesTheLogsPathInAMessage)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    ASSERT_TRUE(QFileInfo::exists(log_file_path()));
+    // No program can be found: xdg-open does not start.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir_.path().toUtf8());
+    w->menuBar()->actions()[0]->menu()->actions()[3]->trigger();
+    qputenv("PATH", path);
+    ASSERT_TRUE(prompter_->last());
+    EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
+    EXPECT_EQ(prompter_->last()->text, QStringLiteral("The File Manager could not be opened. The diagnostics log is here:\n%1")
+                                           .arg(QDir::toNativeSeparators(log_file_path())));
 }
 
 TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)

@@ -103,25 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, FilterGraph,
     ::testing::Values(
         GraphCase{{"/a/X.L.wav", "/a/X.R.wav"},
-                  "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[merged];[merged]ebur128=peak=true[out]"},
+                  "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[merged];[merged]ebur128=peak=none[out]"},
         GraphCase{{"/a/X.C.wav", "/a/X.L.wav", "/a/X.LFE.wav", "/a/X.Ls.wav", "/a/X.R.wav", "/a/X.Rs.wav"},
                   "[0:a][1:a][2:a][3:a][4:a][5:a]join=inputs=6:channel_layout=5.1(side):map=0.0-FC|1.0-FL|2.0-LFE|"
-                  "3.0-SL|4.0-FR|5.0-SR[merged];[merged]ebur128=peak=true[out]"},
+                  "3.0-SL|4.0-FR|5.0-SR[merged];[merged]ebur128=peak=none[out]"},
         GraphCase{{"/a/X.L.wav", "/a/X.Lfe.wav", "/a/X.R.wav"},
-                  "[0:a][1:a][2:a]amerge=inputs=3[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/X.L.wav", "/a/X.Lts.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/X.C.wav", "/a/X.L.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/A.wav", "/a/B.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
+                  "[0:a][1:a][2:a]amerge=inputs=3[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/X.L.wav", "/a/X.Lts.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/X.C.wav", "/a/X.L.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/A.wav", "/a/B.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
         // .Ls and .Lss both map to SL: the distinct set is still a layout.
         GraphCase{{"/a/X.C.wav", "/a/X.L.wav", "/a/X.LFE.wav", "/a/X.Ls.wav", "/a/X.Lss.wav", "/a/X.R.wav",
                    "/a/X.Rs.wav"},
                   "[0:a][1:a][2:a][3:a][4:a][5:a][6:a]join=inputs=7:channel_layout=5.1(side):map=0.0-FC|1.0-FL|"
-                  "2.0-LFE|3.0-SL|4.0-SL|5.0-FR|6.0-SR[merged];[merged]ebur128=peak=true[out]"}));
+                  "2.0-LFE|3.0-SL|4.0-SL|5.0-FR|6.0-SR[merged];[merged]ebur128=peak=none[out]"}));
 
 TEST(FfmpegArguments, OneFileAndSeveral) {
     EXPECT_EQ(ffmpeg_arguments("/x/ffmpeg", {"/a/b.wav"}),
               (std::vector<std::string>{"/x/ffmpeg", "-hide_banner", "-nostats", "-i", "/a/b.wav", "-filter:a",
-                                        "ebur128=peak=true", "-f", "null", "-"}));
+                                        "ebur128=peak=none", "-f", "null", "-"}));
     const auto a = ffmpeg_arguments("ffmpeg", {"/a/X.L.wav", "/a/X.R.wav"});
     EXPECT_EQ(a, (std::vector<std::string>{"ffmpeg", "-hide_banner", "-nostats", "-i", "/a/X.L.wav", "-i",
                                            "/a/X.R.wav", "-filter_complex", ffmpeg_filter_graph({"/a/X.L.wav", "/a/X.R.wav"}),
@@ -212,6 +212,35 @@ TEST(ChannelNames, LabelsAndRoles) {
     EXPECT_EQ(_parse_channel_suffix("Mix_print.Ls.wav"), std::optional<std::string>("Ls"));
     EXPECT_EQ(_parse_channel_suffix("Mix.wav"), std::nullopt);
     EXPECT_EQ(_parse_channel_suffix("Mix.Lfe.wav"), std::nullopt);
+}
+
+TEST(ChannelNames, ClipChannelLabelsAreTheFilesOwnSuffixes) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        int channels;  // of the first file
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"5.1 set of mono files, as written", {"/m/Mx.L.wav", "/m/Mx.R.wav", "/m/Mx.C.wav", "/m/Mx.LFE.wav",
+                                                 "/m/Mx.Ls.wav", "/m/Mx.Rs.wav"}, 1,
+         {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"underscores and any case", {"/m/Dx_Ls.wav", "/m/Dx_Rs.wav", "/m/Dx.Lfe.wav"}, 1, {"Ls", "Rs", "Lfe"}},
+        {"a file without a suffix by its place", {"/m/Amb.L.wav", "/m/Amb_extra.wav"}, 1, {"L", "Ch2"}},
+        {"mono file", {"/m/Dx_04.wav"}, 1, {"Mono"}},
+        {"mono file with a suffix", {"/m/Dx_04.C.wav"}, 1, {"C"}},
+        {"stereo file", {"/m/Boom.wav"}, 2, {"L", "R"}},
+        {"six-channel file", {"/m/Print.wav"}, 6, {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"four-channel file", {"/m/Quad.wav"}, 4, {"Ch1", "Ch2", "Ch3", "Ch4"}},
+        {"a suffix names the first channel only", {"/m/Mix.C.wav"}, 2, {"C", "Ch2"}},
+        {"no role after the last dot", {"/m/Take.Alt.wav"}, 1, {"Mono"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clip_channel_labels(c.paths, c.channels), c.labels) << c.what;
+    // Roles are found without regard to case: an "Lfe" file is left out of
+    // the dialogue, like "LFE".
+    EXPECT_EQ(channel_role("Lfe").weight, 0.0);
+    EXPECT_FALSE(channel_role("ls").classified);
+    EXPECT_TRUE(channel_role("Mono").classified);
 }
 
 } // namespace

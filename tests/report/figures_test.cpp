@@ -16,7 +16,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
-#include <QTableWidget>
+#include <QAbstractItemModel>
+#include <QTableView>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ struct Shown {
     std::string csv;    // lufs, lra, true_peak, leqm
     std::string graph;  // the TP label and the integrated loudness label
     int pdf_count = 0;  // the one-decimal text among the PDF's texts
-    bool pdf_overview = false;  // "{v} LUFS" and "{v} dB" in the overview
+    bool pdf_overview = false;  // the overview's units stand in its headings
 };
 
 Shown render(double v, const std::string& one, test::TempDir& dir) {
@@ -113,11 +114,11 @@ Shown render(double v, const std::string& one, test::TempDir& dir) {
         QThread::msleep(5);
     }
     dlg._on_finished({r});
-    QTableWidget* table = dlg.table();
+    const QAbstractItemModel* table = dlg.table()->model();
     for (const char* heading : {"LUFS I", "dBTP", "LRA", "Leq(m)"}) {
         for (int c = 0; c < table->columnCount(); ++c)
-            if (table->horizontalHeaderItem(c)->text() == QLatin1String(heading))
-                s.table += (s.table.empty() ? "" : "|") + table->item(0, c)->text().toStdString();
+            if (table->headerData(c, Qt::Horizontal).toString() == QLatin1String(heading))
+                s.table += (s.table.empty() ? "" : "|") + table->index(0, c).data().toString().toStdString();
     }
 
     const std::string csv = loudness_results_csv({r}, {});
@@ -139,7 +140,7 @@ Shown render(double v, const std::string& one, test::TempDir& dir) {
     generate_report_pdf({r}, pdf, "S", o, gui_report_renderers());
     const test::PdfDump d = test::dump_pdf(pdf);
     s.pdf_count = d.count(one);
-    s.pdf_overview = d.find(one + " LUFS") && d.find(one + " dB");
+    s.pdf_overview = d.find("LUFS I") && d.text().find("Leq(m) dB") != std::string::npos;
     return s;
 }
 
@@ -174,9 +175,9 @@ TEST(Figures, ReadTheSameInTableCsvPdfAndGraphUnderEveryLocale)
             EXPECT_EQ(format_decimal(c.value, 1), one);
             EXPECT_EQ(s.table, one + "|" + one + "|" + one + "|" + one);
             EXPECT_EQ(s.csv, std::string(c.two) + "|" + c.two + "|" + c.two + "|" + c.two);
-            EXPECT_EQ(s.graph, "TP " + one + " dB|" + one);
+            EXPECT_EQ(s.graph, "TP " + one + " dBTP|" + one);
             // The four metric boxes, and the overview's loudness and Leq(m).
-            EXPECT_EQ(s.pdf_count, 4);
+            EXPECT_EQ(s.pdf_count, 6);
             EXPECT_TRUE(s.pdf_overview);
         }
     }
