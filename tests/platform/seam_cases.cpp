@@ -1,0 +1,256 @@
+#include "seam_cases.h"
+
+#include "base/platform/file_system.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace mql::platform_cases {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mql::platform;
+
+fs::path to_path(const std::string& utf8)
+{
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string join(const std::string& folder, const std::string& name)
+{
+    const fs::path p = to_path(folder) / to_path(name);
+    const std::u8string s = p.u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+bool write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream out(to_path(path), std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(to_path(path), std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string expect_text(const std::string& path, const std::string& want)
+{
+    const std::string got = read_text(path);
+    if (got == want) return {};
+    return path + " holds \"" + got + "\", expected \"" + want + "\"";
+}
+
+std::string status_text(const Status& st) { return st.text.empty() ? std::string("(no text)") : st.text; }
+
+// Symbolic links need a privilege on Windows; cases about links pass there
+// without them when none can be made.
+bool make_symlink(const std::string& target, const std::string& link, bool directory)
+{
+    std::error_code ec;
+    if (directory) fs::create_directory_symlink(to_path(target), to_path(link), ec);
+    else fs::create_symlink(to_path(target), to_path(link), ec);
+    return !ec;
+}
+
+// ---- the cases ----------------------------------------------------------------------
+
+std::string no_replace_refuses_an_existing_name(const std::string& folder)
+{
+    if (!write_text(join(folder, "new.wav"), "new") || !write_text(join(folder, "take.wav"), "old"))
+        return "could not write the fixture";
+    Handle dir;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    const Status refused = rename_at(dir, "new.wav", dir, "take.wav", false);
+    if (refused.code != Errc::exists) return "a no-replace rename onto an existing name was not refused as exists";
+    if (auto e = expect_text(join(folder, "take.wav"), "old"); !e.empty()) return e;
+    if (auto e = expect_text(join(folder, "new.wav"), "new"); !e.empty()) return e;
+    // A free name is taken, and the old name is gone.
+    if (Status st = rename_at(dir, "new.wav", dir, "take (2).wav", false); !st)
+        return "no-replace rename to a free name: " + status_text(st);
+    if (kind_of(join(folder, "new.wav")) != Kind::missing) return "the old name is still there";
+    return expect_text(join(folder, "take (2).wav"), "new");
+}
+
+std::string replace_on_purpose_replaces(const std::string& folder)
+{
+    if (!write_text(join(folder, "a.tmp"), "fresh") || !write_text(join(folder, "a.wav"), "stale"))
+        return "could not write the fixture";
+    Handle dir;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    if (Status st = rename_at(dir, "a.tmp", dir, "a.wav", true); !st) return "replacing rename: " + status_text(st);
+    if (kind_of(join(folder, "a.tmp")) != Kind::missing) return "the temporary name is still there";
+    return expect_text(join(folder, "a.wav"), "fresh");
+}
+
+std::string rename_between_folders(const std::string& folder)
+{
+    std::error_code ec;
+    fs::create_directory(to_path(join(folder, "from")), ec);
+    fs::create_directory(to_path(join(folder, "to")), ec);
+    if (!write_text(join(folder, "from/x.wav"), "x")) return "could not write the fixture";
+    Handle from, to;
+    if (Status st = open_directory(join(folder, "from"), from); !st) return "open from: " + status_text(st);
+    if (Status st = open_directory(join(folder, "to"), to); !st) return "open to: " + status_text(st);
+    if (Status st = rename_at(from, "x.wav", to, "x.wav", false); !st) return "rename: " + status_text(st);
+    if (kind_of(join(folder, "from/x.wav")) != Kind::missing) return "the source name is still there";
+    return expect_text(join(folder, "to/x.wav"), "x");
+}
+
+std::string exclusive_create_and_flush_then_read_back(const std::string& folder)
+{
+    Handle dir;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    std::string data;
+    for (int i = 0; i < 70000; ++i) data += static_cast<char>('a' + i % 26);
+    {
+        Handle out;
+        if (Status st = create_new_at(dir, "f.bin", out); !st) return "create_new_at: " + status_text(st);
+        if (Status st = write_all(out, data.data(), data.size()); !st) return "write_all: " + status_text(st);
+        if (Status st = flush(out); !st) return "flush of the file: " + status_text(st);
+    }
+    if (Status st = flush(dir); !st) return "flush of the folder: " + status_text(st);
+    Handle again;
+    if (create_new_at(dir, "f.bin", again).code != Errc::exists) return "an exclusive create of a taken name was not refused";
+    Handle in;
+    if (Status st = open_read_at(dir, "f.bin", in); !st) return "open_read_at: " + status_text(st);
+    FileInfo fi;
+    if (Status st = info(in, fi); !st) return "info: " + status_text(st);
+    if (fi.kind != Kind::file || fi.size != static_cast<std::int64_t>(data.size())) return "info: wrong kind or size";
+    std::string back;
+    char buf[4096];
+    for (;;) {
+        std::size_t got = 0;
+        if (Status st = read(in, buf, sizeof buf, got); !st) return "read: " + status_text(st);
+        if (got == 0) break;
+        back.append(buf, got);
+    }
+    return back == data ? std::string() : "what was read back differs from what was written";
+}
+
+std::string identity_through_a_hard_link_and_not_for_a_copy(const std::string& folder)
+{
+    const std::string a = join(folder, "a.wav"), linked = join(folder, "linked.wav"), copy = join(folder, "copy.wav");
+    if (!write_text(a, "recording")) return "could not write the fixture";
+    std::error_code ec;
+    fs::create_hard_link(to_path(a), to_path(linked), ec);
+    if (ec) return "could not make a hard link: " + ec.message();
+    fs::copy_file(to_path(a), to_path(copy), ec);
+    if (ec) return "could not copy: " + ec.message();
+    const auto ia = file_identity(a), il = file_identity(linked), ic = file_identity(copy);
+    if (!ia || !il || !ic) return "no identity for an existing file";
+    if (!(*ia == *il)) return "a hard link has a different identity";
+    if (*ia == *ic) return "a copy has the same identity";
+    if (file_identity(join(folder, "missing.wav"))) return "a missing file has an identity";
+    Handle dir;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    const auto at = info_at(dir, "linked.wav");
+    if (!at || !(at->identity == *ia)) return "info_at gives another identity than file_identity";
+    if (info_at(dir, "missing.wav")) return "info_at found a missing file";
+    return {};
+}
+
+std::string links_are_not_followed(const std::string& folder)
+{
+    std::error_code ec;
+    fs::create_directory(to_path(join(folder, "real")), ec);
+    if (!write_text(join(folder, "real/take.wav"), "take")) return "could not write the fixture";
+    if (!make_symlink(join(folder, "real/take.wav"), join(folder, "file-link.wav"), false) ||
+        !make_symlink(join(folder, "real"), join(folder, "dir-link"), true))
+        return {};  // links cannot be made here
+    if (kind_of(join(folder, "file-link.wav")) != Kind::link) return "kind_of does not see a link";
+    Handle h;
+    if (open_read(join(folder, "file-link.wav"), h, false).code != Errc::is_link)
+        return "open_read without following opened through a link";
+    if (Status st = open_read(join(folder, "file-link.wav"), h, true); !st)
+        return "open_read following a link: " + status_text(st);
+    const auto through = file_identity(join(folder, "file-link.wav"), true);
+    const auto itself = file_identity(join(folder, "file-link.wav"), false);
+    const auto target = file_identity(join(folder, "real/take.wav"));
+    if (!through || !itself || !target || !(*through == *target) || *itself == *target)
+        return "file_identity does not tell a link from what it leads to";
+    Handle dir, sub;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    if (open_directory_at(dir, "dir-link", sub).code != Errc::is_link) return "open_directory_at went through a link";
+    if (open_read_at(dir, "file-link.wav", h).ok()) return "open_read_at went through a link";
+    Handle out;
+    if (create_new_at(dir, "file-link.wav", out).ok()) return "create_new_at wrote through a link";
+    if (Status st = remove_at(dir, "file-link.wav"); !st) return "remove_at of a link: " + status_text(st);
+    return expect_text(join(folder, "real/take.wav"), "take");
+}
+
+std::string names_that_are_not_one_component_are_refused(const std::string& folder)
+{
+    Handle dir;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    const std::string bad[] = {"", ".", "..", "a/b", std::string("..\0x", 4), "tab\there", "del\x7f"};
+    for (const std::string& name : bad) {
+        Handle out;
+        if (create_new_at(dir, name, out).code != Errc::invalid_name)
+            return "create_new_at accepted the name \"" + name + "\"";
+        if (make_directory_at(dir, name).code != Errc::invalid_name)
+            return "make_directory_at accepted the name \"" + name + "\"";
+    }
+    std::error_code ec;
+    if (fs::directory_iterator(to_path(folder), ec) != fs::directory_iterator()) return "something was created";
+    return {};
+}
+
+std::string folders_are_made_and_opened(const std::string& folder)
+{
+    Handle dir, sub;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    if (Status st = make_directory_at(dir, "DX"); !st) return "make_directory_at: " + status_text(st);
+    if (make_directory_at(dir, "DX").code != Errc::exists) return "a second make_directory_at was not refused as exists";
+    if (Status st = open_directory_at(dir, "DX", sub); !st) return "open_directory_at: " + status_text(st);
+    if (!write_text(join(folder, "plain.wav"), "x")) return "could not write the fixture";
+    if (open_directory_at(dir, "plain.wav", sub).code != Errc::not_directory)
+        return "open_directory_at of a file is not refused as not_directory";
+    if (open_directory_at(dir, "none", sub).code != Errc::not_found)
+        return "open_directory_at of a missing name is not refused as not_found";
+    if (Status st = flush(sub); !st && sub.is_open()) return "flush of a folder: " + status_text(st);
+    return {};
+}
+
+std::string case_insensitivity_is_told_as_the_volume_has_it(const std::string& folder)
+{
+    // What the volume does, seen through the standard library.
+    if (!write_text(join(folder, "Take1.wav"), "x")) return "could not write the fixture";
+    std::error_code ec;
+    const bool insensitive = fs::exists(to_path(join(folder, "TAKE1.WAV")), ec);
+    const std::optional<bool> told = names_case_insensitive(folder);
+    if (!told) return "names_case_insensitive could not tell";
+    if (*told != insensitive)
+        return std::string("names_case_insensitive says ") + (*told ? "insensitive" : "sensitive") +
+               ", the volume is " + (insensitive ? "insensitive" : "sensitive");
+    // The probe leaves nothing behind.
+    int entries = 0;
+    for (auto it = fs::directory_iterator(to_path(folder), ec); !ec && it != fs::directory_iterator(); ++it) ++entries;
+    return entries == 1 ? std::string() : "the probe left a file behind";
+}
+
+} // namespace
+
+const std::vector<SeamCase>& seam_cases()
+{
+    static const std::vector<SeamCase> cases = {
+        {"NoReplaceRefusesAnExistingName", no_replace_refuses_an_existing_name},
+        {"ReplaceOnPurposeReplaces", replace_on_purpose_replaces},
+        {"RenameBetweenFolders", rename_between_folders},
+        {"ExclusiveCreateAndFlushThenReadBack", exclusive_create_and_flush_then_read_back},
+        {"IdentityThroughAHardLinkAndNotForACopy", identity_through_a_hard_link_and_not_for_a_copy},
+        {"LinksAreNotFollowed", links_are_not_followed},
+        {"NamesThatAreNotOneComponentAreRefused", names_that_are_not_one_component_are_refused},
+        {"FoldersAreMadeAndOpened", folders_are_made_and_opened},
+        {"CaseInsensitivityIsToldAsTheVolumeHasIt", case_insensitivity_is_told_as_the_volume_has_it},
+    };
+    return cases;
+}
+
+} // namespace mql::platform_cases
