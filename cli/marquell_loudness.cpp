@@ -86,7 +86,8 @@ void print_help(std::ostream& out) {
         << "\n"
         << "Exit status: 0 every clip was measured; 1 a clip could not be measured, or an\n"
         << "output file could not be written; 2 bad usage; 3 (with --check) every clip was\n"
-        << "measured and one fails a chosen standard.\n";
+        << "measured and one fails a chosen standard; 130 stopped by Ctrl-C or SIGTERM\n"
+        << "(the PDF report is then not written).\n";
 }
 
 struct Usage {

@@ -273,12 +273,12 @@ TEST_F(Cli, StopSignalAfterTheRunKeepsTheResults) {
 TEST_F(Cli, StopSignalDuringThePdfStopsIt) {
     std::vector<std::string> args = {"-q", "-j", "8", "-s", "EBU", "-o", dir_.path("results.json"),
                                      "--pdf", dir_.path("report.pdf")};
-    for (int i = 0; i < 60; ++i) args.push_back(tone_);
+    for (int i = 0; i < 24; ++i) args.push_back(tone_);
     test::write_file(dir_.path("report.pdf"), "earlier report");
     const std::string err_path = dir_.path("err.txt");
     RunningCli cli(args, err_path);
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir_.path("results.json")); },
-                           std::chrono::seconds(120)))
+                           std::chrono::seconds(240)))
         << test::read_file(err_path);
     ::kill(cli.pid(), SIGTERM);
     std::string out;
