@@ -1,4 +1,5 @@
 #include "base/app_paths.h"
+#include "base/build_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

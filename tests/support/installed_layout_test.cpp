@@ -1,5 +1,6 @@
 // Where a program run from the build tree finds its resources and FFmpeg.
 #include "base/app_paths.h"
+#include "base/build_paths.h"
 
 #include "testlib/testlib.h"
 
