@@ -8,6 +8,7 @@
 
 #include "base/platform/file_system.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -168,7 +169,7 @@ bool handle_info(HANDLE h, FileInfo& out)
     return true;
 }
 
-std::uint64_t probe_counter = 0;
+std::atomic<std::uint64_t> probe_counter{0};
 
 } // namespace
 
