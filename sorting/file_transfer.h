@@ -7,12 +7,21 @@
 //  - folders are created only inside the destination root: subpaths are cut to
 //    safe components, and a symbolic link leading out of the root is never
 //    followed for creating folders or writing files;
-//  - a destination is replaced only by a complete file (written under a
-//    temporary name in the same folder, flushed, then renamed over it);
+//  - a file is put into place by a rename that refuses to replace an existing
+//    one; an existing file is replaced (atomically, by a complete file written
+//    under a temporary name in the same folder and flushed) only under
+//    "Overwrite", and never when it is a source of the plan or a file placed in
+//    this run: the file system, not the spelling of the path, decides what the
+//    same file is (links, case-insensitive volumes);
 //  - a move across volumes deletes the source only after the copy is complete,
 //    flushed and read back with the same size and checksum;
 //  - two sources of one name planned for one folder never overwrite each other:
-//    the later one gets a distinct name ("Name (2).wav").
+//    the later one gets a distinct name ("Name (2).wav"); so does a copy whose
+//    name is taken by a source of the plan;
+//  - a move hands a source whose place another file is to take first, and
+//    breaks a cycle (two files swapping places) through a temporary name;
+//  - a source that is a symbolic link is not moved (that would move the link and
+//    leave the recording behind); a copy copies the recording it leads to.
 #include "sorting/sort_plan.h"
 
 #include <QObject>
@@ -40,7 +49,8 @@ struct TransferReport {
     int total = 0;
     std::vector<std::string> errors;   // "file name: failure text"
     std::vector<std::string> skipped;  // file names
-    std::vector<std::string> renamed;  // "file name → new name" (same name planned twice for one folder)
+    std::vector<std::string> renamed;  // "file name → new name" (the name was taken by a file to keep)
+    std::vector<std::string> refused;  // "file name: reason": left in place, not safe to do
 };
 
 // Destination directory of a subpath: the root for "." (or anything without a
@@ -70,7 +80,8 @@ public slots:
 
 signals:
     void progress(int index, int total, const QString& file_name);
-    void finished(const QStringList& errors, const QStringList& skipped, const QStringList& renamed);
+    void finished(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
+                  const QStringList& refused);
 
 private:
     SortPlan plan_;

@@ -25,12 +25,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep)
     return out;
 }
 
-bool is_drive_prefix(std::string_view c)
-{
-    return c.size() >= 2 && c[1] == ':' &&
-           ((c[0] >= 'A' && c[0] <= 'Z') || (c[0] >= 'a' && c[0] <= 'z'));
-}
-
 // Directory entries of `dir`, ascending by name, hidden ones left out. Empty
 // when the directory cannot be listed.
 std::vector<fs::directory_entry> listed_entries(const fs::path& dir)
@@ -175,15 +169,20 @@ void scan_dest(const fs::path& dir, const std::string& rel, PreviewModel& model,
 
 // ---- Folder names ---------------------------------------------------------------
 
-std::vector<std::string> safe_components(std::string_view subpath)
+std::vector<std::string> safe_components(std::string_view raw)
 {
+    // Control characters first: a NUL would cut the name short in the system call
+    // ("..\0x" would become ".."), the others have no place in a folder name.
+    std::string subpath(raw);
+    for (char& ch : subpath)
+        if (platform::has_control_character(std::string_view(&ch, 1))) ch = '_';
     std::vector<std::string> out;
     std::size_t pos = 0;
     while (pos <= subpath.size()) {
-        std::size_t end = subpath.find_first_of("/\\", pos);
-        if (end == std::string_view::npos) end = subpath.size();
-        std::string_view c = subpath.substr(pos, end - pos);
-        if (is_drive_prefix(c)) c.remove_prefix(2);
+        std::size_t end = subpath.find_first_of(platform::PATH_SEPARATORS, pos);
+        if (end == std::string::npos) end = subpath.size();
+        std::string_view c = std::string_view(subpath).substr(pos, end - pos);
+        if (platform::has_drive_prefix(c)) c.remove_prefix(2);
         if (!c.empty() && c != "." && c != "..") out.emplace_back(c);
         pos = end + 1;
     }
@@ -197,11 +196,7 @@ std::string safe_subpath(std::string_view subpath)
 
 std::string file_name_of(std::string_view path)
 {
-#ifdef _WIN32
-    const std::size_t cut = path.find_last_of("/\\");
-#else
-    const std::size_t cut = path.rfind('/');
-#endif
+    const std::size_t cut = path.find_last_of(platform::PATH_SEPARATORS);
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 

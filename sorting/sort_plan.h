@@ -7,6 +7,7 @@
 // and the unsorted panel; the sort dialog fills its widgets from it and reads
 // them back into it.
 #include "base/ordered_map.h"
+#include "base/platform/file_system.h"
 #include "timeline/clip_data.h"
 #include "timeline/session_media.h"
 
@@ -21,11 +22,7 @@
 
 namespace mql {
 
-#ifdef _WIN32
-inline constexpr char PATH_SEP = '\\';
-#else
-inline constexpr char PATH_SEP = '/';
-#endif
+inline constexpr char PATH_SEP = platform::PATH_SEP;
 
 // Folder subpath relative to the destination root ("." for the root itself) ->
 // the source paths planned there. Keys in order of first appearance.
@@ -38,9 +35,11 @@ using ElementValueFn =
                                               std::int64_t clip_index)>;
 
 // ---- Folder names from outside input ------------------------------------------
-// The components of a subpath that may be used under the destination root: split
-// at "/" and "\", with empty, "." and ".." components dropped and a drive prefix
-// ("C:") taken off. Nothing that is left can leave the root.
+// The components of a subpath that may be used under the destination root: control
+// characters (U+0000 to U+001F, U+007F) first replaced by "_", then split at the
+// platform's separators ("/", and "\" on Windows), with empty, "." and ".."
+// components dropped and, on Windows, a drive prefix ("C:") taken off. Nothing
+// that is left can leave the root.
 std::vector<std::string> safe_components(std::string_view subpath);
 // The same components joined by PATH_SEP; empty for the root itself.
 std::string safe_subpath(std::string_view subpath);

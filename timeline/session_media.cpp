@@ -1,6 +1,9 @@
 #include "timeline/session_media.h"
 
 #include "timeline/edl_parser.h"
+#include "timeline/channel_names.h"
+
+#include "base/platform/file_system.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,16 +51,55 @@ ojson pagination_everything()
 
 } // namespace
 
-std::string stem_key(std::string_view path)
+namespace {
+
+// The final component of a path: either separator ends a component on Windows, "/" elsewhere.
+std::string_view final_component(std::string_view path)
 {
-    const std::size_t cut = path.find_last_of("/\\");
-    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-    // The extension starts at the last dot, unless every dot is a leading one.
+    const std::size_t cut = path.find_last_of(platform::PATH_SEPARATORS);
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view folder_of(std::string_view path)
+{
+    const std::size_t cut = path.find_last_of(platform::PATH_SEPARATORS);
+    return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut);
+}
+
+// The final component without its last extension. The extension starts at the
+// last dot, unless every dot is a leading one.
+std::string_view without_extension(std::string_view path)
+{
+    std::string_view name = final_component(path);
     const std::size_t first_other = name.find_first_not_of('.');
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && first_other != std::string_view::npos && dot > first_other)
         name = name.substr(0, dot);
-    return _strip_channel_suffix(name);
+    return name;
+}
+
+bool has_channel_suffix(std::string_view path)
+{
+    const std::string_view name = without_extension(path);
+    return _strip_channel_suffix(name).size() != name.size();
+}
+
+} // namespace
+
+std::string stem_key(std::string_view path) { return _strip_channel_suffix(without_extension(path)); }
+
+std::vector<std::string> channel_files(const std::string& path, const std::vector<std::string>& candidates)
+{
+    std::vector<std::string> out{path};
+    if (has_channel_suffix(path)) {
+        const std::string key = stem_key(path);
+        const std::string_view folder = folder_of(path);
+        for (const std::string& c : candidates)
+            if (c != path && folder_of(c) == folder && has_channel_suffix(c) && stem_key(c) == key) out.push_back(c);
+    }
+    std::sort(out.begin(), out.end());  // byte order of UTF-8 is code-point order
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 std::string clip_display_name(const std::string& name)
@@ -148,9 +190,7 @@ std::optional<std::vector<std::string>> resolve_clip_paths(const SessionMediaMap
     if (!found) return std::nullopt;
 
     auto widened = maps.stem_to_paths.find(stem_key(found->front()));
-    std::vector<std::string> paths = widened != maps.stem_to_paths.end() ? widened->second : *found;
-    std::sort(paths.begin(), paths.end());  // byte order of UTF-8 is code-point order
-    return paths;
+    return channel_files(found->front(), widened != maps.stem_to_paths.end() ? widened->second : *found);
 }
 
 ResolveResult _build_resolved_map(const ClipData& clip_data, const SessionMediaMaps& maps,

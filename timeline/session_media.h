@@ -48,9 +48,16 @@ struct ScanStats {
     bool operator==(const ScanStats&) const = default;
 };
 
-// Final path component (either separator ends a component) without its last
-// extension, then without one channel suffix: "Dx_04.L.wav" -> "Dx_04".
+// Final path component (on Windows either separator ends a component, elsewhere
+// only "/") without its last extension, then without one channel suffix:
+// "Dx_04.L.wav" -> "Dx_04".
 std::string stem_key(std::string_view path);
+// The channel files of the clip whose file is `path`: `path` and those of
+// `candidates` in the same folder that carry a channel suffix and share its stem
+// key ("Dx_04.L.wav" with "Dx_04.R.wav"), sorted ascending. A file without a
+// channel suffix has no siblings: "Amb.wav" stays alone beside "Amb.L.wav", and
+// "Imported/Dx_04.wav" never joins "Audio Files/Dx_04.wav".
+std::vector<std::string> channel_files(const std::string& path, const std::vector<std::string>& candidates);
 // A clip's name without a channel suffix; the whole name when nothing would remain.
 std::string clip_display_name(const std::string& name);
 
@@ -72,8 +79,10 @@ inline SessionMediaMaps _enumerate_session_media(PTSLClient& client, double time
 
 // The paths of one EDL clip name by the clip lookup order (clip-name map with the
 // name, then without channel suffix, both lower-cased; then the stem map with the
-// name, then without suffix, case kept), widened to every channel file through the
-// stem key of the first path found, sorted ascending. nullopt when nothing matches.
+// name, then without suffix, case kept), widened to the channel files of the
+// first path found (channel_files, among the paths of its stem key), sorted
+// ascending. nullopt when nothing matches. The sort and the loudness report both
+// resolve clips through this one function.
 std::optional<std::vector<std::string>> resolve_clip_paths(const SessionMediaMaps& maps,
                                                            const std::string& clip_name);
 

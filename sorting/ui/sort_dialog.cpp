@@ -755,7 +755,7 @@ void SortToFoldersDialog::_on_transfer_progress(int index, int total, const QStr
 }
 
 void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QStringList& skipped,
-                                            const QStringList& renamed)
+                                            const QStringList& renamed, const QStringList& refused)
 {
     if (transfer_thread_) {
         transfer_thread_->wait();
@@ -788,13 +788,19 @@ void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QSt
     }
 
     const QString verb = transfer_copy_ ? QStringLiteral("copied") : QStringLiteral("moved");
-    const int done_count = transfer_total_ - static_cast<int>(errors.size()) - static_cast<int>(skipped.size());
-    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty()) {
+    const int done_count = transfer_total_ - static_cast<int>(errors.size()) - static_cast<int>(skipped.size()) -
+                           static_cast<int>(refused.size());
+    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty() || !refused.isEmpty()) {
         QStringList sections;
         if (!skipped.isEmpty())
             sections << QStringLiteral("Skipped %1 (already present):\n").arg(skipped.size()) + skipped.join(u'\n');
+        if (!refused.isEmpty())
+            sections << QStringLiteral("Left in place %1 (not safe to %2):\n")
+                                .arg(refused.size())
+                                .arg(transfer_copy_ ? QStringLiteral("copy") : QStringLiteral("move")) +
+                            refused.join(u'\n');
         if (!renamed.isEmpty())
-            sections << QStringLiteral("Renamed %1 (same name planned twice for one folder; nothing was "
+            sections << QStringLiteral("Renamed %1 (the name was taken by another file of this sort; nothing was "
                                        "overwritten):\n")
                                 .arg(renamed.size()) +
                             renamed.join(u'\n');
@@ -806,6 +812,11 @@ void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QSt
                  .arg(errors.size())
                  .arg(errors.join(QStringLiteral("; "))),
              QStringLiteral("warning"));
+        if (!refused.isEmpty())
+            _log(QStringLiteral("Files left in place as not safe to %1: %2")
+                     .arg(verb == QStringLiteral("copied") ? QStringLiteral("copy") : QStringLiteral("move"),
+                          refused.join(QStringLiteral("; "))),
+                 QStringLiteral("warning"));
         if (!renamed.isEmpty())
             _log(QStringLiteral("Files given a distinct name so that none was overwritten: %1")
                      .arg(renamed.join(QStringLiteral("; "))),

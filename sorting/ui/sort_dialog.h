@@ -109,7 +109,8 @@ public slots:
     void _on_tree_changed();
     void _do_transfer();
     void _on_transfer_progress(int index, int total, const QString& file_name);
-    void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed);
+    void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
+                           const QStringList& refused = {});
 
     void _refresh_preview();
     void _populate_template_tree();

@@ -3,6 +3,7 @@
 #include "loudness/clip_resolution.h"
 
 #include "testlib/stand_in_session.h"
+#include "timeline/edl_parser.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,25 @@ TEST(ClipResolution, ExamplesAsOneTable)
          },
          {},
          {{"Dx_04", "Dialog", {"Dx_04.L.wav", "Dx_04.R.wav"}, 4800}}},
+        {"a recording of the same name in another folder is not a channel of the clip",
+         [](test::StandInSession& s) {
+             const auto a = s.add_file("Audio Files/Dx_04.wav");
+             const auto b = s.add_file("Imported/Dx_04.wav");
+             s.add_track({"DX", "Mono", true, {{"Dx_04", 0, 4800, {a}}}});
+             s.add_track({"Alt", "Mono", true, {{"Dx_04 alt", 0, 4800, {b}}}});
+         },
+         {},
+         {{"Dx_04", "DX", {"Dx_04.wav"}, 0}, {"Dx_04 alt", "Alt", {"Dx_04.wav"}, 0}}},
+        {"channel files beside a plain file of their stem: each clip keeps its own",
+         [](test::StandInSession& s) {
+             const auto l = s.add_file("Audio Files/Amb.L.wav");
+             const auto r = s.add_file("Audio Files/Amb.R.wav");
+             const auto m = s.add_file("Audio Files/Amb.wav");
+             s.add_track({"Amb", "Stereo", true, {{"Amb", 0, 4800, {l, r}}}});
+             s.add_track({"FX", "Mono", true, {{"Room", 0, 4800, {m}}}});
+         },
+         {},
+         {{"Amb", "Amb", {"Amb.L.wav", "Amb.R.wav"}, 0}, {"Room", "FX", {"Amb.wav"}, 0}}},
         {"the same clip twice on a track and once more on another: its first appearance",
          [](test::StandInSession& s) {
              const auto f = s.add_file("Audio Files/Fx_01.wav");
@@ -106,6 +126,18 @@ TEST(ClipResolution, ExamplesAsOneTable)
             EXPECT_EQ(file_names(entry.paths), e.files);
             EXPECT_EQ(entry.start, e.start);
             for (const auto& p : entry.paths) EXPECT_TRUE(fs::path(p).is_absolute()) << p;
+        }
+        // The sort resolves the same clips to the same files.
+        if (!c.fails) {
+            const ClipData clip_data = parse_edl(tmp.path("session_info_mql.txt"));
+            const ResolvedMap sorted = _build_resolved_map(clip_data, enumerate_session_media(client),
+                                                           ScanClock::now()).resolved;
+            ASSERT_EQ(sorted.size(), r.clips.size());
+            for (const auto& [display, entry] : r.clips) {
+                const auto* paths = sorted.find(display);
+                ASSERT_NE(paths, nullptr) << display;
+                EXPECT_EQ(*paths, entry.paths) << display;
+            }
         }
     }
 }

@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,7 +234,10 @@ TEST(Transfer, PathsStayInsideTheRoot)
     TempDir outside;
     const std::string a = f.file("a.wav", "A");
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"../escape", "escape"}, {"/abs/dir", "abs/dir"}, {"..\\..\\win", "win"}, {"C:\\x", "x"}, {"..", ""},
+        {"../escape", "escape"}, {"/abs/dir", "abs/dir"}, {"..", ""},
+        // Drive prefixes and "\\" as a separator are Windows' alone; elsewhere they are parts of a name.
+        {"..\\..\\win", platform::WINDOWS_PATHS ? "win" : "..\\..\\win"},
+        {"C:\\x", platform::WINDOWS_PATHS ? "x" : "C:\\x"},
     };
     for (const auto& [sub, inside] : cases) {
         const TransferReport r = transfer_files({{sub, {a}}}, f.dest.root(), true, ConflictPolicy::Overwrite);
@@ -266,6 +271,156 @@ TEST(Transfer, MissingSourceIsReportedAndTheRunGoesOn)
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].rfind("gone.wav: No such file or directory", 0), 0u) << r.errors[0];
     EXPECT_EQ(read_file(f.out("b.wav")), "B");
+}
+
+// Plans that once lost or misplaced a recording. Each runs against fresh folders:
+// afterwards every original recording still exists byte for byte (in the source
+// folder or the destination), nothing lies above the destination root, no
+// temporary file is left, and the result lists what the case says.
+struct PlanCase {
+    const char* what;
+    bool copy;
+    // Makes the files; returns the plan. `root` is the destination root.
+    std::function<SortPlan(Fixture& f, const fs::path& root)> setup;
+    // Paths relative to the destination root and what they hold afterwards (ABSENT: nothing).
+    std::vector<std::pair<std::string, std::string>> expect;
+    std::vector<std::string> renamed = {};
+    std::vector<std::string> refused_prefixes = {};
+};
+const std::string ABSENT = "<absent>";
+
+// Contents of every regular file below `dir` (links not followed), by path.
+std::map<std::string, std::string> contents_below(const fs::path& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && !e.is_symlink()) out[e.path().string()] = read_file(e.path());
+    return out;
+}
+
+std::string at(const fs::path& root, const std::string& rel) { return (root / rel).string(); }
+
+TEST(Transfer, PlansKeepEveryRecording)
+{
+    const std::vector<PlanCase> cases = {
+        {"move: a destination that is a source still to be sorted waits for it to leave", false,
+         [](Fixture&, const fs::path& root) {
+             write_file(root / "DX/a.wav", "dialogue take");
+             write_file(root / "MX/a.wav", "music take");
+             return SortPlan{{"DX", {at(root, "MX/a.wav")}}, {"Other", {at(root, "DX/a.wav")}}};
+         },
+         {{"DX/a.wav", "music take"}, {"Other/a.wav", "dialogue take"}, {"MX/a.wav", ABSENT}}},
+        {"copy: a source of the plan is never written over", true,
+         [](Fixture&, const fs::path& root) {
+             write_file(root / "DX/a.wav", "dialogue take");
+             write_file(root / "MX/a.wav", "music take");
+             return SortPlan{{"DX", {at(root, "MX/a.wav")}}, {"Other", {at(root, "DX/a.wav")}}};
+         },
+         {{"DX/a.wav", "dialogue take"}, {"DX/a (2).wav", "music take"}, {"Other/a.wav", "dialogue take"},
+          {"MX/a.wav", "music take"}},
+         {"a.wav \u2192 a (2).wav"}},
+        {"move: two files swapping places", false,
+         [](Fixture&, const fs::path& root) {
+             write_file(root / "A/x.wav", "one");
+             write_file(root / "B/x.wav", "two");
+             return SortPlan{{"A", {at(root, "B/x.wav")}}, {"B", {at(root, "A/x.wav")}}};
+         },
+         {{"A/x.wav", "two"}, {"B/x.wav", "one"}}},
+        {"move: a re-sort into the folders the files are in already", false,
+         [](Fixture&, const fs::path& root) {
+             write_file(root / "DX/a.wav", "dialogue take");
+             write_file(root / "b.wav", "room tone");
+             return SortPlan{{"DX", {at(root, "DX/a.wav")}}, {".", {at(root, "b.wav")}}};
+         },
+         {{"DX/a.wav", "dialogue take"}, {"b.wav", "room tone"}}},
+        {"copy: a re-sort into the folders the files are in already", true,
+         [](Fixture&, const fs::path& root) {
+             write_file(root / "DX/a.wav", "dialogue take");
+             return SortPlan{{"DX", {at(root, "DX/a.wav")}}};
+         },
+         {{"DX/a.wav", "dialogue take"}}},
+        {"copy: a link to a folder inside the root is the same folder", true,
+         [](Fixture& f, const fs::path& root) {
+             fs::create_directories(root / "DX");
+             fs::create_directory_symlink("DX", root / "Dialogue");
+             return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
+         },
+         {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
+         {"a.wav \u2192 a (2).wav"}},
+        {"move: a link to a folder inside the root is the same folder", false,
+         [](Fixture& f, const fs::path& root) {
+             fs::create_directories(root / "DX");
+             fs::create_directory_symlink("DX", root / "Dialogue");
+             return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
+         },
+         {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
+         {"a.wav \u2192 a (2).wav"}},
+        {"a NUL in a folder name cannot cut it short", true,
+         [](Fixture& f, const fs::path&) {
+             return SortPlan{{std::string("..\0x", 4) + "/" + std::string("..\0", 3), {f.file("a.wav", "A")}}};
+         },
+         {{".._x/.._/a.wav", "A"}}},
+        {"drive-like values are plain names here", true,
+         [](Fixture& f, const fs::path&) {
+             return SortPlan{{"S:01", {f.file("s/a.wav", "from S")}},
+                             {"E:01", {f.file("e/a.wav", "from E")}},
+                             {"X:Men", {f.file("x/a.wav", "from X")}}};
+         },
+         {{"S:01/a.wav", "from S"}, {"E:01/a.wav", "from E"}, {"X:Men/a.wav", "from X"}}},
+        {"move: a linked source is left in place", false,
+         [](Fixture& f, const fs::path&) {
+             f.file("real/take.wav", "take");
+             fs::create_symlink("real/take.wav", f.src.root_path() / "link.wav");
+             return SortPlan{{"D", {f.src.path("link.wav"), f.file("other.wav", "other")}}};
+         },
+         {{"D/link.wav", ABSENT}, {"D/other.wav", "other"}},
+         {},
+         {"link.wav: not moved: it is a symbolic link"}},
+        {"copy: a linked source copies the recording", true,
+         [](Fixture& f, const fs::path&) {
+             f.file("real/take.wav", "take");
+             fs::create_symlink("real/take.wav", f.src.root_path() / "link.wav");
+             return SortPlan{{"D", {f.src.path("link.wav")}}};
+         },
+         {{"D/link.wav", "take"}}},
+    };
+    for (const PlanCase& c : cases) {
+        Fixture f;
+        const fs::path root = f.dest.root_path() / "in" / "root";
+        fs::create_directories(root);
+        const SortPlan plan = c.setup(f, root);
+        std::vector<std::string> originals;
+        for (const fs::path& dir : {f.src.root_path(), f.dest.root_path()})
+            for (const auto& [path, bytes] : contents_below(dir)) originals.push_back(bytes);
+
+        const TransferReport r =
+            transfer_files(plan, root.string(), c.copy, ConflictPolicy::Overwrite);
+
+        EXPECT_TRUE(r.errors.empty()) << c.what << ": " << (r.errors.empty() ? "" : r.errors.front());
+        EXPECT_TRUE(r.skipped.empty()) << c.what;
+        EXPECT_EQ(r.renamed, c.renamed) << c.what;
+        ASSERT_EQ(r.refused.size(), c.refused_prefixes.size()) << c.what;
+        for (std::size_t i = 0; i < r.refused.size(); ++i)
+            EXPECT_EQ(r.refused[i].rfind(c.refused_prefixes[i], 0), 0u) << c.what << ": " << r.refused[i];
+        for (const auto& [rel, bytes] : c.expect) {
+            if (bytes == ABSENT) EXPECT_FALSE(fs::exists(fs::symlink_status(root / rel))) << c.what << ": " << rel;
+            else EXPECT_EQ(read_file(root / rel), bytes) << c.what << ": " << rel;
+        }
+        std::vector<std::string> after;
+        for (const fs::path& dir : {f.src.root_path(), f.dest.root_path()})
+            for (const auto& [path, bytes] : contents_below(dir)) {
+                after.push_back(bytes);
+                EXPECT_EQ(path.find(".part-"), std::string::npos) << c.what << ": " << path;
+                EXPECT_EQ(path.find(".moving-"), std::string::npos) << c.what << ": " << path;
+            }
+        for (const std::string& bytes : originals)
+            EXPECT_NE(std::find(after.begin(), after.end(), bytes), after.end()) << c.what << ": lost \"" << bytes << "\"";
+        // Nothing above the root.
+        const std::vector<std::string> all = listing(f.dest.root_path());
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& p) { return p.rfind("in/root", 0) != 0; }),
+                  1)
+            << c.what;  // only "in" itself
+    }
 }
 
 TEST(TransferWorker, ReportsProgressAndFinishesOnceOnItsThread)

@@ -136,9 +136,16 @@ TEST(ChipPreview, RootBucketPlannedFoldersBesideItAndNesting)
 TEST(ChipPreview, HostileValuesStayInsideTheRoot)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"../../etc", "etc"},        {"/abs/x", "abs" + S + "x"}, {"..\\..\\win", "win"},
-        {"C:\\Windows", "Windows"},  {"a/./b//c", "a" + S + "b" + S + "c"},
+        {"../../etc", "etc"},        {"/abs/x", "abs" + S + "x"}, {"a/./b//c", "a" + S + "b" + S + "c"},
         {"..", ""},                  {".", ""},                   {"x/../../y", "x" + S + "y"},
+        // Control characters are replaced before anything else: a NUL cannot cut ".." out of a name.
+        {std::string("..\0x", 4), ".._x"}, {std::string("..\0", 3) + "/..\x1f", ".._" + S + ".._"},
+        {"a\x7f/\tb", "a_" + S + "_b"},
+        // Drive prefixes and "\\" as a separator are Windows' alone; "S:01" and "E:01" stay apart elsewhere.
+        {"..\\..\\win", platform::WINDOWS_PATHS ? "win" : "..\\..\\win"},
+        {"C:\\Windows", platform::WINDOWS_PATHS ? "Windows" : "C:\\Windows"},
+        {"X:Men", platform::WINDOWS_PATHS ? "Men" : "X:Men"},
+        {"S:01/E:01", platform::WINDOWS_PATHS ? "01" + S + "01" : "S:01/E:01"},
     };
     test::TempDir dir;
     for (const auto& [value, safe] : cases) {

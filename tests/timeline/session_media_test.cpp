@@ -2,6 +2,8 @@
 // the clip lookup order and the resolved map, and the two requests on the wire.
 #include "timeline/session_media.h"
 
+#include "base/platform/file_system.h"
+
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 
@@ -20,7 +22,9 @@ TEST(StemKey, DropsFolderLastExtensionAndOneChannelSuffix)
         {"/s/Amb_R.aif", "Amb"},
         {"/s/.wav", ".wav"},            // only a leading dot: no extension
         {"/s/..wav", "..wav"},
-        {"C:\\Media\\Boom.R.wav", "Boom"},  // either separator ends a component
+        // Either separator ends a component on Windows only; elsewhere "\\" is part of a name.
+        {"C:\\Media\\Boom.R.wav", platform::WINDOWS_PATHS ? "Boom" : "C:\\Media\\Boom"},
+        {"/s/Dx\\04.wav", platform::WINDOWS_PATHS ? "04" : "Dx\\04"},
         {"/s/Take.01.wav", "Take.01"},
         {"/s/Boom_01.ls.wav", "Boom_01.ls"},  // suffixes are case-sensitive
         {"/s/NoExt", "NoExt"},
@@ -81,6 +85,20 @@ TEST(ResolvedMap, ExamplesAsOneTable)
          {loc("f1", "/s/first.wav"), loc("f2", "/s/second.wav")}, {clip("Amb", "f1"), clip("Amb_L", "f2")},
          clips_of({{"A", {"Amb"}}, {"B", {"Amb_L"}}}),
          {{"Amb", {"/s/first.wav"}}}},
+        {"channel files widen within their folder only",
+         {loc("f1", "/s/A/Dx_05.L.wav"), loc("f2", "/s/B/Dx_05.R.wav"), loc("f3", "/s/A/Dx_05.R.wav")},
+         ojson::array(),
+         clips_of({{"Boom", {"Dx_05"}}}),
+         {{"Dx_05", {"/s/A/Dx_05.L.wav", "/s/A/Dx_05.R.wav"}}}},
+        {"two recordings of one name in two folders are not one clip",
+         {loc("f1", "/s/Audio Files/Dx_04.wav"), loc("f2", "/s/Imported/Dx_04.wav")}, ojson::array(),
+         clips_of({{"DX", {"Dx_04"}}}),
+         {{"Dx_04", {"/s/Audio Files/Dx_04.wav"}}}},
+        {"a plain file does not join the channel files of its stem, nor they it",
+         {loc("f1", "/s/Amb.L.wav"), loc("f2", "/s/Amb.R.wav"), loc("f3", "/s/Amb.wav"), loc("f4", "/s/Room.wav")},
+         {clip("Amb.L", "f1"), clip("Amb.R", "f2"), clip("Bed", "f3")},
+         clips_of({{"Amb", {"Amb", "Bed"}}}),
+         {{"Amb", {"/s/Amb.L.wav", "/s/Amb.R.wav"}}, {"Bed", {"/s/Amb.wav"}}}},
         {"a clip entry whose file is not on the timeline adds nothing",
          {loc("f1", "/s/Other.wav")}, {clip("Ghost", "f9")},
          clips_of({{"A", {"Ghost"}}}),
