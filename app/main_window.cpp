@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -143,6 +144,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
 
     pt_status_label_ = new QLabel(QString::fromUtf8(PT_STATUS_CONNECTING), left_panel_);
     pt_status_label_->setObjectName(QStringLiteral("pt_status_label"));
+    pt_status_label_->setAccessibleDescription(QStringLiteral("Pro Tools connection"));
     pt_status_label_->setAlignment(Qt::AlignCenter);
     pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(PT_COLOUR_WAIT));
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
@@ -177,7 +179,7 @@ void MainWindow::_build_menu()
     copy_diag_action_->setMenuRole(QAction::ApplicationSpecificRole);
     connect(copy_diag_action_, &QAction::triggered, this, &MainWindow::copy_diagnostics_to_clipboard);
 
-    show_diag_action_ = menu->addAction(QStringLiteral("Show Diagnostics Log in Finder"));
+    show_diag_action_ = menu->addAction(QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
     show_diag_action_->setMenuRole(QAction::ApplicationSpecificRole);
     connect(show_diag_action_, &QAction::triggered, this, &MainWindow::show_diagnostics_log);
 }
@@ -201,7 +203,13 @@ void MainWindow::show_diagnostics_log()
         prompter_->information(QStringLiteral("Diagnostics"), QStringLiteral("Nothing has been logged yet."));
         return;
     }
-    _reveal_in_file_manager(path);
+    if (!_reveal_in_file_manager(path)) {
+        _log(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
+             QStringLiteral("warning"));
+        prompter_->warning(QStringLiteral("Diagnostics"),
+                           QStringLiteral("The %1 could not be opened. The diagnostics log is here:\n%2")
+                               .arg(file_manager_name(), QDir::toNativeSeparators(path)));
+    }
 }
 
 void MainWindow::_show_about()

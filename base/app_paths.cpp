@@ -127,19 +127,30 @@ QString ffmpeg_path()
     return {};
 }
 
-void _reveal_in_file_manager(const QString& path)
+bool _reveal_in_file_manager(const QString& path)
 {
 #if defined(Q_OS_WIN)
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     QProcess proc;
     proc.setProgram(QStringLiteral("explorer"));
     proc.setNativeArguments(QStringLiteral("/select,\"") + native + QLatin1Char('"'));
-    proc.startDetached();
+    return proc.startDetached();
 #elif defined(Q_OS_MACOS)
-    QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), path});
+    return QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), path});
 #else
     const QString folder = QFileInfo(path).absolutePath();
-    QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+#endif
+}
+
+QString file_manager_name()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Explorer");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Finder");
+#else
+    return QStringLiteral("File Manager");
 #endif
 }
 

@@ -27,7 +27,10 @@ QString app_data_path(const QString& file_name);
 QString ffmpeg_path();
 // Shows `path` in the platform's file manager without waiting for it (Linux:
 // xdg-open on the file's folder, started directly, never through a shell).
-// A failure to start it is ignored.
-void _reveal_in_file_manager(const QString& path);
+// False when the file manager could not be started.
+bool _reveal_in_file_manager(const QString& path);
+// What the platform's file manager is called in menus: "Finder" on macOS,
+// "Explorer" on Windows, "File Manager" elsewhere.
+QString file_manager_name();
 
 } // namespace mql

@@ -1,5 +1,7 @@
 #include "loudness/channel_roles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace mql {
@@ -22,9 +24,58 @@ const OrderedMap<std::string, std::vector<std::string>> INTERLEAVE_ORDERS = {
     {"7.1_smpte", {"L", "R", "C", "LFE", "Lss", "Rss", "Ls", "Rs"}},
 };
 
+namespace {
+
+bool same_without_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string numbered(std::size_t index) { return "Ch" + std::to_string(index + 1); }
+
+} // namespace
+
 ChannelRole channel_role(const std::string& role) {
     if (const auto* r = CHANNEL_ROLES.find(role)) return *r;
+    for (const auto& [name, r] : CHANNEL_ROLES)
+        if (same_without_case(name, role)) return r;
     return ChannelRole{true, 1.0};
+}
+
+std::optional<std::string> channel_suffix_of_file(const std::string& filename) {
+    std::string base = std::filesystem::path(filename).filename().string();
+    const auto ext = base.rfind('.');
+    if (ext != std::string::npos && ext > 0) base = base.substr(0, ext);
+    const auto cut = base.find_last_of("._");
+    if (cut == std::string::npos || cut == 0) return std::nullopt;
+    const std::string token = base.substr(cut + 1);
+    for (const auto& [name, role] : CHANNEL_ROLES) {
+        (void)role;
+        if (same_without_case(name, token)) return token;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> clip_channel_labels(const std::vector<std::string>& paths, int first_file_channels) {
+    std::vector<std::string> labels;
+    if (paths.size() > 1) {
+        for (std::size_t i = 0; i < paths.size(); ++i) labels.push_back(channel_suffix_of_file(paths[i]).value_or(numbered(i)));
+        return labels;
+    }
+    const std::size_t channels = static_cast<std::size_t>(std::max(first_file_channels, 0));
+    const std::optional<std::string> suffix = paths.empty() ? std::nullopt : channel_suffix_of_file(paths[0]);
+    const std::vector<std::string>* order = nullptr;
+    if (channels == 2) order = INTERLEAVE_ORDERS.find("stereo");
+    else if (channels == 6) order = INTERLEAVE_ORDERS.find("5.1_smpte");
+    for (std::size_t c = 0; c < channels; ++c) {
+        if (c == 0 && suffix) labels.push_back(*suffix);
+        else if (suffix) labels.push_back(numbered(c));
+        else if (channels == 1) labels.push_back("Mono");
+        else if (order) labels.push_back((*order)[c]);
+        else labels.push_back(numbered(c));
+    }
+    return labels;
 }
 
 std::optional<std::string> _parse_channel_suffix(const std::string& filename) {

@@ -19,7 +19,8 @@ extern const OrderedMap<std::string, ChannelRole> CHANNEL_ROLES;
 // Roles of the channels of an interleaved file by position (_INTERLEAVE_ORDERS).
 extern const OrderedMap<std::string, std::vector<std::string>> INTERLEAVE_ORDERS;
 
-// Role of a channel; a role outside the table is classified with weight 1.0.
+// Role of a channel, found in the table without regard to case ("Lfe" is
+// LFE); a role outside the table is classified with weight 1.0.
 ChannelRole channel_role(const std::string& role);
 
 // Role from a file name: the part after the last "." of the name without its
@@ -36,5 +37,24 @@ std::optional<std::vector<std::string>> channel_roles_of_file(
 
 // Role of one file of a per-channel set: the role in its name, or "L".
 std::string channel_role_of_channel_file(const std::string& filename);
+
+// The channel suffix of a file's name as written: the part of the name without
+// its extension after the last "." or "_", when it names a role of
+// CHANNEL_ROLES without regard to case ("Mix_Ls.wav" gives "Ls", "Mix.Lfe.wav"
+// gives "Lfe"); nullopt when the name carries none.
+std::optional<std::string> channel_suffix_of_file(const std::string& filename);
+
+// The label of every channel of a clip, one per channel of a single file or
+// one per file of a per-channel set (in the order of `paths`). Every report
+// shows these (PDF, CSV, table) and the dialogue-gated loudness names its
+// channels by them, so a channel reads the same everywhere:
+// - a per-channel file: its suffix as written ("Ls", "LFE"), else "Ch{n}"
+//   with n its place in the set counting from 1;
+// - a single file whose name carries a suffix: that suffix for its first
+//   channel (the one the name describes), "Ch{n}" for the others;
+// - a mono file: "Mono";
+// - a stereo or six-channel file: its default interleave order (L R, or
+//   L R C LFE Ls Rs); any other file: "Ch1" to "Ch{channels}".
+std::vector<std::string> clip_channel_labels(const std::vector<std::string>& paths, int first_file_channels);
 
 } // namespace mql

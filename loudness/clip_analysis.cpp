@@ -9,7 +9,6 @@
 #include "loudness/leqm.h"
 #include "loudness/sample_meters.h"
 #include "loudness/timecode.h"
-#include "timeline/channel_names.h"
 
 #include <algorithm>
 #include <exception>
@@ -21,13 +20,6 @@ namespace mql {
 namespace {
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-// File name without its last extension.
-std::string stem_of(const std::string& path) {
-    const std::string b = base_name(path);
-    const auto dot = b.rfind('.');
-    return dot == std::string::npos || dot == 0 ? b : b.substr(0, dot);
-}
 
 // The FFmpeg child has ended without a measurement: our own work stops early.
 struct Aborted {};
@@ -57,17 +49,20 @@ struct GateChannels {
 
 std::optional<GateChannels> gate_channels(const std::vector<std::string>& paths,
                                           const std::vector<std::unique_ptr<SndReader>>& readers) {
+    // The channels are named by their labels, as the reports name them.
     GateChannels g;
     if (readers.size() == 1) {
-        auto roles = channel_roles_of_file(paths[0], readers[0]->channels());
-        if (!roles) return std::nullopt;
-        g.roles = std::move(*roles);
+        const int channels = readers[0]->channels();
+        std::vector<std::string> labels = clip_channel_labels(paths, channels);
+        if (channel_suffix_of_file(paths[0])) labels.resize(1);  // the name describes its first channel
+        else if (channels != 1 && channels != 2 && channels != 6) return std::nullopt;  // no known layout
+        g.roles = std::move(labels);
         for (std::size_t c = 0; c < g.roles.size(); ++c) g.source.push_back(c);
         g.lengths.assign(g.roles.size(), readers[0]->frames());
         return g;
     }
+    g.roles = clip_channel_labels(paths, readers[0]->channels());
     for (std::size_t i = 0; i < readers.size(); ++i) {
-        g.roles.push_back(channel_role_of_channel_file(paths[i]));
         g.source.push_back(i);
         g.lengths.push_back(readers[i]->frames());
     }
@@ -93,13 +88,8 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
 
     // Peaks: per channel of the one file, or per file.
     PeakMeter peaks(single ? first_channels : nfiles);
-    if (single) {
-        out.channels = first.channels();
-        for (int c = 0; c < first.channels(); ++c) out.ch_labels.push_back("Ch" + std::to_string(c + 1));
-    } else {
-        out.channels = static_cast<int>(nfiles);
-        for (const auto& p : paths) out.ch_labels.push_back(channel_label_for_stem(stem_of(p)));
-    }
+    out.channels = single ? first.channels() : static_cast<int>(nfiles);
+    out.ch_labels = clip_channel_labels(paths, first.channels());
 
     // The mix runs over the shortest file.
     std::int64_t mix_len = first.frames();
@@ -253,6 +243,7 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.track = track;
     r.file = filepaths.size() == 1 ? filepaths[0]
                                    : base_name(filepaths[0]) + " (+" + std::to_string(filepaths.size() - 1) + " ch files)";
+    r.files = filepaths;
     r.duration = m.sample_rate > 0 ? static_cast<double>(m.first_frames) / m.sample_rate : NaN;
     r.sample_rate = m.sample_rate;
     r.channels = m.channels;

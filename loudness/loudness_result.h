@@ -20,6 +20,7 @@ struct LoudnessResult {
     std::string name;   // clip display name
     std::string track;
     std::string file;   // full path, or "{name} (+{count} ch files)" for per-channel sets
+    std::vector<std::string> files; // every file of the clip (all channel files), full paths
 
     double duration = NaN;     // seconds, first file
     int sample_rate = 0;       // Hz, first file
@@ -58,9 +59,9 @@ struct LoudnessResult {
     }
 };
 
-// Every field of the record as a JSON object, in declaration order; NaN becomes
-// null and absent optional fields are left out. Error records give exactly
-// name, track, file and error.
+// Every field of the record as a JSON object, in declaration order (`files`
+// left out: `file` names them); NaN becomes null and absent optional fields
+// are left out. Error records give exactly name, track, file and error.
 nlohmann::ordered_json loudness_result_to_json(const LoudnessResult& r);
 
 // The dialnorm of an integrated loudness: the nearest integer, ties to even

@@ -79,6 +79,7 @@ void LoudnessWorker::run() {
                                                 job.entry.paths.empty() ? std::string() : job.entry.paths.front(),
                                                 "Unknown failure");
         }
+        if (record.is_error()) record.files = job.entry.paths;
         {
             std::lock_guard<std::mutex> lock(count_lock_);
             ++done_;

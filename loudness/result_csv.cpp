@@ -1,20 +1,15 @@
 #include "loudness/result_csv.h"
 
+#include "base/number_format.h"
 #include "loudness/standards.h"
 
-#include <charconv>
 #include <cmath>
 #include <sstream>
-#include <system_error>
+#include <string_view>
 
 namespace mql {
 
-std::string csv_number(double v) {
-    if (!std::isfinite(v)) return "";
-    char buf[64];
-    const auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string();
-}
+std::string csv_number(double v) { return format_decimal(v, CSV_DECIMALS); }
 
 std::string csv_field(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -24,6 +19,21 @@ std::string csv_field(const std::string& s) {
         q += c;
     }
     return q + "\"";
+}
+
+std::string csv_text(const std::string& s) {
+    // A spreadsheet reads a cell beginning with one of these as a formula; the
+    // apostrophe makes it text again. Numbers are written by csv_number only.
+    if (!s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos)
+        return csv_field("'" + s);
+    return csv_field(s);
+}
+
+std::string csv_files(const LoudnessResult& r) {
+    if (r.files.empty()) return r.file;
+    std::string joined;
+    for (const std::string& f : r.files) joined += (joined.empty() ? "" : ";") + f;
+    return joined;
 }
 
 std::string verdict_text(const std::optional<bool>& verdict) {
@@ -38,9 +48,9 @@ std::string loudness_results_csv(const std::vector<LoudnessResult>& results, con
     for (const auto& s : standards) out << "," << csv_field(_standard_short_code(s));
     out << "\r\n";
     for (const auto& r : results) {
-        out << csv_field(r.name) << "," << csv_field(r.track) << "," << csv_field(r.file) << ",";
+        out << csv_text(r.name) << "," << csv_text(r.track) << "," << csv_text(csv_files(r)) << ",";
         if (r.is_error()) {
-            out << std::string(17, ',') << csv_field(*r.error) << std::string(standards.size(), ',') << "\r\n";
+            out << std::string(17, ',') << csv_text(*r.error) << std::string(standards.size(), ',') << "\r\n";
             continue;
         }
         std::string peaks;
@@ -50,10 +60,10 @@ std::string loudness_results_csv(const std::vector<LoudnessResult>& results, con
         }
         out << csv_number(r.duration) << "," << r.sample_rate << "," << r.channels << "," << r.bit_depth << ","
             << csv_number(r.lufs) << "," << csv_number(r.lra) << "," << csv_number(r.true_peak) << ","
-            << csv_number(r.leqm) << "," << csv_number(r.peak_time) << "," << csv_field(r.start_tc) << ","
-            << r.clip_count << "," << csv_field(peaks) << "," << (r.dialnorm ? std::to_string(*r.dialnorm) : "")
+            << csv_number(r.leqm) << "," << csv_number(r.peak_time) << "," << csv_text(r.start_tc) << ","
+            << r.clip_count << "," << csv_text(peaks) << "," << (r.dialnorm ? std::to_string(*r.dialnorm) : "")
             << "," << (r.bwf_time_ref ? std::to_string(*r.bwf_time_ref) : "") << "," << csv_number(r.fps) << ","
-            << csv_number(r.dialog_lufs) << "," << csv_field(r.dialog_info) << ",";
+            << csv_number(r.dialog_lufs) << "," << csv_text(r.dialog_info) << ",";
         for (const auto& s : standards) out << "," << verdict_text(_passes_standard(r, DELIVERY_STANDARDS.at(s)));
         out << "\r\n";
     }

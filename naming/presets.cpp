@@ -4,8 +4,15 @@
 #include "base/atomic_file.h"
 #include "naming/custom_fields.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace mql {
 
@@ -22,6 +29,81 @@ const char* type_name(const preset_json& j)
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Why the JSON text would be too costly to build, found on the bytes (strings
+// skipped) before anything is built: nesting deeper than MAX_PRESET_NESTING
+// would exhaust the stack when the tree is copied or written, and an object
+// with more than MAX_PRESET_MEMBERS entries takes time that grows with the
+// square of its size (each key is looked up among the earlier ones).
+std::optional<std::string> too_costly(const QByteArray& bytes)
+{
+    struct Open {
+        bool object;
+        int members;
+    };
+    std::vector<Open> open;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            if (!open.empty() && open.back().object && open.back().members == 0) open.back().members = 1;
+            break;
+        case '{':
+        case '[':
+            if (static_cast<int>(open.size()) >= MAX_PRESET_NESTING)
+                return "the file nests its contents more than " + std::to_string(MAX_PRESET_NESTING) + " levels deep";
+            open.push_back({c == '{', 0});
+            break;
+        case '}':
+        case ']':
+            if (!open.empty()) open.pop_back();
+            break;
+        case ',':
+            if (!open.empty() && open.back().object && ++open.back().members > MAX_PRESET_MEMBERS)
+                return "the file holds an object of more than " + std::to_string(MAX_PRESET_MEMBERS) + " entries";
+            break;
+        default: break;
+        }
+    }
+    return std::nullopt;
+}
+
+// A preset document: parsed when it nests no deeper than allowed, else an error text.
+std::optional<preset_json> parse_preset_document(const QByteArray& bytes, std::string& error)
+{
+    if (std::optional<std::string> why = too_costly(bytes)) {
+        error = std::move(*why);
+        return std::nullopt;
+    }
+    try {
+        return preset_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const preset_json::exception& e) {
+        std::string text = e.what();
+        // "[json.exception.parse_error.101] parse error at line 3, ...": keep the part a user reads.
+        if (const auto close = text.find("] "); text.starts_with("[json.exception") && close != std::string::npos)
+            text.erase(0, close + 2);
+        error = text;
+        return std::nullopt;
+    }
+}
+
+preset_json known_keys(const preset_json& entry, std::initializer_list<const char*> keys)
+{
+    if (!entry.is_object()) return entry;
+    preset_json out = preset_json::object();
+    for (const auto& [key, value] : entry.items())
+        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end())
+            out[key] = value;
+    return out;
+}
 
 // Reads records field by field; the first problem stops it.
 class RecordReader {
@@ -178,18 +260,66 @@ std::string presets_to_text(const PresetMap& presets)
     return doc.dump(2, ' ', /*ensure_ascii=*/true, preset_json::error_handler_t::replace);
 }
 
-PresetMap load_preset_file(const QString& path)
+preset_json known_preset_keys(const preset_json& record)
 {
-    PresetMap presets;
+    static const std::initializer_list<const char*> custom_keys = {"name", "color", "value"};
+    static const std::initializer_list<const char*> iterator_keys = {"name",   "color", "prefix",
+                                                                     "format", "start", "per_track"};
+    preset_json out = known_keys(record, {"active", "inactive", "custom", "iterators"});
+    if (!out.is_object()) return out;
+    for (const auto& [key, fields] : {std::pair{"custom", custom_keys}, std::pair{"iterators", iterator_keys}}) {
+        const auto it = out.find(key);
+        if (it == out.end() || !it->is_object()) continue;
+        for (auto& [id, entry] : it->items()) entry = known_keys(entry, fields);
+    }
+    return out;
+}
+
+PresetFileRead read_preset_file(const QString& path)
+{
+    PresetFileRead out;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return presets;
+    if (!file.exists()) return out;
+    const auto unreadable = [&out](std::string problem) {
+        out.unreadable = true;
+        out.problem = std::move(problem);
+        out.presets.clear();
+        return out;
+    };
+    if (!file.open(QIODevice::ReadOnly)) return unreadable(file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return unreadable(file.errorString().toStdString());
     file.close();
-    const preset_json doc = preset_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                               /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return presets;
-    for (const auto& [name, record] : doc.items()) presets.insert_or_assign(name, record);
-    return presets;
+    std::string error;
+    const std::optional<preset_json> doc = parse_preset_document(bytes, error);
+    if (!doc) return unreadable(error);
+    if (!doc->is_object()) return unreadable(std::string("the file holds ") + type_name(*doc) + ", not an object of presets");
+    for (const auto& [name, record] : doc->items()) out.presets.insert_or_assign(name, known_preset_keys(record));
+    return out;
+}
+
+PresetMap load_preset_file(const QString& path) { return read_preset_file(path).presets; }
+
+PresetChangeStart start_preset_change(const QString& path)
+{
+    PresetChangeStart start;
+    PresetFileRead read = read_preset_file(path);
+    if (!read.unreadable) {
+        start.presets = std::move(read.presets);
+        return start;
+    }
+    start.problem = read.problem;
+    const QString stem = path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside); ++n) aside = stem + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside)) {
+        start.error = "could not set the unreadable presets file " + path.toStdString() + " aside as "
+                      + aside.toStdString() + "; it is left as it is";
+        return start;
+    }
+    start.set_aside = aside;
+    return start;
 }
 
 std::optional<std::string> save_preset_file(const QString& path, const PresetMap& presets)
@@ -228,17 +358,9 @@ PresetImport read_preset_import(const QString& path, std::int64_t max_bytes)
         out.error = "the file is not UTF-8 text";
         return out;
     }
-    preset_json doc;
-    try {
-        doc = preset_json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const preset_json::exception& e) {
-        std::string text = e.what();
-        // "[json.exception.parse_error.101] parse error at line 3, ...": keep the part a user reads.
-        if (const auto close = text.find("] "); text.starts_with("[json.exception") && close != std::string::npos)
-            text.erase(0, close + 2);
-        out.error = text;
-        return out;
-    }
+    const std::optional<preset_json> parsed = parse_preset_document(bytes, out.error);
+    if (!parsed) return out;
+    const preset_json& doc = *parsed;
     if (!doc.is_object()) {
         out.error = std::string("the file holds ") + type_name(doc) + ", not an object of presets";
         return out;
@@ -251,7 +373,7 @@ PresetImport read_preset_import(const QString& path, std::int64_t max_bytes)
             out.presets.clear();
             return out;
         }
-        out.presets.insert_or_assign(name, record);
+        out.presets.insert_or_assign(name, known_preset_keys(record));
     }
     return out;
 }

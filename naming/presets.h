@@ -55,6 +55,11 @@ inline constexpr const char* PRESET_FILE_NAME = "presets.json";
 inline constexpr const char* PRESET_EXTENSION = ".mqlpreset";
 // Import files above this size are refused before they are parsed.
 inline constexpr std::int64_t MAX_PRESET_IMPORT_BYTES = 4 * 1024 * 1024;
+// Preset documents nest four levels deep (presets, record, fields, entry); a
+// document nested deeper than this, or with an object of more entries than
+// this, is refused before it is built.
+inline constexpr int MAX_PRESET_NESTING = 16;
+inline constexpr int MAX_PRESET_MEMBERS = 1000;
 
 // The preset file in the application data folder.
 QString preset_file_path();
@@ -69,10 +74,36 @@ preset_json preset_record_to_json(const PresetRecord& record);
 // `problem` telling what is wrong when the record cannot be used.
 std::optional<PresetRecord> parse_preset_record(const preset_json& record, std::string* problem = nullptr);
 
+// The record with only the keys a record defines, at its top level and in
+// each field entry; the values are kept as they are.
+preset_json known_preset_keys(const preset_json& record);
+
 // The preset file's text: 2-space indentation, ASCII with \u escapes, no final line break.
 std::string presets_to_text(const PresetMap& presets);
-// Reads the preset file; a missing, unreadable or malformed file gives an empty map.
+
+struct PresetFileRead {
+    PresetMap presets;     // unknown keys dropped
+    bool unreadable = false; // the file exists but cannot be read or parsed
+    std::string problem;   // why, when unreadable
+};
+// Reads the preset file. A missing file gives an empty map; so does an
+// unreadable one, marked as such.
+PresetFileRead read_preset_file(const QString& path);
+// The map of read_preset_file: empty when the file is missing or unreadable.
 PresetMap load_preset_file(const QString& path);
+
+// The presets a change (save, delete, import) starts from. A preset file that
+// exists but cannot be read is never written over: it is renamed first to
+// "presets.json.unreadable-{UTC time}" beside it (`set_aside`), and the change
+// starts from no presets. `error` when it cannot be set aside: the change must
+// not be written then.
+struct PresetChangeStart {
+    PresetMap presets;
+    std::optional<QString> set_aside;  // the new name of an unreadable file
+    std::string problem;               // why it could not be read
+    std::optional<std::string> error;
+};
+PresetChangeStart start_preset_change(const QString& path);
 // Replaces the file atomically (folder created when missing); the error text on failure.
 std::optional<std::string> save_preset_file(const QString& path, const PresetMap& presets);
 
@@ -83,8 +114,10 @@ struct PresetImport {
     bool ok() const { return error.empty(); }
 };
 // Reads an import file (an export file, or a whole preset file): at most
-// `max_bytes`, UTF-8, a JSON object of presets whose every record passes
-// parse_preset_record.
+// `max_bytes`, UTF-8, nested at most MAX_PRESET_NESTING deep with at most
+// MAX_PRESET_MEMBERS entries in any object, a JSON object of
+// presets whose every record passes parse_preset_record. Unknown keys are
+// dropped from the records.
 PresetImport read_preset_import(const QString& path, std::int64_t max_bytes = MAX_PRESET_IMPORT_BYTES);
 
 } // namespace mql

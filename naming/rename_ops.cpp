@@ -99,23 +99,46 @@ RenameRunResult apply_renames(PTSLClient& client, const std::vector<RenameRow>& 
 
 RenameRunResult undo_renames(PTSLClient& client, const UndoState& state)
 {
+    // Every entry with its place, then replayed from the last one back.
+    struct Placed {
+        const std::string* track;
+        const UndoEntry* entry;
+        bool restored = false;
+    };
+    std::vector<Placed> all;
+    for (const auto& [track, entries] : state)
+        for (const UndoEntry& entry : entries) all.push_back({&track, &entry});
+
     RenameRunResult result;
     try {
-        for (const auto& [track, entries] : state) {
-            for (const UndoEntry& entry : entries) {
-                const ojson reply = client.send_command("CId_RenameTargetClip",
-                                                        rename_body(entry.new_name, entry.raw_name));
-                if (reply.contains("_ptsl_warnings")) {
-                    result.refused.push_back(entry.new_name);
-                    continue;
-                }
-                ++result.renamed;
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            const ojson reply = client.send_command("CId_RenameTargetClip",
+                                                    rename_body(it->entry->new_name, it->entry->raw_name));
+            if (reply.contains("_ptsl_warnings")) {
+                result.refused.push_back(it->entry->new_name);
+                continue;
             }
+            it->restored = true;
+            ++result.renamed;
         }
     } catch (const std::exception& e) {
         result.error = error_text(e);
     }
+    // What is left, tracks and entries in file order; a track with nothing left
+    // is dropped.
+    for (const Placed& p : all)
+        if (!p.restored) result.undo[*p.track].push_back(*p.entry);
     return result;
+}
+
+UndoRun undo_from_file(PTSLClient& client, const QString& path, const UndoState& state)
+{
+    UndoRun run;
+    run.result = undo_renames(client, state);
+    // A finished undo leaves the file as it is (the next Apply replaces it); a
+    // stopped one that restored something leaves only what is still to do.
+    if (run.result.error && run.result.renamed > 0) run.write_error = write_undo_state(path, run.result.undo);
+    return run;
 }
 
 QString undo_state_path() { return app_data_path(QStringLiteral("undo_state.json")); }

@@ -1,5 +1,7 @@
 #include "report/pdf_flow.h"
 
+#include "base/number_format.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -37,11 +39,8 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
+// Numbers in tag attributes: cairo reads them with a "." whatever the locale.
+std::string num(double v) { return format_decimal(v, 3); }
 
 void set_source(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -743,6 +742,14 @@ std::string Document::render(LayoutResult* result, RenderTimings* timings) const
             return CAIRO_STATUS_SUCCESS;
         },
         &out, page_.width, page_.height);
+    const std::pair<cairo_pdf_metadata_t, const std::string*> entries[] = {
+        {CAIRO_PDF_METADATA_TITLE, &info_.title},
+        {CAIRO_PDF_METADATA_AUTHOR, &info_.author},
+        {CAIRO_PDF_METADATA_SUBJECT, &info_.subject},
+        {CAIRO_PDF_METADATA_CREATOR, &info_.creator},
+    };
+    for (const auto& [key, value] : entries)
+        if (!value->empty()) cairo_pdf_surface_set_metadata(surface, key, value->c_str());
     cairo_t* cr = cairo_create(surface);
     auto release = [&] {
         if (cr) cairo_destroy(cr);

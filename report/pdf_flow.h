@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -189,6 +190,14 @@ struct RenderTimings {
     double finish = 0;  // closing the document: font subsets, compression, output
 };
 
+// The document information entries of the PDF; empty entries are left out.
+struct DocumentInfo {
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string creator;
+};
+
 class Document {
 public:
     explicit Document(PageSetup page = {});
@@ -197,6 +206,7 @@ public:
     Document& operator=(const Document&) = delete;
 
     void add(Block block);
+    void set_info(DocumentInfo info) { info_ = std::move(info); }
     const PageSetup& page() const { return page_; }
 
     // The whole document as PDF bytes. Throws LayoutError. Blocks are laid
@@ -205,6 +215,7 @@ public:
 
 private:
     PageSetup page_;
+    DocumentInfo info_;
     std::vector<Block> blocks_;
 };
 

@@ -1,8 +1,10 @@
 #include "report/report_pdf.h"
 
 #include "base/atomic_file.h"
+#include "base/number_format.h"
 #include "base/version.h"
 #include "loudness/standards.h"
+#include "report/result_texts.h"
 
 #include <QDate>
 #include <QFile>
@@ -35,19 +37,14 @@ const char* const MIDDLE_DOT = "\u00b7"; // ·
 
 // A real with one decimal; "—" when not measured.
 std::string one_decimal(double v) {
-    if (!std::isfinite(v)) return DASH;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    return std::isfinite(v) ? format_decimal(v, 1) : DASH;
 }
 
-// "{m}:{ss}" of a duration in seconds; "?" when not measured.
-std::string minutes_seconds(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return "?";
-    const long long whole = static_cast<long long>(std::floor(seconds));
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld", whole / 60, whole % 60);
-    return buf;
+// One decimal with a true minus sign, for running text.
+std::string signed_text(double v) {
+    std::string s = one_decimal(v);
+    if (!s.empty() && s[0] == '-') s = "\u2212" + s.substr(1);
+    return s;
 }
 
 std::string positive_or_unknown(long long v) { return v > 0 ? std::to_string(v) : "?"; }
@@ -104,27 +101,48 @@ std::string read_png_file(const std::string& path) {
     return f.readAll().toStdString();
 }
 
+// `failure` receives why the logo could not be made, on the report's thread.
 void add_title_block(Document& doc, const std::string& session_name, const ReportOptions& o,
-                     const ReportRenderers& renderers, const Layout& l) {
+                     const ReportRenderers& renderers, const Layout& l, const std::shared_ptr<std::string>& failure) {
     std::vector<Block> lines = title_lines(session_name, o);
     const bool has_logo = !o.logo_path.empty() && QFileInfo(QString::fromStdString(o.logo_path)).isFile();
     if (!has_logo) {
         for (auto& b : lines) doc.add(std::move(b));
     } else {
-        std::string png;
-        PixelSize px;
+        ReportRenderers::Logo logo;
         try {
-            png = renderers.logo_png ? renderers.logo_png(o.logo_path) : read_png_file(o.logo_path);
-            px = png_pixel_size(png);
+            if (renderers.logo) {
+                logo = renderers.logo(o.logo_path);
+            } else {
+                std::string png = read_png_file(o.logo_path);
+                const PixelSize px = png_pixel_size(png);
+                logo = {px.width, px.height, [png = std::move(png)](int, int) { return png; }};
+            }
         } catch (const std::exception& e) {
             throw ReportError("Cannot read the logo " + o.logo_path + ": " + e.what());
         }
-        const auto [w, h] = _logo_box(px.width, px.height);
+        const auto [w, h] = _logo_box(logo.width, logo.height);
+        const auto [pw, ph] = _logo_pixels(logo.width, logo.height);
+        // Decoded and scaled on the report's thread, when the layout reaches it.
+        auto slot = std::make_shared<PendingImage>();
+        slot->set_maker([make = std::move(logo.png), pw = pw, ph = ph, failure]() -> PendingImage::Outcome {
+            try {
+                std::string png = make(pw, ph);
+                png_pixel_size(png);
+                return {true, std::move(png), {}};
+            } catch (const std::exception& e) {
+                *failure = e.what();
+            } catch (...) {
+                *failure = "unknown failure";
+            }
+            return {false, {}, "(logo unavailable)"};
+        });
         TableSpec t;
         t.col_widths = {w + 6 * MM, l.usable - (w + 6 * MM)};
         t.padding = Padding{};
         t.valign = VAlign::Top;
-        t.rows.push_back(Row{{cell(image(std::move(png), w, h)), Cell{std::move(lines), std::nullopt}}, {}, {}, {}});
+        t.rows.push_back(Row{{cell(pending_image(slot, w, h, style(8, col::FAIL))), Cell{std::move(lines), std::nullopt}},
+                             {}, {}, {}});
         doc.add(table(std::move(t)));
     }
     doc.add(spacer(8 * MM));
@@ -144,7 +162,7 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
 
     std::vector<std::string> fixed = {"LUFS I"};
     if (o.run_voxa) fixed.push_back("DG LUFS");
-    if (o.run_leqm) fixed.push_back("Leq(m)");
+    if (o.run_leqm) fixed.push_back("Leq(m) dB");
     fixed.push_back("DIALNORM");
 
     TableSpec t;
@@ -169,7 +187,9 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
     for (const auto& f : fixed) heading.cells.push_back(cell(paragraph(f, head)));
     t.rows.push_back(std::move(heading));
 
-    const TextStyle small_centre = style(7, col::ACCENT, false, Align::Centre);
+    // Every figure column alike: the unit stands in the heading, the figures in
+    // the text colour.
+    const TextStyle small_centre = style(7, col::TEXT, false, Align::Centre);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const LoudnessResult& r = results[i];
         Row row;
@@ -189,12 +209,10 @@ void add_overview(Document& doc, const std::vector<LoudnessResult>& results, con
                 else
                     row.cells.push_back(cell(paragraph(CROSS, style(8, col::FAIL, true, Align::Centre)), rgb(col::FAIL_BG)));
             }
-            row.cells.push_back(cell(paragraph(std::isfinite(r.lufs) ? one_decimal(r.lufs) + " LUFS" : DASH, small_centre)));
+            row.cells.push_back(cell(paragraph(one_decimal(r.lufs), small_centre)));
             if (o.run_voxa) row.cells.push_back(cell(paragraph(one_decimal(r.dialog_lufs), small_centre)));
-            if (o.run_leqm)
-                row.cells.push_back(cell(paragraph(std::isfinite(r.leqm) ? one_decimal(r.leqm) + " dB" : DASH, small_centre)));
-            row.cells.push_back(cell(paragraph(r.dialnorm ? std::to_string(*r.dialnorm) : DASH,
-                                               style(7, col::TEXT, false, Align::Centre))));
+            if (o.run_leqm) row.cells.push_back(cell(paragraph(one_decimal(r.leqm), small_centre)));
+            row.cells.push_back(cell(paragraph(r.dialnorm ? std::to_string(*r.dialnorm) : DASH, small_centre)));
         }
         t.rows.push_back(std::move(row));
     }
@@ -253,11 +271,26 @@ Block badges(const LoudnessResult& r, const ReportOptions& o, const std::vector<
     return paragraph(std::move(runs), style(7, col::MUTED, false, Align::Left, 9));
 }
 
+// One line under a graph with the short-term panel: what its curve, band and
+// dashed line are, each in its own colour.
+Block graph_legend(const LoudnessResult& r) {
+    std::vector<Run> runs;
+    const auto add = [&](const std::string& mark, const char* colour, const std::string& text) {
+        if (!runs.empty()) runs.push_back(Run{"     ", std::nullopt, std::nullopt});
+        runs.push_back(Run{mark, rgb(colour), std::nullopt});
+        runs.push_back(Run{" " + text, std::nullopt, std::nullopt});
+    };
+    add("\u2014\u2014", "#2a6a9a", "Short-term loudness (3 s)");
+    add("\u25a0", "#44bb66", "Target " + signed_text(LUFS_LOW) + " to " + signed_text(LUFS_HIGH) + " LUFS");
+    if (std::isfinite(r.lufs)) add("- - -", "#cc8800", "Integrated " + signed_text(r.lufs) + " LUFS");
+    return paragraph(std::move(runs), style(6.5, col::MUTED));
+}
+
 std::string technical_line(const LoudnessResult& r) {
     const std::string sep = std::string("  ") + MIDDLE_DOT + "  ";
     std::string s = "Track: " + r.track;
     if (!r.start_tc.empty()) s += sep + r.start_tc;
-    s += sep + "Dur: " + minutes_seconds(r.duration);
+    s += sep + "Dur: " + clip_duration_text(r.duration).value_or("?");
     s += sep + positive_or_unknown(r.sample_rate) + "Hz/" + positive_or_unknown(r.bit_depth) + "bit/" +
          positive_or_unknown(r.channels) + " ch";
     return s;
@@ -284,16 +317,11 @@ Block clip_section(const LoudnessResult& r, std::size_t index, const ReportOptio
             auto slot = std::make_shared<PendingImage>();
             graphs.push_back({&r, o.include_st, slot});
             items.push_back(pending_image(slot, l.inner, h, style(8, col::FAIL)));
+            if (o.include_st && !r.st_data.empty()) items.push_back(graph_legend(r));
         }
         if (o.include_ch_peaks && !r.ch_peaks_db.empty() && !r.ch_labels.empty()) {
-            std::string peaks = "Channel peaks:  ";
-            const std::size_t n = std::min(r.ch_peaks_db.size(), r.ch_labels.size());
-            for (std::size_t k = 0; k < n; ++k) {
-                if (k) peaks += "  ";
-                peaks += r.ch_labels[k] + ": " + one_decimal(r.ch_peaks_db[k]);
-            }
             items.push_back(spacer(2 * MM));
-            items.push_back(paragraph(peaks, style(7, col::MUTED)));
+            items.push_back(paragraph("Channel peaks:  " + channel_peaks_text(r), style(7, col::MUTED)));
         }
     }
 
@@ -327,6 +355,14 @@ std::vector<std::string> _report_standards(const ReportOptions& opts) {
     return out;
 }
 
+std::pair<int, int> _logo_pixels(int pixel_width, int pixel_height) {
+    const auto [w, h] = _logo_box(pixel_width, pixel_height);
+    const auto at_dpi = [](double points, int pixels) {
+        return std::clamp(static_cast<int>(std::lround(points / 72.0 * LOGO_DPI)), 1, std::max(pixels, 1));
+    };
+    return {at_dpi(w, pixel_width), at_dpi(h, pixel_height)};
+}
+
 std::pair<double, double> _logo_box(int pixel_width, int pixel_height) {
     double w = std::min<double>(pixel_width, 50 * MM);
     double h = std::min<double>(pixel_height, 30 * MM);
@@ -341,14 +377,21 @@ namespace {
 struct Built {
     std::unique_ptr<Document> doc;
     std::vector<GraphJob> graphs;
+    std::shared_ptr<std::string> logo_failure = std::make_shared<std::string>();
 };
 
 Built build_report(const std::vector<LoudnessResult>& results, const std::string& session_name,
                    const ReportOptions& opts, const ReportRenderers& renderers) {
     Built b{std::make_unique<Document>(), {}};
+    DocumentInfo info;
+    info.title = "Loudness Report \u2014 " + session_name;
+    info.author = !opts.author_name.empty() ? opts.author_name : opts.company;
+    info.subject = "Loudness measurements and delivery compliance";
+    info.creator = std::string(PRODUCT_NAME) + " v" + APP_VERSION;
+    b.doc->set_info(std::move(info));
     const Layout l;
     const std::vector<std::string> standards = _report_standards(opts);
-    add_title_block(*b.doc, session_name, opts, renderers, l);
+    add_title_block(*b.doc, session_name, opts, renderers, l, b.logo_failure);
     if (opts.include_matrix) add_overview(*b.doc, results, opts, standards, l);
     for (std::size_t i = 0; i < results.size(); ++i) {
         b.doc->add(spacer(4 * MM));
@@ -474,7 +517,9 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
         }
     }
 
+    if (!built.logo_failure->empty()) throw ReportError("Cannot read the logo " + opts.logo_path + ": " + *built.logo_failure);
     if (stop && *stop) throw ReportStopped();
+
     const auto t1 = Clock::now();
     if (!write_file_atomically(QString::fromStdString(output_path), QByteArray::fromStdString(bytes)))
         throw ReportError("Cannot write " + output_path);

@@ -39,9 +39,18 @@ struct ReportRenderers {
     // with the reason when the graph cannot be made; the report prints the
     // reason in its place. Empty: every graph is reported unavailable.
     std::function<PngMaker(const LoudnessResult&, bool include_st)> clip_graph;
-    // PNG bytes of the logo image at `path`; throws std::exception with the
-    // reason when it cannot be read. Empty: the file must be a PNG image.
-    std::function<std::string(const std::string& path)> logo_png;
+    // The logo image at `path`: its pixel size, read without decoding the
+    // picture (on the calling thread), and what makes its PNG scaled to a
+    // given pixel size, aspect ratio and transparency kept (called once, on the
+    // report's own thread). Both throw std::exception with the reason when the
+    // file is not a readable image. Empty: the file must be a PNG image, which
+    // is embedded as it is.
+    struct Logo {
+        int width = 0;
+        int height = 0;
+        std::function<std::string(int width, int height)> png;
+    };
+    std::function<Logo(const std::string& path)> logo;
 };
 
 // Where the time of one report went, in seconds. The graphs are drawn on the
@@ -76,6 +85,12 @@ std::vector<std::string> _report_standards(const ReportOptions& opts);
 // The logo's drawn size in points for its pixel size: at most 50 × 30 mm,
 // never larger than its pixels taken as points, aspect ratio kept.
 std::pair<double, double> _logo_box(int pixel_width, int pixel_height);
+
+// The logo is embedded at about this many dots per inch of its drawn box (a
+// large image is scaled down once; a small one is never scaled up).
+inline constexpr double LOGO_DPI = 300.0;
+// The pixel size the logo is embedded at, for its pixel size.
+std::pair<int, int> _logo_pixels(int pixel_width, int pixel_height);
 
 // Writes the report to `output_path`, replacing any file there only once the
 // new one is complete. Throws ReportError with a message on any failure (the

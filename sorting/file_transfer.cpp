@@ -509,7 +509,10 @@ private:
             placed_.insert(info->identity);
             placed_from_[info->identity] = p.src;
         }
-        if (target != p.name) report_.renamed.push_back(p.name + " \u2192 " + target);
+        if (target != p.name) {
+            const std::string sub = safe_subpath(p.sub);
+            report_.renamed.push_back(p.name + " \u2192 " + (sub.empty() ? "" : sub + PATH_SEP) + target);
+        }
         if (!copy_ && !moved_to_.count(p.src)) moved_to_[p.src] = dir_path + pf::PATH_SEP + target;
     }
 

@@ -49,7 +49,7 @@ struct TransferReport {
     int total = 0;
     std::vector<std::string> errors;   // "file name: failure text"
     std::vector<std::string> skipped;  // file names
-    std::vector<std::string> renamed;  // "file name → new name" (the name was taken by a file to keep)
+    std::vector<std::string> renamed;  // "file name → folder/new name" (the name was taken by a file to keep)
     std::vector<std::string> refused;  // "file name: reason": left in place, not safe to do
 };
 

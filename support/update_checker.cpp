@@ -182,15 +182,11 @@ void UpdateChecker::_on_reply_body(const QByteArray& body)
     if (!version.isString() || !download.isString()) return;
     if (!_is_newer_version(version.toString(), opts_.local_version)) return;
 
-    // The browser is only ever asked to open a web page: a record pointing anywhere
-    // else (a local file, a script, another program's scheme) is not announced.
-    const QUrl address(download.toString(), QUrl::StrictMode);
-    if (!_is_web_address(address)) {
-        log(QStringLiteral("Update record ignored: its download address is not an http or https address (%1)")
-                .arg(address.scheme().isEmpty() ? QStringLiteral("no scheme") : address.scheme()),
-            QStringLiteral("warning"));
-        return;
-    }
+    // The browser is only ever sent to an https page: over plain http the page
+    // (and the installer it offers) could be swapped on the way, and any other
+    // scheme (a local file, a script, another program) is no download page. Such
+    // a record counts as a failed check, and failed checks are silent.
+    if (!_is_https_address(QUrl(download.toString(), QUrl::StrictMode))) return;
     emit update_available(version.toString(), download.toString());
 }
 

@@ -15,6 +15,9 @@ namespace mql {
 
 namespace {
 
+constexpr int DIALOG_WIDTH = 380;
+constexpr int MARGIN = 22;
+
 const char* const TITLE_STYLE = "QLabel { font-size: 14px; font-weight: bold; color: #d4d4d4; }";
 const char* const SUBTITLE_STYLE = "QLabel { font-size: 11px; color: #999; }";
 const char* const SECTION_STYLE = "QLabel { font-size: 10px; color: #888; letter-spacing: 0.5px; margin-top: 6px; }";
@@ -35,7 +38,7 @@ const char* const CANCEL_STYLE =
     "QPushButton:hover { background-color: #444; }";
 
 const char* const NOTE_TEXT = "     Measurements are chosen automatically based on selected standards.\n"
-                              "     (Netflix / Amazon \u2192 Dialog-gated LUFS, Cinema Trailer \u2192 Leq(m))";
+                              "     (Netflix / Amazon \u2192 Dialogue-gated LUFS, Cinema Trailer \u2192 Leq(m))";
 
 QLabel* label(const QString& text, const char* style, const char* name) {
     auto* l = new QLabel(text);
@@ -78,10 +81,10 @@ QPushButton* button(const QString& text, const char* style, const char* name) {
 AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Analysis Options"));
     setModal(true);
-    setFixedWidth(380);
+    setFixedWidth(DIALOG_WIDTH);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setContentsMargins(MARGIN, MARGIN, MARGIN, MARGIN);
     layout->setSpacing(8);
 
     layout->addWidget(label(QStringLiteral("Loudness Analysis Options"), TITLE_STYLE, "title"));
@@ -100,7 +103,8 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) 
         boxes_.emplace_back(name, box);
     }
 
-    layout->addWidget(note_label());
+    QLabel* note = note_label();
+    layout->addWidget(note);
 
     auto* line = new QFrame;
     line->setObjectName(QStringLiteral("separator"));
@@ -135,6 +139,11 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) 
     buttons->addWidget(cancel_);
     buttons->addWidget(run_);
     layout->addLayout(buttons);
+    // Taller than needed: the rows stay together at the top.
+    layout->addStretch(1);
+    // The width is fixed, so the wrapped note's height is known: the dialog's
+    // minimum keeps both of its lines whole.
+    note->setMinimumHeight(note->heightForWidth(DIALOG_WIDTH - 2 * MARGIN));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(run_, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -22,6 +22,7 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
     inactive_label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
     inactive_bar = new NamingBar(QStringLiteral("inactive"), registry, this);
     sample_label = new QLabel(this);
+    sample_label->setAccessibleDescription(QStringLiteral("Sample of the composed clip name"));
     sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
     sample_label->setWordWrap(true);
 

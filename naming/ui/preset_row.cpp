@@ -49,6 +49,29 @@ void log_unhandled_write_failure(const std::string& what)
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
+// The presets a save, delete or import starts from. A preset file that cannot
+// be read is set aside first (and the user told once, naming the file), so the
+// write that follows does not wipe it; nullopt when the change must not go on.
+std::optional<PresetMap> presets_for_change(Prompter& prompter)
+{
+    QDir().mkpath(QFileInfo(preset_file_path()).absolutePath());
+    PresetChangeStart start = start_preset_change(preset_file_path());
+    if (start.error) {
+        log_unhandled_write_failure(*start.error);
+        return std::nullopt;
+    }
+    if (start.set_aside) {
+        const QString problem = QString::fromStdString(start.problem);
+        log_outcome(QStringLiteral("Unreadable presets file set aside as %1: %2").arg(*start.set_aside, problem),
+                    LEVEL_WARNING);
+        prompter.warning(QStringLiteral("Presets File Unreadable"),
+                         QStringLiteral("The presets file could not be read (%1).\n\nIt has been kept as:\n%2\n\n"
+                                        "A new presets file is started; the presets in the old one are not lost.")
+                             .arg(problem, *start.set_aside));
+    }
+    return std::move(start.presets);
+}
+
 } // namespace
 
 PresetRecord preset_record_from_form(const NamingForm& form)
@@ -193,9 +216,10 @@ void PresetRow::save_preset()
     if (!answer) return;
     const QString name = answer->trimmed();
     if (name.isEmpty()) return;
-    PresetMap presets = _load_preset_file();
-    presets.insert_or_assign(name.toStdString(), preset_record_to_json(preset_record_from_form(form_)));
-    if (!_save_preset_file(presets)) return;
+    std::optional<PresetMap> presets = presets_for_change(prompter_);
+    if (!presets) return;
+    presets->insert_or_assign(name.toStdString(), preset_record_to_json(preset_record_from_form(form_)));
+    if (!_save_preset_file(*presets)) return;
     _refresh_preset_combo();
     preset_combo->setCurrentIndex(preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
@@ -225,9 +249,10 @@ void PresetRow::delete_preset()
 {
     const QString name = selected_preset();
     if (name.isEmpty()) return;
-    PresetMap presets = _load_preset_file();
-    presets.erase(name.toStdString());
-    if (!_save_preset_file(presets)) return;
+    std::optional<PresetMap> presets = presets_for_change(prompter_);
+    if (!presets) return;
+    presets->erase(name.toStdString());
+    if (!_save_preset_file(*presets)) return;
     _refresh_preset_combo();
 }
 
@@ -269,7 +294,9 @@ void PresetRow::import_preset()
         }
         return;
     }
-    PresetMap presets = _load_preset_file();
+    std::optional<PresetMap> stored = presets_for_change(prompter_);
+    if (!stored) return;
+    PresetMap& presets = *stored;
     QString last;
     for (const auto& [name, record] : imported.presets) {
         last = QString::fromStdString(name);

@@ -155,8 +155,12 @@ void RenameFlow::apply_renaming()
         // Clips were renamed: these rows no longer match Pro Tools.
         preview_applicable_ = false;
         set_apply_btn_state(false);
-        if (!write_error) parts_.panel->set_undo_btn_state(true);
     }
+    // Undo replays the undo file: it is offered only while that file describes
+    // the last Apply. A failed write leaves an older file, whose clip names the
+    // renames just made may have changed.
+    if (write_error) parts_.panel->set_undo_btn_state(false);
+    else if (result.renamed > 0) parts_.panel->set_undo_btn_state(true);
 
     Prompter& prompter = *parts_.prompter;
     if (result.error) {
@@ -209,14 +213,21 @@ void RenameFlow::undo_renaming()
         != Prompter::Answer::Yes)
         return;
 
-    RenameRunResult result;
+    UndoRun run;
+    RenameRunResult& result = run.result;
     try {
         BlockingCallGuard guard;
         parts_.supervisor->ensure_connected();
         const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
-        result = undo_renames(*client, *state);
+        run = undo_from_file(*client, undo_state_path(), *state);
     } catch (const std::exception& e) {
         result.error = e.what();
+    }
+    if (run.write_error) {
+        // The file still lists clips restored just now: a retry would fail on them.
+        parts_.panel->set_undo_btn_state(false);
+        report_failure(prompter, QStringLiteral("Undo failed: %1").arg(QString::fromStdString(*run.write_error)),
+                       LEVEL_ERROR, QStringLiteral("Undo Error"), QString::fromStdString(*run.write_error));
     }
     if (result.error) {
         const std::string& err = *result.error;

@@ -1,5 +1,7 @@
 #include "report/ui/clip_graph.h"
 
+#include "base/number_format.h"
+
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -45,6 +47,11 @@ QFont font_pt(double points) {
 // Room around the plot areas for tick labels and axis titles; the picture is
 // cropped to what was drawn afterwards.
 constexpr double MARGIN_LEFT = 64, MARGIN_RIGHT = 44, MARGIN_TOP = 10, MARGIN_BOTTOM = 34;
+
+// Short-term loudness is measured over 3 s; FFmpeg's timestamps may fall a
+// hair before a window's end.
+constexpr double SHORT_TERM_WINDOW_S = 3.0;
+constexpr double WINDOW_TOLERANCE_S = 0.05;
 
 // Tick spacing that reads well as timecode: at most seven labels.
 std::vector<double> tick_positions(double duration) {
@@ -164,11 +171,14 @@ void envelope_columns(const LoudnessResult& r, double duration, const QRectF& pl
     }
 }
 
-// The short-term readings as line points: readings outside the panel's range
-// run along its edge; where several fall into one pixel column only their
-// lowest and highest are kept, in time order.
+// The short-term readings as line points, from the end of the first 3-second
+// window on (earlier readings measure a window that is not full yet and sit at
+// the floor): readings outside the panel's range run along its edge (`below`
+// tells whether any fell under it); where several fall into one pixel column
+// only their lowest and highest are kept, in time order.
 std::vector<QPointF> short_term_points(const std::vector<std::pair<double, double>>& st, double duration,
-                                       double plot_width) {
+                                       double plot_width, bool& below) {
+    below = false;
     const int columns = std::max(1, static_cast<int>(plot_width));
     std::vector<QPointF> out;
     out.reserve(std::min<std::size_t>(st.size(), std::size_t(columns) * 2 + 2));
@@ -187,7 +197,8 @@ std::vector<QPointF> short_term_points(const std::vector<std::pair<double, doubl
         bucket.clear();
     };
     for (const auto& [t, v] : st) {
-        if (!std::isfinite(t)) continue;
+        if (!std::isfinite(t) || t < SHORT_TERM_WINDOW_S - WINDOW_TOLERANCE_S) continue;
+        if (std::isnan(v) || v < ST_RANGE_LOW) below = true;
         const double lv = std::isnan(v) ? ST_RANGE_LOW : std::clamp(v, ST_RANGE_LOW, ST_RANGE_HIGH);
         const int c = static_cast<int>(std::floor(t / duration * columns));
         if (c != column) {
@@ -310,7 +321,7 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
             wave->addSeries(marker);
             marker->attachAxis(x);
             marker->attachAxis(y);
-            fig.tp_text = QStringLiteral("TP %1 dB").arg(r.true_peak, 0, 'f', 1);
+            fig.tp_text = QStringLiteral("TP %1 dBTP").arg(QString::fromStdString(format_decimal(r.true_peak, 1)));
             fig.tp_anchor = QPointF(std::min(pt + 0.01 * duration, 0.92 * duration), -1.05 + 0.82 * 2.10);
         }
     }
@@ -334,7 +345,7 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
 
         QPen curve_pen(ST_LINE, px(0.9));
         curve_pen.setJoinStyle(Qt::BevelJoin); // far cheaper to stroke than round joins, the same at this width
-        auto* curve = line(short_term_points(r.st_data, duration, fig.st_plot.width()), curve_pen);
+        auto* curve = line(short_term_points(r.st_data, duration, fig.st_plot.width(), fig.st_below_range), curve_pen);
         st->addSeries(curve);
 
         auto* y = new QValueAxis;
@@ -379,7 +390,8 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         scene.addItem(label);
     }
     if (st && std::isfinite(r.lufs)) {
-        auto* label = new QGraphicsSimpleTextItem(QString::number(r.lufs, 'f', 1));
+        fig.lufs_text = QString::fromStdString(format_decimal(r.lufs, 1));
+        auto* label = new QGraphicsSimpleTextItem(fig.lufs_text);
         label->setFont(font_pt(5.5));
         label->setBrush(INTEGRATED);
         const double v = std::clamp(r.lufs, ST_RANGE_LOW, ST_RANGE_HIGH);
@@ -391,6 +403,20 @@ ClipGraphFigure _draw_clip_graph(const LoudnessResult& r, bool include_st) {
         // On the panel's colour, so that the line does not run through it.
         auto* backing = scene.addRect(QRectF(label->pos(), box.size()).adjusted(-2, 0, 2, 0), Qt::NoPen, PANEL_BG);
         backing->setZValue(99);
+    }
+
+    if (st && fig.st_below_range) {
+        // The curve runs along the floor where the clip is quieter than the axis.
+        auto* note = new QGraphicsSimpleTextItem(QStringLiteral("below \u2212%1 LUFS").arg(-ST_RANGE_LOW, 0, 'f', 0));
+        note->setFont(font_pt(5.5));
+        note->setBrush(AXIS_TITLE);
+        const QRectF box = note->boundingRect();
+        note->setPos(fig.st_plot.left() + px(4), fig.st_plot.bottom() - box.height() - px(3));
+        note->setZValue(100);
+        scene.addItem(note);
+        auto* backing = scene.addRect(QRectF(note->pos(), box.size()).adjusted(-2, 0, 2, 0), Qt::NoPen, PANEL_BG);
+        backing->setZValue(99);
+        fig.st_note = note->text();
     }
 
     // Lay the charts out now: their layouts are otherwise done from the event

@@ -43,6 +43,12 @@ struct ClipGraphFigure {
     QString tp_text;
     std::optional<QPointF> tp_anchor;
     QPointF tp_anchor_px;
+    // Short-term readings fell below the panel's floor: the curve runs along
+    // it, and the panel says so with `st_note`.
+    bool st_below_range = false;
+    QString st_note;
+    // The integrated loudness written beside its line; empty without it.
+    QString lufs_text;
     // The time axis' ticks: positions in seconds and their labels.
     std::vector<std::pair<double, QString>> time_ticks;
 };

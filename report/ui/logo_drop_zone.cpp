@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPixmap>
@@ -23,9 +24,19 @@ QString first_local_file(const QMimeData* mime) {
     return mime->urls().first().toLocalFile();
 }
 
+// The image as the zone shows it. A large image is decoded straight at that
+// size where its format can (JPEG), so that a camera-sized logo does not hold
+// up the window.
 QImage read_image(const QString& path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        if (turned) size.transpose();
+        const QSize fit = size.scaled(136, 86, Qt::KeepAspectRatio);
+        if (fit.width() < size.width()) reader.setScaledSize(turned ? fit.transposed() : fit);
+    }
     return reader.read();
 }
 

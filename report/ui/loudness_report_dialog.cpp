@@ -2,27 +2,35 @@
 
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
+#include "base/number_format.h"
 #include "base/orphan_threads.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
 #include "report/report_options.h"
 #include "report/ui/report_renderers.h"
 #include "report/ui/report_settings_dialog.h"
+#include "report/ui/results_model.h"
 #include "ui/blocking_call_guard.h"
 #include "ui/prompter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,15 +45,7 @@ namespace {
 
 constexpr int WAIT_MS = 4000;        // for the worker's thread at a close
 constexpr int WAIT_MORE_MS = 1000;   // at most this much more before it is let go
-constexpr int ERROR_CHARS = 40;      // of an error record's text in the table
 constexpr int MAX_TABLE_HEIGHT = 420;
-
-const char* const DASH = "\u2014";
-
-const char* const PASS_BG = "#1a3a1a";
-const char* const PASS_FG = "#55cc66";
-const char* const FAIL_BG = "#3a1a1a";
-const char* const FAIL_FG = "#cc5555";
 
 const char* const STATUS_STYLE = "QLabel { color: #d4d4d4; font-size: 12px; }";
 const char* const BAR_STYLE =
@@ -53,7 +53,7 @@ const char* const BAR_STYLE =
     " color: #888; min-height: 18px; }"
     "QProgressBar::chunk { background: #2a6a9a; border-radius: 3px; }";
 const char* const TABLE_STYLE =
-    "QTableWidget { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
+    "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
     " gridline-color: #333; font-size: 11px; border: 1px solid #333; selection-background-color: #2a4a6a;"
     " selection-color: #ffffff; }"
     "QHeaderView::section { background: #2a2a2a; color: #888; font-size: 10px; padding: 4px 6px; border: none;"
@@ -68,57 +68,18 @@ const char* const CLOSE_STYLE =
     "QPushButton:hover { background: #444; }"
     "QPushButton:disabled { background: #2a2a2a; color: #555; }";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString one_decimal(double v) { return std::isfinite(v) ? QString::number(v, 'f', 1) : QString::fromUtf8(DASH); }
-
-QString duration_text(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return QString::fromUtf8(DASH);
-    const auto whole = static_cast<long long>(std::floor(seconds));
-    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString positive_or_unknown(long long v) { return v > 0 ? QString::number(v) : QStringLiteral("?"); }
-
-QString format_text(const LoudnessResult& r) {
-    return QStringLiteral("%1 / %2b / %3ch")
-        .arg(positive_or_unknown(r.sample_rate), positive_or_unknown(r.bit_depth), positive_or_unknown(r.channels));
-}
-
-// The pass verdict of a coloured column; nullopt: no colour.
-std::optional<bool> column_pass(LoudnessReportDialog::Column c, const LoudnessResult& r) {
-    using C = LoudnessReportDialog::Column;
-    const auto within = [](double v, double lo, double hi) -> std::optional<bool> {
-        if (std::isnan(v)) return std::nullopt;
-        return lo <= v && v <= hi;
-    };
-    switch (c) {
-    case C::Lufs: return within(r.lufs, -24.0, -22.0);
-    case C::DialogLufs: return within(r.dialog_lufs, -29.0, -25.0);
-    case C::TruePeak: return within(r.true_peak, -INFINITY, -1.0);
-    case C::Leqm: return within(r.leqm, -INFINITY, 85.0);
-    case C::Clips: return r.clip_count > 0 ? std::optional<bool>(false) : std::nullopt;
-    default: return std::nullopt;
+// The table: whole rows, one line each. It measures a cell the way its
+// delegate draws it, and tells the dialog when its width changes.
+class ResultsView : public QTableView {
+public:
+    using QTableView::QTableView;
+    QSize cell_size(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int grid = showGrid() ? 1 : 0;
+        return itemDelegateForIndex(index)->sizeHint(option, index) + QSize(grid, grid);
     }
-}
-
-QString cell_text(LoudnessReportDialog::Column c, const LoudnessResult& r) {
-    using C = LoudnessReportDialog::Column;
-    switch (c) {
-    case C::Clip: return q(r.name);
-    case C::Track: return q(r.track);
-    case C::Dur: return duration_text(r.duration);
-    case C::Format: return format_text(r);
-    case C::Lufs: return one_decimal(r.lufs);
-    case C::DialogLufs: return one_decimal(r.dialog_lufs);
-    case C::TruePeak: return one_decimal(r.true_peak);
-    case C::Lra: return one_decimal(r.lra);
-    case C::Leqm: return one_decimal(r.leqm);
-    case C::Dialnorm: return r.dialnorm ? QString::number(*r.dialnorm) : QString::fromUtf8(DASH);
-    case C::Clips: return QString::number(r.clip_count);
-    }
-    return QString::fromUtf8(DASH);
-}
+};
 
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -132,18 +93,6 @@ QPushButton* make_button(const QString& text, const char* style, QWidget* parent
 
 QString _with_extension(const QString& path, const QString& extension) {
     return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
-}
-
-const std::vector<LoudnessReportDialog::ColumnSpec>& LoudnessReportDialog::_COLS() {
-    static const std::vector<ColumnSpec> cols = {
-        {Column::Clip, "Clip", true},          {Column::Track, "Track", true},
-        {Column::Dur, "Dur", false},           {Column::Format, "SR / Bit / Ch", false},
-        {Column::Lufs, "LUFS I", false},       {Column::DialogLufs, "DG LUFS", false},
-        {Column::TruePeak, "dBTP", false},     {Column::Lra, "LRA", false},
-        {Column::Leqm, "Leq(m)", false},       {Column::Dialnorm, "Dialnorm", false},
-        {Column::Clips, "Clips", false},
-    };
-    return cols;
 }
 
 QSize LoudnessReportDialog::_dialog_size(int header_height, int row_height, int records, int sections_width) {
@@ -160,11 +109,7 @@ LoudnessReportDialog::LoudnessReportDialog(ClipFileMap clip_file_map, QString se
       hooks_(std::move(hooks)) {
     const bool run_voxa = !analysis_opts_ || analysis_opts_->run_voxa;
     const bool run_leqm = !analysis_opts_ || analysis_opts_->run_leqm;
-    for (const ColumnSpec& c : _COLS()) {
-        if (c.column == Column::DialogLufs && !run_voxa) continue;
-        if (c.column == Column::Leqm && !run_leqm) continue;
-        columns_.push_back(c);
-    }
+    columns_ = active_result_columns(run_voxa, run_leqm);
     setWindowTitle(QStringLiteral("Loudness Report"));
     setAccessibleName(QStringLiteral("Loudness Report"));
     setModal(true);
@@ -186,7 +131,8 @@ void LoudnessReportDialog::_build_ui(int clips) {
     status_ = new QLabel(QStringLiteral("Analysing %1 clip(s)\u2026").arg(clips), this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
-    status_->setAccessibleName(QStringLiteral("Status"));
+    // Its changing text is what assistive technology reads: no fixed name.
+    status_->setAccessibleDescription(QStringLiteral("Progress and outcome of the analysis and of saving"));
     layout->addWidget(status_);
 
     bar_ = new QProgressBar(this);
@@ -197,25 +143,42 @@ void LoudnessReportDialog::_build_ui(int clips) {
     bar_->setAccessibleName(QStringLiteral("Analysis progress"));
     layout->addWidget(bar_);
 
-    table_ = new QTableWidget(0, static_cast<int>(columns_.size()), this);
+    model_ = new ResultsModel(columns_, this);
+    auto* view = new ResultsView(this);
+    table_ = view;
     table_->setObjectName(QStringLiteral("results"));
-    QStringList headings;
-    for (const ColumnSpec& c : columns_) headings << QString::fromUtf8(c.heading);
-    table_->setHorizontalHeaderLabels(headings);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setModel(model_);
+    // Widths and heights are set from the contents once the results are in
+    // (measuring every row on each layout would not scale to big sessions).
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setStretchLastSection(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setVisible(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
     table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
     table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
     table_->setCornerButtonEnabled(false);
     if (auto* corner = table_->findChild<QAbstractButton*>()) corner->setAccessibleName(QStringLiteral("Corner"));
+    table_->viewport()->installEventFilter(this);
     table_->hide();
     layout->addWidget(table_, 1);
+
+    legend_ = new QLabel(this);
+    legend_->setObjectName(QStringLiteral("legend"));
+    legend_->setTextFormat(Qt::RichText);
+    legend_->setWordWrap(true);
+    legend_->setStyleSheet(QStringLiteral("QLabel { color: #888; font-size: 11px; }"));
+    legend_->setText(_legend_html());
+    legend_->setAccessibleName(QTextDocumentFragment::fromHtml(legend_->text()).toPlainText());
+    legend_->setAccessibleDescription(QStringLiteral("What the colours of the table mean"));
+    legend_->hide();
+    layout->addWidget(legend_);
     // Until the table shows, the room it will take stays below the bar.
     filler_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
     layout->addSpacerItem(filler_);
@@ -319,12 +282,13 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
 
 void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
     if (closed_) return;
-    results_ = std::move(results);
+    model_->set_results(std::move(results));
+    const std::vector<LoudnessResult>& rs = model_->results();
     bar_->setRange(0, std::max(bar_->maximum(), 1));  // a 0..0 bar would show as busy
     bar_->setValue(bar_->maximum());
-    const auto n = static_cast<int>(results_.size());
+    const auto n = static_cast<int>(rs.size());
     const auto errors = static_cast<int>(
-        std::count_if(results_.begin(), results_.end(), [](const LoudnessResult& r) { return r.is_error(); }));
+        std::count_if(rs.begin(), rs.end(), [](const LoudnessResult& r) { return r.is_error(); }));
     done_text_ = errors > 0 ? QStringLiteral("Done \u2014 %1 clips analysed, %2 error(s).").arg(n).arg(errors)
                             : QStringLiteral("Done \u2014 %1 clip(s) analysed.").arg(n);
     status_->setText(done_text_);
@@ -333,53 +297,129 @@ void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
     _resize_to_table();
 }
 
-void LoudnessReportDialog::_fill_table() {
-    table_->setUpdatesEnabled(false);
-    table_->clearContents();
-    table_->setRowCount(static_cast<int>(results_.size()));
-    const QColor pass_bg(QString::fromLatin1(PASS_BG)), pass_fg(QString::fromLatin1(PASS_FG));
-    const QColor fail_bg(QString::fromLatin1(FAIL_BG)), fail_fg(QString::fromLatin1(FAIL_FG));
-    const QString dash = QString::fromUtf8(DASH);
-    for (int row = 0; row < static_cast<int>(results_.size()); ++row) {
-        const LoudnessResult& r = results_[static_cast<std::size_t>(row)];
-        for (int col = 0; col < static_cast<int>(columns_.size()); ++col) {
-            const ColumnSpec& spec = columns_[static_cast<std::size_t>(col)];
-            auto* item = new QTableWidgetItem;
-            if (r.is_error()) {
-                if (spec.column == Column::Clip || spec.column == Column::Track) {
-                    item->setText(cell_text(spec.column, r));
-                } else if (col == 2) {
-                    item->setText(q(*r.error).left(ERROR_CHARS));
-                    item->setToolTip(q(*r.error));
-                } else {
-                    item->setText(dash);
-                }
-            } else {
-                item->setText(cell_text(spec.column, r));
-                if (const std::optional<bool> pass = column_pass(spec.column, r)) {
-                    item->setBackground(*pass ? pass_bg : fail_bg);
-                    item->setForeground(*pass ? pass_fg : fail_fg);
-                }
-                if (spec.column == Column::DialogLufs && !r.dialog_info.empty()) item->setToolTip(q(r.dialog_info));
-            }
-            item->setTextAlignment(spec.left ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
-            table_->setItem(row, col, item);
+const std::vector<LoudnessResult>& LoudnessReportDialog::results() const { return model_->results(); }
+
+QString LoudnessReportDialog::_legend_html() const {
+    // The fixed limits of the coloured columns that are shown.
+    const auto number = [](double v) {
+        return QString::fromStdString(format_decimal(v, 1)).replace(QLatin1Char('-'), QChar(0x2212));
+    };
+    QStringList limits;
+    for (const ColumnSpec& c : columns_) {
+        switch (c.column) {
+        case Column::Lufs:
+            limits << QStringLiteral("LUFS I %1 to %2").arg(number(LUFS_LOW), number(LUFS_HIGH));
+            break;
+        case Column::DialogLufs:
+            limits << QStringLiteral("DG LUFS %1 to %2").arg(number(DIALOG_LUFS_LOW), number(DIALOG_LUFS_HIGH));
+            break;
+        case Column::TruePeak: limits << QStringLiteral("dBTP \u2264 %1").arg(number(TRUE_PEAK_MAX)); break;
+        case Column::Leqm: limits << QStringLiteral("Leq(m) \u2264 %1").arg(number(LEQM_MAX)); break;
+        default: break;
         }
     }
-    table_->setUpdatesEnabled(true);
-    table_->resizeColumnsToContents();
+    return QStringLiteral("<span style=\"color: #55cc66;\">Green</span>: within %1. "
+                          "<span style=\"color: #cc5555;\">Red</span>: outside, or digital clips.")
+        .arg(limits.join(QStringLiteral(", ")).toHtmlEscaped());
+}
+
+void LoudnessReportDialog::_fill_table() {
+    _size_columns();
     filler_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
     table_->show();
+    legend_->show();
     _set_save_enabled(true);
-    table_->resizeRowsToContents();
+}
+
+void LoudnessReportDialog::_size_columns() {
+    // Each column as wide as its widest text (found by the font's measure, each
+    // distinct text measured once, then sized by the delegate like Qt's own
+    // sizing would) or its heading; every row one line high.
+    auto* view = static_cast<ResultsView*>(table_);
+    table_->ensurePolished();
+    const QFontMetrics fm(table_->font());
+    const int rows = model_->rowCount();
+    QHeaderView* header = table_->horizontalHeader();
+    natural_widths_.assign(columns_.size(), 0);
+    for (int col = 0; col < static_cast<int>(columns_.size()); ++col) {
+        QHash<QString, int> measured;
+        int widest = -1, widest_row = -1;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = model_->text(row, col);
+            auto it = measured.constFind(text);
+            if (it == measured.constEnd()) it = measured.insert(text, fm.horizontalAdvance(text));
+            if (*it > widest) {
+                widest = *it;
+                widest_row = row;
+            }
+        }
+        int width = header->sectionSizeHint(col);
+        if (widest_row >= 0) width = std::max(width, view->cell_size(model_->index(widest_row, col)).width());
+        natural_widths_[static_cast<std::size_t>(col)] = width;
+    }
+    if (rows > 0) table_->verticalHeader()->setDefaultSectionSize(view->cell_size(model_->index(0, 0)).height());
+    _fit_columns();
+}
+
+void LoudnessReportDialog::_fit_columns() {
+    if (natural_widths_.size() != columns_.size() || columns_.size() < 2) return;
+    std::vector<int> widths = natural_widths_;
+    int total = 0;
+    for (int w : widths) total += w;
+    const int spare = table_->viewport()->width() - total;
+    if (spare > 0 && table_->isVisible()) {
+        // Clip and Track are the first two columns.
+        const int clip = widths[0], track = widths[1];
+        const int to_clip = static_cast<int>(static_cast<long long>(spare) * clip / std::max(1, clip + track));
+        widths[0] += to_clip;
+        widths[1] += spare - to_clip;
+    }
+    QHeaderView* header = table_->horizontalHeader();
+    for (int col = 0; col < static_cast<int>(widths.size()); ++col)
+        if (header->sectionSize(col) != widths[static_cast<std::size_t>(col)])
+            header->resizeSection(col, widths[static_cast<std::size_t>(col)]);
+}
+
+bool LoudnessReportDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) _fit_columns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void LoudnessReportDialog::_resize_to_table() {
-    const QSize size = _dialog_size(table_->horizontalHeader()->sizeHint().height(),
-                                    table_->verticalHeader()->defaultSectionSize(),
-                                    static_cast<int>(results_.size()), table_->horizontalHeader()->length());
+    int natural = 0;
+    for (int w : natural_widths_) natural += w;
+    QSize size = _dialog_size(table_->horizontalHeader()->sizeHint().height(),
+                              table_->verticalHeader()->defaultSectionSize(),
+                              static_cast<int>(model_->rowCount()), natural);
+    // The legend's line comes on top of what the table needs.
+    if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        size.rheight() += legend_->heightForWidth(size.width() - 32) + box->spacing();
+    const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
+    size = size.boundedTo(screen.size());
     resize(size);
+    // Grown at the end of the analysis: centred on the window it belongs to
+    // (or where it stood), and kept on the screen.
+    const QPoint centre = parentWidget() ? parentWidget()->window()->frameGeometry().center() : geometry().center();
+    QRect frame(QPoint(0, 0), frameGeometry().size());
+    frame.moveCenter(centre);
+    if (frame.right() > screen.right()) frame.moveRight(screen.right());
+    if (frame.bottom() > screen.bottom()) frame.moveBottom(screen.bottom());
+    if (frame.left() < screen.left()) frame.moveLeft(screen.left());
+    if (frame.top() < screen.top()) frame.moveTop(screen.top());
+    move(frame.topLeft());
+}
+
+QString LoudnessReportDialog::_suggested_file_name(const QString& session_name, const QString& suffix) {
+    QString name;
+    for (const QChar c : session_name.trimmed()) {
+        const bool refused = c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c);
+        name += refused ? QLatin1Char('_') : c;
+    }
+    while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
+    name = name.trimmed();
+    if (name.isEmpty()) name = QStringLiteral("Session");
+    return name + suffix;
 }
 
 // ---- Saving ----------------------------------------------------------------------
@@ -398,8 +438,11 @@ void LoudnessReportDialog::_save_pdf() {
         ropts.run_voxa = analysis_opts_->run_voxa;
         ropts.run_leqm = analysis_opts_->run_leqm;
     }
-    const std::optional<QString> chosen =
-        prompter_.save_file(QStringLiteral("Save Loudness Report"), QString(), QStringLiteral("PDF Files (*.pdf)"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> chosen = prompter_.save_file(
+        QStringLiteral("Save Loudness Report"),
+        QDir(folder).filePath(_suggested_file_name(session_name_, QStringLiteral(" Loudness Report.pdf"))),
+        QStringLiteral("PDF Files (*.pdf)"));
     if (!chosen || chosen->isEmpty()) return;
     const QString path = _with_extension(*chosen, QStringLiteral(".pdf"));
 
@@ -407,7 +450,7 @@ void LoudnessReportDialog::_save_pdf() {
     // keep the window painted, letting no user input act meanwhile.
     ReportRenderers renderers = hooks_.renderers ? *hooks_.renderers : gui_report_renderers();
     const int graphs = ropts.include_graphs ? static_cast<int>(std::count_if(
-                                                  results_.begin(), results_.end(),
+                                                  results().begin(), results().end(),
                                                   [](const LoudnessResult& r) { return !r.is_error(); }))
                                             : 0;
     int drawn = 0;
@@ -433,7 +476,7 @@ void LoudnessReportDialog::_save_pdf() {
         bar_->setValue(0);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         try {
-            generate_report_pdf(results_, path.toStdString(), session_name_.toStdString(), ropts, renderers);
+            generate_report_pdf(results(), path.toStdString(), session_name_.toStdString(), ropts, renderers);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         } catch (...) {
@@ -441,7 +484,7 @@ void LoudnessReportDialog::_save_pdf() {
         }
     }
     saving_ = false;
-    bar_->setRange(0, std::max(static_cast<int>(results_.size()), 1));
+    bar_->setRange(0, std::max(model_->rowCount(), 1));
     bar_->setValue(bar_->maximum());
     _set_save_enabled(true);
     close_btn_->setEnabled(true);
@@ -464,14 +507,17 @@ void LoudnessReportDialog::_save_pdf() {
 }
 
 void LoudnessReportDialog::_save_csv() {
-    const std::optional<QString> chosen =
-        prompter_.save_file(QStringLiteral("Save Loudness Log"), QString(), QStringLiteral("CSV Files (*.csv)"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> chosen = prompter_.save_file(
+        QStringLiteral("Save Loudness Log"),
+        QDir(folder).filePath(_suggested_file_name(session_name_, QStringLiteral(" Loudness Log.csv"))),
+        QStringLiteral("CSV Files (*.csv)"));
     if (!chosen || chosen->isEmpty()) return;
     const QString path = _with_extension(*chosen, QStringLiteral(".csv"));
     // The standards as in the PDF report: the analysis's, all when none were chosen.
     ReportOptions standards;
     if (analysis_opts_) standards.enabled_standards = analysis_opts_->enabled_standards;
-    const std::string csv = loudness_results_csv(results_, _report_standards(standards));
+    const std::string csv = loudness_results_csv(results(), _report_standards(standards));
     if (!write_file_atomically(path, QByteArray::fromStdString(csv))) {
         const QString message = QStringLiteral("Could not write %1").arg(QDir::toNativeSeparators(path));
         log(QStringLiteral("CSV export failed: %1").arg(message), QStringLiteral("error"));

@@ -7,6 +7,7 @@
 #include "loudness/clip_file_map.h"
 #include "loudness/loudness_result.h"
 #include "report/report_pdf.h"
+#include "report/result_texts.h"
 #include "timeline/clip_data.h"
 
 #include <QDialog>
@@ -23,13 +24,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpacerItem;
-class QTableWidget;
+class QTableView;
 class QThread;
 
 namespace mql {
 
 class LoudnessWorker;
 class Prompter;
+class ResultsModel;
 struct VoxaLib;
 
 // What the dialog uses from outside; the defaults are the application's.
@@ -52,14 +54,10 @@ public:
     ~LoudnessReportDialog() override;
 
     // One table column.
-    enum class Column { Clip, Track, Dur, Format, Lufs, DialogLufs, TruePeak, Lra, Leqm, Dialnorm, Clips };
-    struct ColumnSpec {
-        Column column;
-        const char* heading;
-        bool left;  // left-aligned, else centred
-    };
+    using Column = ResultColumn;
+    using ColumnSpec = ResultColumnSpec;
     // Every column, in table order; DG LUFS and Leq(m) drop out when not measured.
-    static const std::vector<ColumnSpec>& _COLS();
+    static const std::vector<ColumnSpec>& _COLS() { return result_columns(); }
     const std::vector<ColumnSpec>& active_columns() const { return columns_; }
 
     // The dialog's size once the table shows `records` rows: the table is the
@@ -67,14 +65,23 @@ public:
     // its sections plus 40 wide; the dialog is at least 680 wide and 180 higher.
     static QSize _dialog_size(int header_height, int row_height, int records, int sections_width);
 
+    // The file name the save dialogs suggest for `session_name`: the name with
+    // the characters that file systems refuse replaced, then `suffix`.
+    static QString _suggested_file_name(const QString& session_name, const QString& suffix);
+
     // For tests and the window around it.
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    ResultsModel* model() const { return model_; }
+    // The line under the table that says what green and red mean.
+    QLabel* legend_label() const { return legend_; }
+    // The columns' widths before the clip and track columns take the spare room.
+    const std::vector<int>& natural_column_widths() const { return natural_widths_; }
     QLabel* status_label() const { return status_; }
     QProgressBar* progress_bar() const { return bar_; }
     QPushButton* save_pdf_button() const { return save_pdf_btn_; }
     QPushButton* save_csv_button() const { return save_csv_btn_; }
     QPushButton* close_button() const { return close_btn_; }
-    const std::vector<LoudnessResult>& results() const { return results_; }
+    const std::vector<LoudnessResult>& results() const;
     // The name the report is titled with.
     const QString& session_name() const { return session_name_; }
 
@@ -93,15 +100,26 @@ private:
     void _start_worker(ClipFileMap clip_file_map, std::optional<SessionMeta> session_meta);
     void _stop_worker();
     void _fill_table();
+    void _size_columns();
     void _resize_to_table();
+    QString _legend_html() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // Gives the spare width of the table to the clip and track columns, in
+    // proportion to their own widths; with no spare width every column keeps
+    // its natural width and the table scrolls sideways.
+    void _fit_columns();
+
+private:
     void _set_save_enabled(bool enabled);
 
     QString session_name_;
     std::optional<AnalysisOptions> analysis_opts_;
     Prompter& prompter_;
     ReportDialogHooks hooks_;
-    std::vector<LoudnessResult> results_;
     std::vector<ColumnSpec> columns_;
+    std::vector<int> natural_widths_;
     QString done_text_;  // the status once the results are in
     bool closed_ = false;
     bool saving_ = false;
@@ -112,7 +130,9 @@ private:
 
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
-    QTableWidget* table_ = nullptr;
+    ResultsModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* legend_ = nullptr;
     QSpacerItem* filler_ = nullptr;
     QPushButton* save_pdf_btn_ = nullptr;
     QPushButton* save_csv_btn_ = nullptr;

@@ -9,8 +9,10 @@ namespace mql {
 
 ReportRenderers gui_report_renderers();
 
-// PNG bytes of the image file at `path`; throws std::runtime_error with the
-// reason when it is not a readable image.
-std::string _logo_png(const QString& path);
+// The logo image file at `path` for the report: its pixel size from the file's
+// header (orientation applied), and what reads and scales it to a pixel size
+// as PNG bytes (alpha kept). Both throw std::runtime_error with the reason
+// when it is not a readable image.
+ReportRenderers::Logo _logo_image(const QString& path);
 
 } // namespace mql

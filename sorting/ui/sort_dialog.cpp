@@ -119,7 +119,8 @@ void SortToFoldersDialog::_build_ui()
 
     auto* bottom = new QHBoxLayout;
     status_label = new QLabel(this);
-    status_label->setAccessibleName(QStringLiteral("Status"));
+    // Labels whose text changes are read by their text; what they are for is their description.
+    status_label->setAccessibleDescription(QStringLiteral("Outcome of the scan and of the transfer"));
     _set_status(QString(), QStringLiteral("#888"));
     bottom->addWidget(status_label, 1);
 
@@ -204,7 +205,7 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     dest_label = new QLabel(QStringLiteral("(not set)"), left);
     dest_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
     dest_label->setWordWrap(true);
-    dest_label->setAccessibleName(QStringLiteral("Destination root"));
+    dest_label->setAccessibleDescription(QStringLiteral("Destination root"));
     dest_row->addWidget(dest_label, 1);
     dest_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
     dest_browse_btn->setAccessibleName(QStringLiteral("Browse for the destination root"));
@@ -226,7 +227,7 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     template_label = new QLabel(QStringLiteral("(none)"), left);
     template_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
     template_label->setWordWrap(true);
-    template_label->setAccessibleName(QStringLiteral("Folder template"));
+    template_label->setAccessibleDescription(QStringLiteral("Folder template"));
     tpl_row->addWidget(template_label, 1);
     template_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
     template_browse_btn->setAccessibleName(QStringLiteral("Browse for a folder template"));

@@ -11,13 +11,21 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace mql {
 
 namespace {
 
 const char* const LINK_COLOUR = "#569cd6";
+// Licence names on the dark body: readable, a step below the purpose text.
+const char* const LICENCE_COLOUR = "#8a8a8a";
+constexpr int MINIMUM_HEIGHT = 480;
+constexpr int PREFERRED_HEIGHT = 870;
 
 QString link(const QString& url, const QString& text)
 {
@@ -42,8 +50,9 @@ struct Credit {
 QString component_line(const CreditedComponent& c)
 {
     const QString nbsp2 = QStringLiteral("&nbsp;&nbsp;");
-    return QStringLiteral("%1%2<span style=\"color: #666;\">%3</span>%2<span style=\"color: #4a4a4a;\">%4</span>")
-        .arg(link(c.url, c.name), nbsp2, c.purpose.toHtmlEscaped(), c.licence.toHtmlEscaped());
+    return QStringLiteral("%1%2<span style=\"color: #666;\">%3</span>%2<span style=\"color: %5;\">%4</span>")
+        .arg(link(c.url, c.name), nbsp2, c.purpose.toHtmlEscaped(), c.licence.toHtmlEscaped(),
+             QString::fromLatin1(LICENCE_COLOUR));
 }
 
 std::vector<Credit> credits()
@@ -120,7 +129,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("about_dialog"));
     setModal(true);
     setFixedWidth(480);
-    setMinimumHeight(870);
+    // The credits scroll inside the dialog, so it fits a laptop screen of 768
+    // pixels; where the screen has room it opens tall enough to show them all.
+    setMinimumHeight(MINIMUM_HEIGHT);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +211,15 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     rights->setObjectName(QStringLiteral("about_rights"));
     b->addWidget(section(QStringLiteral("RIGHTS"), rights, body));
     b->addStretch(1);
-    outer->addWidget(body, 1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("about_scroll"));
+    scroll->setAccessibleName(QStringLiteral("Credits"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #1e1e1e; border: none; }"));
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
 
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("about_close"));
@@ -211,6 +230,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
                                          "QPushButton:hover { background: #3a3a3a; }"));
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     outer->addWidget(close_);
+
+    const QScreen* screen = parent ? parent->screen() : this->screen();
+    const int room = screen ? screen->availableGeometry().height() - 60 : PREFERRED_HEIGHT;
+    resize(480, std::max(MINIMUM_HEIGHT, std::min(PREFERRED_HEIGHT, room)));
 }
 
 } // namespace mql

@@ -17,6 +17,7 @@ UpdateBanner::UpdateBanner(QWidget* parent) : QFrame(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     text_label_ = new QLabel(this);
+    text_label_->setAccessibleDescription(QStringLiteral("Newer release"));
     text_label_->setStyleSheet(
         QStringLiteral("color: #88cc88; font-size: 11px; border: none; background: transparent;"));
     download_btn_ = new QPushButton(QStringLiteral("Download"), this);

@@ -10,10 +10,14 @@
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "ptsl/connection_supervisor.h"
+#include "ptsl/ptsl_client.h"
+#include "report/ui/loudness_report_dialog.h"
+#include "sorting/ui/sort_dialog.h"
 #include "support/ui/update_banner.h"
 #include "testlib/fake_ptsl_server.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/scripted_prompter.h"
+#include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/look.h"
@@ -31,6 +35,9 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -38,9 +45,12 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace mql;
 
@@ -158,7 +168,9 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     EXPECT_EQ(entries[1]->text(), QStringLiteral("License Agreement && Privacy Policy…"));
     EXPECT_EQ(entries[1]->iconText(), QStringLiteral("License Agreement & Privacy Policy…"));
     EXPECT_EQ(entries[2]->text(), QStringLiteral("Copy Diagnostics to Clipboard"));
-    EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in Finder"));
+    // The platform's file manager by its name: "File Manager" on Linux.
+    EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
+    EXPECT_EQ(file_manager_name(), QStringLiteral("File Manager"));
     for (int i = 1; i < 4; ++i) EXPECT_EQ(entries[i]->menuRole(), QAction::ApplicationSpecificRole);
 }
 
@@ -173,6 +185,22 @@ TEST_F(MainWindowFrame, DiagnosticsActions)
     EXPECT_EQ(prompter_->last()->kind, QStringLiteral("information"));
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
     EXPECT_EQ(prompter_->last()->text, QStringLiteral("Copied to clipboard."));
+}
+
+TEST_F(MainWindowFrame, AFileManagerThatCannotStartLeavesTheLogsPathInAMessage)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    ASSERT_TRUE(QFileInfo::exists(log_file_path()));
+    // No program can be found: xdg-open does not start.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir_.path().toUtf8());
+    w->menuBar()->actions()[0]->menu()->actions()[3]->trigger();
+    qputenv("PATH", path);
+    ASSERT_TRUE(prompter_->last());
+    EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
+    EXPECT_EQ(prompter_->last()->text, QStringLiteral("The File Manager could not be opened. The diagnostics log is here:\n%1")
+                                           .arg(QDir::toNativeSeparators(log_file_path())));
 }
 
 TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
@@ -340,4 +368,72 @@ TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
     auto other = make_window("127.0.0.1:" + std::to_string(unused_port()));
     EXPECT_FALSE(other->registry().known("custom_1"));
     EXPECT_TRUE(registry.known("custom_1"));
+}
+
+namespace {
+bool wait_for(const std::function<bool()>& done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+} // namespace
+
+// Labels whose text changes are read by assistive technology as that text (no
+// fixed name hides it), and say in their description what they are for.
+TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
+{
+    test::StandInSession s;
+    s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {s.add_file("Audio Files/Dx_01.wav")}}}});
+    ASSERT_TRUE(s.start()) << s.error();
+    test::MainWindowDriver w(s.address());
+    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/get"));
+    w.set_project(QStringLiteral("Harbour"));
+
+    test::ScriptedPrompter prompter;
+    LoudnessReportDialog report(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt, prompter);
+    ASSERT_TRUE(wait_for([&] { return report.status_label()->text().startsWith(QStringLiteral("Done")); }));
+
+    auto client = std::make_shared<PTSLClient>(s.address());
+    client->connect();
+    SortDialogHost host{[client] { return client; }, [] { return true; }, [](bool) {},
+                        [](const QString&, const QString&) {}, &w.window(), {}};
+    SortToFoldersDialog sort(host, prompter, w->registry().defs(), w->naming_inputs());
+
+    const auto read = [](QLabel* label, QAccessible::Text t) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        return a ? a->text(t) : QStringLiteral("<no interface>");
+    };
+    struct Label {
+        const char* what;
+        QLabel* label;
+        QString shows;  // what it shows now (start)
+    };
+    const Label labels[] = {
+        {"connection state", w->pt_status_label(), QStringLiteral("Connected to Pro Tools")},
+        {"update banner", w->update_banner()->text_label(), QStringLiteral("Update available: v1.2.0")},
+        {"sample name", w.form().naming_builder->sample_label, QStringLiteral("Preview: Harbour")},
+        {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
+        {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
+        {"sort destination", sort.dest_label, QStringLiteral("(not set)")},
+        {"sort template", sort.template_label, QStringLiteral("(none)")},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.what);
+        EXPECT_TRUE(l.label->text().startsWith(l.shows)) << l.label->text().toStdString();
+        EXPECT_EQ(read(l.label, QAccessible::Name), l.label->text());
+        EXPECT_FALSE(read(l.label, QAccessible::Description).isEmpty());
+    }
+    // The text read follows every change.
+    report._on_progress(0, 2);
+    EXPECT_EQ(read(report.status_label(), QAccessible::Name), QStringLiteral("Analysing clip 1 of 2\u2026"));
+    s.server().stop();
+    ASSERT_TRUE(wait_for([&] { return w->pt_status_label()->text() != QStringLiteral("Connected to Pro Tools"); }));
+    EXPECT_EQ(read(w->pt_status_label(), QAccessible::Name), w->pt_status_label()->text());
+    ASSERT_TRUE(wait_for([&] { return !sort.scanning(); }));
 }

@@ -314,6 +314,16 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
         {"invalid UTF-8", "{\"Caf\xe9\": " + record + "}", QStringLiteral("Could not read file:\nthe file is not UTF-8 text")},
         {"an oversized file", R"({"Good": )" + record + "}" + std::string(MAX_PRESET_IMPORT_BYTES, ' '),
          QStringLiteral("Could not read file:\nthe file is larger than 4 MB")},
+        // 120 KB that once overflowed the stack when the record was copied.
+        {"nesting 60,000 levels deep", R"({"Good": {"active": ["track"], "x": )" + std::string(60000, '[') +
+                                           std::string(60000, ']') + "}}",
+         QStringLiteral("Could not read file:\nthe file nests its contents more than 16 levels deep")},
+        {"20,000 keys in one record", [] {
+             std::string wide = R"({"Good": {"active": ["track"])";
+             for (int i = 0; i < 20000; ++i) wide += ", \"k" + std::to_string(i) + "\": 0";
+             return wide + "}}";
+         }(),
+         QStringLiteral("Could not read file:\nthe file holds an object of more than 1000 entries")},
     };
 
     MainWindowDriver w(address());
@@ -343,6 +353,66 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
     EXPECT_EQ(read_log_text().count(QStringLiteral("[WARNING] Preset import failed: ")), static_cast<qsizetype>(std::size(cases)));
     EXPECT_TRUE(read_log_text().contains(
         QStringLiteral("Preset import failed: preset \"Bad\": iterator \"iter_1\" has no \"color\"")));
+}
+
+TEST_F(Presets, ImportedRecordsKeepOnlyTheKeysARecordDefines)
+{
+    std::string wide = R"({"Wide": {"active": ["track"], )";
+    for (int i = 0; i < 900; ++i) wide += "\"k" + std::to_string(i) + "\": [[" + std::to_string(i) + "]], ";
+    wide += R"("custom": {"custom_1": {"name": "A", "color": "#000000", "junk": [1]}}}})";
+    const QString path = files.filePath(QStringLiteral("wide.mqlpreset"));
+    test::write_file(path.toStdString(), wide);
+
+    MainWindowDriver w(address());
+    w.prompter().paths.push_back(path);
+    test::click(w.presets().import_btn);
+    EXPECT_EQ(w.prompter().calls.size(), 0u);
+    EXPECT_EQ(bytes_of(preset_file_path()), "{\n"
+                                            "  \"Wide\": {\n"
+                                            "    \"active\": [\n"
+                                            "      \"track\"\n"
+                                            "    ],\n"
+                                            "    \"custom\": {\n"
+                                            "      \"custom_1\": {\n"
+                                            "        \"name\": \"A\",\n"
+                                            "        \"color\": \"#000000\"\n"
+                                            "      }\n"
+                                            "    }\n"
+                                            "  }\n"
+                                            "}");
+    ASSERT_TRUE(w.load_preset(QStringLiteral("Wide")));
+    EXPECT_EQ(w.form().naming_builder->get_active_elements(), (std::vector<std::string>{"track"}));
+}
+
+// A presets file that cannot be read is never written over: the next change
+// sets it aside under a name that says so, and the user is told once.
+TEST_F(Presets, AnUnreadablePresetsFileIsSetAsideNotOverwritten)
+{
+    const std::string damaged = "{\n  \"Mix\": {\"active\": [\"track\"]},\n  \"Stems\": {\"acti";
+    test::write_file(preset_file_path().toStdString(), damaged);
+    MainWindowDriver w(address());
+    EXPECT_EQ(combo_items(w).size(), 1u);  // nothing listed, nothing said yet
+    EXPECT_EQ(w.prompter().calls.size(), 0u);
+
+    w.save_preset(QStringLiteral("New"));
+    const QStringList aside = QDir(QFileInfo(preset_file_path()).absolutePath())
+                                  .entryList({QStringLiteral("presets.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const QString aside_path = QFileInfo(preset_file_path()).absolutePath() + QLatin1Char('/') + aside[0];
+    EXPECT_EQ(bytes_of(aside_path), damaged);
+    EXPECT_EQ(w.prompter().count(QStringLiteral("warning")), 1);
+    const test::ScriptedPrompter::Call* box = w.prompter().last();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, QStringLiteral("Presets File Unreadable"));
+    EXPECT_TRUE(box->text.contains(aside_path)) << box->text.toStdString();
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("[WARNING] Unreadable presets file set aside as ") + aside_path));
+    EXPECT_EQ(load_preset_file(preset_file_path()).size(), 1u);
+    EXPECT_EQ(combo_items(w).size(), 2u);
+
+    // Told once: the new file reads, later changes say nothing.
+    w.save_preset(QStringLiteral("Other"));
+    EXPECT_EQ(w.prompter().count(QStringLiteral("warning")), 1);
+    EXPECT_EQ(load_preset_file(preset_file_path()).size(), 2u);
 }
 
 TEST_F(Presets, HandEditedRecordsThatCannotBeUsedAreRefusedOnLoad)

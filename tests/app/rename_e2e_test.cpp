@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace mql;
@@ -416,4 +417,102 @@ TEST_F(RenameE2E, PresetWithACustomFieldAndARunningIteratorNamesTheClips)
     EXPECT_TRUE(session.audio_exists("MYSHOW_Dialog_T006.wav"));
     EXPECT_TRUE(session.audio_exists("MYSHOW_Amb_T007.L.wav"));
     EXPECT_EQ(session.received("CId_RenameTargetClip"), 3);
+}
+
+// Undo against the stand-in: a chain of renames unwinds last first, an undo
+// stopped partway goes on from where it stopped, and Undo is offered only while
+// the undo file describes the last Apply.
+TEST_F(RenameE2E, UndoRestoresChainsResumesAndNeverReplaysAnOlderApply)
+{
+    struct Case {
+        const char* what;
+        std::vector<QString> typed;  // the new names of Dx_002 and Dx_003
+        // Before the first undo, and before the second (empty: no second undo).
+        std::function<void(sim::Session&)> disturb, mend;
+        QString first_title;         // the box after the first undo
+        std::string file_after_first; // the undo file then
+        bool undo_after_first = false;
+    };
+    const auto name_other = [](const char* name) {
+        return [name](sim::Session& s) { s.tracks[1].clips[0].name = name; };
+    };
+    const Case cases[] = {
+        // Applied in this order, both legal: Dx_002 -> Dx_001, then Dx_003 -> Dx_002.
+        {"a rename chain", {QStringLiteral("Dx_001"), QStringLiteral("Dx_002")}, {}, {},
+         QStringLiteral("Undo Complete"),
+         "{\"Dialog\": [{\"raw_name\": \"Dx_002\", \"new_name\": \"Dx_001\"}, "
+         "{\"raw_name\": \"Dx_003\", \"new_name\": \"Dx_002\"}]}",
+         false},
+        // Another clip takes the name Dx_002 meanwhile: the undo restores Dx_003,
+        // stops at Dx_010 and keeps only it; once the name is free again, a second
+        // undo restores it.
+        {"a partial undo resumed", {QStringLiteral("Dx_010"), QStringLiteral("Dx_011")}, name_other("Dx_002"),
+         name_other("Spare"), QStringLiteral("Undo Error"),
+         "{\"Dialog\": [{\"raw_name\": \"Dx_002\", \"new_name\": \"Dx_010\"}]}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(undo_state_path());
+        StandInSession s;
+        const std::string a = s.add_file("Audio Files/Dx_002.wav");
+        const std::string b = s.add_file("Audio Files/Dx_003.wav");
+        const std::string o = s.add_file("Audio Files/Spare.wav");
+        s.add_track({"Dialog", "Mono", true, {{"Dx_002", 0, 4800, {a}}, {"Dx_003", 9600, 14400, {b}}}});
+        s.add_track({"Other", "Mono", false, {{"Spare", 0, 4800, {o}}}});
+        ASSERT_TRUE(s.start()) << s.error();
+        const auto dialog_clips = [&s] {
+            std::vector<std::string> names;
+            for (const auto& clip : s.server().session()->tracks[0].clips) names.push_back(clip.name);
+            return names;
+        };
+
+        Window w(s.address());
+        w.generate_preview();
+        for (std::size_t i = 0; i < c.typed.size(); ++i) {
+            ColoredNameWidget* cell = w.row("Dialog", i)->cell();
+            cell->start_editing();
+            cell->findChild<QLineEdit*>()->setText(c.typed[i]);
+        }
+        w.apply();
+        ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 2 clip(s)!")));
+        ASSERT_EQ(dialog_clips(), (std::vector<std::string>{c.typed[0].toStdString(), c.typed[1].toStdString()}));
+
+        if (c.disturb) s.server().modify_session(c.disturb);
+        w.undo();
+        EXPECT_TRUE(w.prompter().shown(c.first_title));
+        EXPECT_EQ(undo_file_text(), c.file_after_first);
+        EXPECT_EQ(w.undo_enabled(), c.undo_after_first);
+        if (c.mend) {
+            EXPECT_EQ(dialog_clips(), (std::vector<std::string>{c.typed[0].toStdString(), "Dx_003"}));
+            s.server().modify_session(c.mend);
+            w.undo();
+            EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo Complete"),
+                                           QStringLiteral("Restored 1 clip(s) to their original names.")));
+            EXPECT_FALSE(w.undo_enabled());
+        }
+        EXPECT_EQ(dialog_clips(), (std::vector<std::string>{"Dx_002", "Dx_003"}));
+        EXPECT_TRUE(s.exists("Audio Files/Dx_002.wav"));
+        EXPECT_TRUE(s.exists("Audio Files/Dx_003.wav"));
+    }
+}
+
+TEST_F(RenameE2E, UndoIsGreyedWhenTheSecondApplyCannotRecordItsRenames)
+{
+    Session session;
+    ASSERT_TRUE(session.start());
+    Window w(session.s.address());
+    w.generate_preview();
+    w.apply();
+    ASSERT_TRUE(w.undo_enabled());
+
+    // The second Apply cannot replace the undo file (a folder stands in its way).
+    w.set_project(QStringLiteral("Second"));
+    w.generate_preview();
+    ASSERT_TRUE(QFile::remove(undo_state_path()));
+    ASSERT_TRUE(QDir().mkpath(undo_state_path() + QStringLiteral("/blocked")));
+    w.apply();
+    EXPECT_EQ(w.prompter().last()->title, QStringLiteral("Error"));
+    EXPECT_EQ(session.clip_names()[0], "Dialog/Second_R01_Dialog");
+    // Undo would replay the first Apply's names, which no clip has any more.
+    EXPECT_FALSE(w.undo_enabled());
 }

@@ -42,7 +42,7 @@ TEST(Analyse, OneStereoFile) {
     EXPECT_EQ(r.sample_rate, 48000);
     EXPECT_EQ(r.channels, 2);
     EXPECT_EQ(r.bit_depth, 24);
-    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"Ch1", "Ch2"}));
+    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"L", "R"}));
     ASSERT_EQ(r.ch_peaks_db.size(), 2u);
     EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(0.5), 0.01);
     EXPECT_NEAR(r.ch_peaks_db[1], 20.0 * std::log10(0.25), 0.01);
@@ -78,7 +78,7 @@ TEST_F(AnalyseWithScriptedVoxa, SixMonoFilesOfOneClip) {
     const LoudnessResult r = _analyse("Print", "", paths, 48000, opts(true, false), ctx);
     EXPECT_EQ(r.channels, 6);
     EXPECT_EQ(r.file, "Print.C.wav (+5 ch files)");
-    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"C", "L", "LFE", "LS", "R", "RS"}));
+    EXPECT_EQ(r.ch_labels, (std::vector<std::string>{"C", "L", "LFE", "Ls", "R", "Rs"}));
     EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(0.3), 0.01); // C, first in sorted order
     EXPECT_EQ(r.bwf_time_ref, std::optional<std::uint64_t>(1234567));
     EXPECT_EQ(r.start_tc, "00:00:01:00");
@@ -198,7 +198,7 @@ TEST_F(AnalyseWithScriptedVoxa, ChannelRolesOfFilesAndSets) {
     for (std::size_t k = 0; k < n; ++k) ab.push_back(static_cast<float>((double{tones["a"][k]} + tones["b"][k]) / 2.0));
     const std::string all = " | 4/4 blocks speech (100%)";
     const std::vector<GateCase> cases = {
-        {"mono file: L", {{"Dialog.wav", {"a"}}}, "VOXA on L" + all, {0.11f}, {{1.0, "a"}}},
+        {"mono file", {{"Dialog.wav", {"a"}}}, "VOXA on Mono" + all, {0.11f}, {{1.0, "a"}}},
         {"interleaved stereo: one instance on (L + R) / 2",
          {{"Mix.wav", {"a", "b"}}}, "VOXA on L, R" + all, {0.165f}, {{1.0, "a"}, {1.0, "b"}}},
         {"interleaved 5.1 (L R C LFE Ls Rs): three instances, surrounds 1.41, LFE nowhere",
@@ -215,9 +215,12 @@ TEST_F(AnalyseWithScriptedVoxa, ChannelRolesOfFilesAndSets) {
           {"Stem.Ls.wav", {"d"}}, {"Stem.Rs.wav", {"e"}}},
          "VOXA on C, L, R" + all, {0.33f, 0.11f, 0.22f},
          {{1.0, "c"}, {1.0, "a"}, {1.41, "d"}, {1.0, "b"}, {1.41, "e"}}},
-        {"files without roles count as L, each its own mono signal",
-         {{"A.wav", {"a", "b"}}, {"B.wav", {"c"}}}, "VOXA on L, L" + all, {0.165f, 0.33f},
+        {"files without roles count as dialogue by their place, each its own mono signal",
+         {{"A.wav", {"a", "b"}}, {"B.wav", {"c"}}}, "VOXA on Ch1, Ch2" + all, {0.165f, 0.33f},
          {{1.0, "ab"}, {1.0, "c"}}},
+        {"suffixes after an underscore and in any case: surrounds weighted, Lfe left out",
+         {{"Stem_L.wav", {"a"}}, {"Stem_R.wav", {"b"}}, {"Stem.Lfe.wav", {"lfe"}}, {"Stem_Ls.wav", {"d"}}},
+         "VOXA on L, R" + all, {0.165f}, {{1.0, "a"}, {1.0, "b"}, {1.41, "d"}}},
     };
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,7 +261,7 @@ TEST_F(AnalyseWithScriptedVoxa, FullScaleSineAt997HzReadsMinus3Lufs) {
     AnalysisContext ctx;
     ctx.voxa = voxa();
     const LoudnessResult r = _analyse("tone", "", {dir.path("tone.wav")}, 0, opts(true, false), ctx);
-    EXPECT_EQ(r.dialog_info, "VOXA on L | 13/13 blocks speech (100%)");
+    EXPECT_EQ(r.dialog_info, "VOXA on Mono | 13/13 blocks speech (100%)");
     EXPECT_NEAR(r.dialog_lufs, -3.01, 0.01);
     EXPECT_NEAR(r.lufs, -3.0, 0.05);
 }

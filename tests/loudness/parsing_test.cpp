@@ -214,5 +214,34 @@ TEST(ChannelNames, LabelsAndRoles) {
     EXPECT_EQ(_parse_channel_suffix("Mix.Lfe.wav"), std::nullopt);
 }
 
+TEST(ChannelNames, ClipChannelLabelsAreTheFilesOwnSuffixes) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        int channels;  // of the first file
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"5.1 set of mono files, as written", {"/m/Mx.L.wav", "/m/Mx.R.wav", "/m/Mx.C.wav", "/m/Mx.LFE.wav",
+                                                 "/m/Mx.Ls.wav", "/m/Mx.Rs.wav"}, 1,
+         {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"underscores and any case", {"/m/Dx_Ls.wav", "/m/Dx_Rs.wav", "/m/Dx.Lfe.wav"}, 1, {"Ls", "Rs", "Lfe"}},
+        {"a file without a suffix by its place", {"/m/Amb.L.wav", "/m/Amb_extra.wav"}, 1, {"L", "Ch2"}},
+        {"mono file", {"/m/Dx_04.wav"}, 1, {"Mono"}},
+        {"mono file with a suffix", {"/m/Dx_04.C.wav"}, 1, {"C"}},
+        {"stereo file", {"/m/Boom.wav"}, 2, {"L", "R"}},
+        {"six-channel file", {"/m/Print.wav"}, 6, {"L", "R", "C", "LFE", "Ls", "Rs"}},
+        {"four-channel file", {"/m/Quad.wav"}, 4, {"Ch1", "Ch2", "Ch3", "Ch4"}},
+        {"a suffix names the first channel only", {"/m/Mix.C.wav"}, 2, {"C", "Ch2"}},
+        {"no role after the last dot", {"/m/Take.Alt.wav"}, 1, {"Mono"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clip_channel_labels(c.paths, c.channels), c.labels) << c.what;
+    // Roles are found without regard to case: an "Lfe" file is left out of
+    // the dialogue, like "LFE".
+    EXPECT_EQ(channel_role("Lfe").weight, 0.0);
+    EXPECT_FALSE(channel_role("ls").classified);
+    EXPECT_TRUE(channel_role("Mono").classified);
+}
+
 } // namespace
 } // namespace mql

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -215,5 +216,89 @@ TEST(PresetImport, ReadsEveryPresetInFileOrder)
     std::vector<std::string> names;
     for (const auto& [name, record] : imported.presets) names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string>{"Süd", "Nord"}));
-    EXPECT_EQ(imported.presets.at("Süd").at("extra"), preset_json(1));  // stored as the file holds it
+    EXPECT_FALSE(imported.presets.at("Süd").contains("extra"));  // a key no record defines is dropped
+}
+
+// Files made to harm: nesting that would exhaust the stack is refused before
+// anything is built, keys no record defines are dropped wherever they stand.
+TEST(PresetImport, HostileFilesAreRefusedOrStrippedOfUnknownKeys)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.mqlpreset"));
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string too_deep = "the file nests its contents more than 16 levels deep";
+
+    // 60,000 levels in 120 KB; and just past the bound.
+    for (int depth : {60000, 15}) {
+        write_file(path.toStdString(), R"({"A": {"active": ["date"], "x": )" + nested(depth) + "}}");
+        const PresetImport imported = read_preset_import(path);
+        EXPECT_EQ(imported.error, too_deep) << depth;
+        EXPECT_TRUE(imported.presets.empty());
+    }
+    // Brackets inside texts are no nesting.
+    write_file(path.toStdString(), R"({"A": {"custom": {"custom_1": {"name": ")" + std::string(100, '[') +
+                                       R"(\"[{,,,", "color": "#000000"}}}})");
+    EXPECT_TRUE(read_preset_import(path).ok()) << read_preset_import(path).error;
+
+    // Too wide to build in reasonable time: refused.
+    std::string too_wide = R"({"W": {)";
+    for (int i = 0; i < 20000; ++i) too_wide += "\"k" + std::to_string(i) + "\": 0, ";
+    write_file(path.toStdString(), too_wide + R"("active": []}})");
+    EXPECT_EQ(read_preset_import(path).error, "the file holds an object of more than 1000 entries");
+
+    // Wide: unknown keys beside the record's own, in the record and in its entries.
+    std::string wide = R"({"W": {"active": ["custom_1"], )";
+    for (int i = 0; i < 900; ++i) wide += "\"k" + std::to_string(i) + "\": [" + std::to_string(i) + ", 1, 2], ";
+    wide += R"("custom": {"custom_1": {"name": "A", "color": "#000000", "value": "v", "junk": {"a": 1}}},)"
+            R"( "iterators": {"iter_2": {"name": "I", "color": "#111111", "per_track": false, "junk": 2}}}})";
+    write_file(path.toStdString(), wide);
+    const PresetImport imported = read_preset_import(path);
+    ASSERT_TRUE(imported.ok()) << imported.error;
+    EXPECT_EQ(imported.presets.at("W"),
+              json_of(R"({"active": ["custom_1"], "custom": {"custom_1": {"name": "A", "color": "#000000", "value": "v"}},)"
+                      R"( "iterators": {"iter_2": {"name": "I", "color": "#111111", "per_track": false}}})"));
+
+    // The preset file itself is read the same way: a deep one is unreadable,
+    // unknown keys are dropped.
+    const QString file = dir.filePath(QStringLiteral("presets.json"));
+    write_file(file.toStdString(), R"({"A": {"x": )" + nested(60000) + "}}");
+    const PresetFileRead deep = read_preset_file(file);
+    EXPECT_TRUE(deep.unreadable);
+    EXPECT_EQ(deep.problem, too_deep);
+    EXPECT_TRUE(deep.presets.empty());
+    write_file(file.toStdString(), R"({"A": {"inactive": ["date"], "x": 1}})");
+    EXPECT_EQ(load_preset_file(file).at("A"), json_of(R"({"inactive": ["date"]})"));
+}
+
+TEST(PresetFile, AnUnreadableFileIsSetAsideBeforeAChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("presets.json"));
+
+    // Missing: a change starts from nothing, nothing is set aside.
+    PresetChangeStart start = start_preset_change(path);
+    EXPECT_FALSE(start.set_aside);
+    EXPECT_FALSE(start.error);
+
+    // Readable: a change starts from its presets.
+    write_file(path.toStdString(), R"({"A": {}})");
+    start = start_preset_change(path);
+    EXPECT_FALSE(start.set_aside);
+    EXPECT_TRUE(start.presets.contains("A"));
+
+    // Damaged, twice within a second: each is kept under its own name.
+    std::vector<QString> aside;
+    for (const char* damaged : {R"({"A": {}, "B": )", "[]"}) {
+        write_file(path.toStdString(), damaged);
+        start = start_preset_change(path);
+        ASSERT_TRUE(start.set_aside) << damaged;
+        EXPECT_FALSE(start.error);
+        EXPECT_TRUE(start.presets.empty());
+        EXPECT_FALSE(start.problem.empty());
+        EXPECT_TRUE(start.set_aside->startsWith(path + QStringLiteral(".unreadable-"))) << start.set_aside->toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(read_file(start.set_aside->toStdString()), damaged);
+        aside.push_back(*start.set_aside);
+    }
+    EXPECT_NE(aside[0], aside[1]);
 }

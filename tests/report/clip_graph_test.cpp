@@ -93,7 +93,7 @@ TEST(ClipGraph, TruePeakLabelSitsAfterThePeakButNotPastNinetyTwoPercent) {
         r.peak_time = c.peak_time;
         const ClipGraphFigure fig = _draw_clip_graph(r);
         ASSERT_TRUE(fig.tp_anchor.has_value());
-        EXPECT_EQ(fig.tp_text.toStdString(), "TP -1.4 dB");
+        EXPECT_EQ(fig.tp_text.toStdString(), "TP -1.4 dBTP");
         EXPECT_NEAR(fig.tp_anchor->x(), c.label_time, 1e-9);
         EXPECT_NEAR(fig.tp_anchor_px.y(), fig.wave_plot.bottom() - 0.82 * fig.wave_plot.height(), 1e-6);
         // The dashed red marker stands at the peak.
@@ -155,6 +155,27 @@ TEST(ClipGraph, ShortTermReadingsBelowTheRangeRunAlongTheLowerEdge) {
     EXPECT_EQ(count_colour(fig.image, inside, line, 20), 0);
     const QRect below(int(p.left()) + 20, bottom + 4, int(p.width()) - 40, 8);
     EXPECT_EQ(count_colour(fig.image, below, line, 20), 0);
+    // The panel says why the curve lies on its floor.
+    EXPECT_TRUE(fig.st_below_range);
+    EXPECT_EQ(fig.st_note, QStringLiteral("below \u221248 LUFS"));
+    EXPECT_FALSE(_draw_clip_graph(clip(30.0)).st_below_range);
+    EXPECT_TRUE(_draw_clip_graph(clip(30.0)).st_note.isEmpty());
+}
+
+TEST(ClipGraph, ShortTermCurveStartsWhereTheFirstThreeSecondWindowEnds) {
+    // FFmpeg's readings before the first full window sit at its floor; they
+    // are not drawn, nor counted as a clip quieter than the axis.
+    LoudnessResult r = clip(20.0);
+    for (auto& [t, v] : r.st_data) v = t < 2.95 ? -120.7 : -20.0;
+    const ClipGraphFigure fig = _draw_clip_graph(r);
+    EXPECT_FALSE(fig.st_below_range);
+    const QRgb line = qRgb(0x2a, 0x6a, 0x9a);
+    const QRectF p = fig.st_plot;
+    const auto x_of = [&](double t) { return int(p.left() + p.width() * t / r.duration); };
+    const QRect before(x_of(0.0) + 3, int(p.top()) + 2, x_of(2.8) - x_of(0.0) - 3, int(p.height()) + 2);
+    EXPECT_EQ(count_colour(fig.image, before, line, 20), 0);
+    const QRect after(x_of(3.2), int(p.top()) + 2, x_of(19.0) - x_of(3.2), int(p.height()) - 4);
+    EXPECT_GT(count_colour(fig.image, after, line, 20), (x_of(19.0) - x_of(3.2)) / 2);
 }
 
 TEST(ClipGraph, RecordsWithoutAWaveformFailWithAMessage) {

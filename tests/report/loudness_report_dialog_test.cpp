@@ -9,10 +9,12 @@
 #include "report/ui/loudness_report_dialog.h"
 #include "report/ui/report_renderers.h"
 #include "report/ui/report_settings_dialog.h"
+#include "report/ui/results_model.h"
 #include "testlib/scripted_prompter.h"
 #include "testlib/testlib.h"
 #include "ui/blocking_call_guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,9 +22,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,33 @@ bool wait_until(const std::function<bool()>& done, int ms = 15000) {
     }
     return true;
 }
+
+// The results table as the tests read it: cells through the model's roles.
+class Table {
+public:
+    struct Item {
+        QModelIndex index;
+        QString text() const { return index.data().toString(); }
+        QString toolTip() const { return index.data(Qt::ToolTipRole).toString(); }
+        QBrush background() const { return index.data(Qt::BackgroundRole).value<QBrush>(); }
+        QBrush foreground() const { return index.data(Qt::ForegroundRole).value<QBrush>(); }
+        int textAlignment() const { return index.data(Qt::TextAlignmentRole).toInt(); }
+    };
+    explicit Table(const LoudnessReportDialog& d) : view_(*d.table()), model_(*d.table()->model()) {}
+    int rowCount() const { return model_.rowCount(); }
+    int columnCount() const { return model_.columnCount(); }
+    QString heading(int c) const { return model_.headerData(c, Qt::Horizontal).toString(); }
+    std::unique_ptr<Item> item(int row, int col) const {
+        return std::make_unique<Item>(Item{model_.index(row, col)});
+    }
+    QHeaderView* horizontalHeader() const { return view_.horizontalHeader(); }
+    QHeaderView* verticalHeader() const { return view_.verticalHeader(); }
+    const QTableView& view() const { return view_; }
+
+private:
+    const QTableView& view_;
+    const QAbstractItemModel& model_;
+};
 
 LoudnessResult measured(const std::string& name) {
     LoudnessResult r;
@@ -110,12 +141,12 @@ protected:
         return dlg;
     }
 
-    static QStringList headings(const QTableWidget& t) {
+    static QStringList headings(const Table& t) {
         QStringList out;
-        for (int c = 0; c < t.columnCount(); ++c) out << t.horizontalHeaderItem(c)->text();
+        for (int c = 0; c < t.columnCount(); ++c) out << t.heading(c);
         return out;
     }
-    static int column(const QTableWidget& t, const QString& heading) { return headings(t).indexOf(heading); }
+    static int column(const Table& t, const QString& heading) { return headings(t).indexOf(heading); }
 
     // Accepts the report settings dialog as soon as it is shown.
     static void accept_settings_when_shown() {
@@ -146,7 +177,10 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
     for (QWidget* w : dlg.findChildren<QWidget*>())
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
             qobject_cast<QProgressBar*>(w) || qobject_cast<QLabel*>(w)) {
-            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+            // As assistive technology reads it: a label without a fixed name is read by its text.
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(a);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
         }
 
     dlg._on_progress(0, 2);
@@ -181,7 +215,7 @@ TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
         auto dlg = open({measured("Dx_01"), failed("Dx_02", error)}, c.opts);
         QStringList want = all;
         for (const QString& d : c.dropped) want.removeAll(d);
-        const QTableWidget& t = *dlg->table();
+        const Table t(*dlg);
         ASSERT_EQ(headings(t), want) << c.dropped.join(",").toStdString();
         EXPECT_EQ(t.item(1, 0)->text(), QStringLiteral("Dx_02"));
         EXPECT_EQ(t.item(1, 1)->text(), QStringLiteral("FX"));
@@ -198,8 +232,10 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
     b.lufs = std::nan("");
     b.dialnorm.reset();
     b.bit_depth = 0;
-    auto dlg = open({a, b});
-    const QTableWidget& t = *dlg->table();
+    LoudnessResult c = measured("Dx_03");
+    c.duration = 0.9;  // shows a second, not "0:00"
+    auto dlg = open({a, b, c});
+    const Table t(*dlg);
     const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0",
                                "-2.0",  "6.2",      "80.0", "-23",               "0"};
     const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0",
@@ -210,7 +246,10 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
         const Qt::Alignment want = col < 2 ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::Alignment(Qt::AlignCenter);
         EXPECT_EQ(Qt::Alignment(t.item(0, col)->textAlignment()), want) << col;
     }
-    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 2 clip(s) analysed."));
+    EXPECT_EQ(t.item(2, 2)->text(), QStringLiteral("0:01"));
+    // The format cell names the channels as the PDF and the CSV do.
+    EXPECT_EQ(t.item(0, 3)->toolTip(), QStringLiteral("Channel peaks:  Ch1: -3.0  Ch2: -4.0"));
+    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 3 clip(s) analysed."));
 }
 
 TEST_F(ReportDialog, ColoursAtTheThresholdsAndTheDialogueTooltip) {
@@ -251,9 +290,9 @@ TEST_F(ReportDialog, ColoursAtTheThresholdsAndTheDialogueTooltip) {
     records.back().dialog_info.clear();
 
     auto dlg = open(records);
-    const QTableWidget& t = *dlg->table();
+    const Table t(*dlg);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const QTableWidgetItem* item = t.item(static_cast<int>(i), column(t, QString::fromLatin1(cases[i].heading)));
+        const auto item = t.item(static_cast<int>(i), column(t, QString::fromLatin1(cases[i].heading)));
         const QString bg = item->background().style() == Qt::NoBrush ? QString() : item->background().color().name();
         const QString fg = item->foreground().style() == Qt::NoBrush ? QString() : item->foreground().color().name();
         const QString want_bg = cases[i].mark == Pass ? "#1a3a1a" : cases[i].mark == Fail ? "#3a1a1a" : "";
@@ -282,15 +321,118 @@ TEST_F(ReportDialog, SizeFollowsTheRowCount) {
         std::vector<LoudnessResult> records;
         for (int i = 0; i < n; ++i) records.push_back(measured("Clip_" + std::to_string(i)));
         auto dlg = open(records);
-        const QTableWidget& t = *dlg->table();
+        const Table t(*dlg);
         const int header = t.horizontalHeader()->sizeHint().height();
         const int row = t.verticalHeader()->defaultSectionSize();
         const int table_height = std::min(header + row * n + 4, 420);
-        EXPECT_EQ(dlg->height(), 160 + table_height + 20) << n << " records";
-        EXPECT_EQ(dlg->width(), std::max(680, t.horizontalHeader()->length() + 40)) << n << " records";
+        int natural = 0;
+        for (int w : dlg->natural_column_widths()) natural += w;
+        const int width = std::max(680, natural + 40);
+        // The legend's line comes on top; the screen bounds it all.
+        const int legend = dlg->legend_label()->heightForWidth(width - 32) + 10;
+        const QSize room = dlg->screen()->availableGeometry().size();
+        EXPECT_EQ(dlg->size(), QSize(width, 160 + table_height + 20 + legend).boundedTo(room)) << n << " records";
+        EXPECT_EQ(row, t.view().rowHeight(n - 1)) << "every row one line high";
         if (n == 40) EXPECT_EQ(table_height, 420);
         else EXPECT_LT(table_height, 420);
     }
+}
+
+TEST_F(ReportDialog, ClipAndTrackColumnsTakeTheSpareWidthAndTheFrameCloses) {
+    std::vector<LoudnessResult> records;
+    for (int i = 0; i < 30; ++i) records.push_back(measured("Dialog_Scene_" + std::to_string(i)));
+    records.push_back(failed("Fx_9", "no loudness summary"));
+    auto dlg = open(records);
+    dlg->show();
+    const Table t(*dlg);
+    const std::vector<int>& natural = dlg->natural_column_widths();
+    ASSERT_EQ(natural.size(), static_cast<std::size_t>(t.columnCount()));
+    // Every column shows its widest text whole.
+    for (int c = 0; c < t.columnCount(); ++c)
+        for (int r = 0; r < t.rowCount(); ++r)
+            EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
+
+    for (const QSize size : {QSize(1600, 700), QSize(900, 500)}) {
+        dlg->resize(size);
+        QApplication::processEvents();
+        const int viewport = t.view().viewport()->width();
+        int total = 0;
+        for (int c = 0; c < t.columnCount(); ++c) total += t.horizontalHeader()->sectionSize(c);
+        EXPECT_EQ(total, viewport) << "no empty strip right of the last column at " << size.width();
+        EXPECT_GT(t.horizontalHeader()->sectionSize(0), natural[0]);
+        EXPECT_GT(t.horizontalHeader()->sectionSize(1), natural[1]);
+        for (int c = 2; c < t.columnCount(); ++c) EXPECT_EQ(t.horizontalHeader()->sectionSize(c), natural[c]);
+    }
+    // Narrower than the columns: each keeps its width and the table scrolls.
+    dlg->resize(dlg->minimumSizeHint().width(), 400);
+    QApplication::processEvents();
+    for (int c = 0; c < t.columnCount(); ++c) EXPECT_EQ(t.horizontalHeader()->sectionSize(c), natural[c]);
+    EXPECT_GT(t.view().horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ReportDialog, LegendSaysWhatGreenAndRedMean) {
+    struct Case {
+        std::optional<AnalysisOptions> opts;
+        QString limits;
+    };
+    const QString all = QStringLiteral("LUFS I \u221224.0 to \u221222.0, DG LUFS \u221229.0 to \u221225.0, "
+                                       "dBTP \u2264 \u22121.0, Leq(m) \u2264 85.0");
+    const std::vector<Case> cases = {
+        {std::nullopt, all},
+        {options(false, false), QStringLiteral("LUFS I \u221224.0 to \u221222.0, dBTP \u2264 \u22121.0")},
+        {options(true, false),
+         QStringLiteral("LUFS I \u221224.0 to \u221222.0, DG LUFS \u221229.0 to \u221225.0, dBTP \u2264 \u22121.0")},
+    };
+    for (const Case& c : cases) {
+        auto dlg = open({measured("Dx_01")}, c.opts);
+        QLabel* legend = dlg->legend_label();
+        EXPECT_FALSE(legend->isHidden());
+        EXPECT_EQ(legend->accessibleName(),
+                  QStringLiteral("Green: within %1. Red: outside, or digital clips.").arg(c.limits));
+        EXPECT_TRUE(legend->text().contains(QStringLiteral("#55cc66")));
+        EXPECT_TRUE(legend->text().contains(QStringLiteral("#cc5555")));
+    }
+}
+
+TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
+    QWidget parent;
+    parent.setGeometry(40, 30, 700, 520);
+    parent.show();
+    auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt,
+                                                      prompter_, &parent);
+    dlg->show();
+    ASSERT_TRUE(wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
+    std::vector<LoudnessResult> records;
+    for (int i = 0; i < 8; ++i) records.push_back(measured("Clip_" + std::to_string(i)));
+    dlg->_on_finished(records);
+    QApplication::processEvents();
+    const QPoint want = parent.frameGeometry().center(), got = dlg->frameGeometry().center();
+    EXPECT_LE((want - got).manhattanLength(), 2) << got.x() << "," << got.y();
+    EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
+}
+
+TEST_F(ReportDialog, SaveDialogsSuggestAFileNamedAfterTheSession) {
+    const std::vector<std::pair<QString, QString>> names = {
+        {"Harbour Ep 3", "Harbour Ep 3 Loudness Report.pdf"},
+        {"Reel 1/2: Mix?", "Reel 1_2_ Mix_ Loudness Report.pdf"},
+        {"  ..Hidden  ", "Hidden Loudness Report.pdf"},
+        {"", "Session Loudness Report.pdf"},
+        {"a\\b*c\"d<e>f|g", "a_b_c_d_e_f_g Loudness Report.pdf"},
+    };
+    for (const auto& [session, file] : names)
+        EXPECT_EQ(LoudnessReportDialog::_suggested_file_name(session, QStringLiteral(" Loudness Report.pdf")), file)
+            << session.toStdString();
+
+    auto dlg = open({measured("Dx_01")});
+    dlg->_save_csv();  // cancelled: the scripted prompter has no path to give
+    ASSERT_EQ(prompter_.count("save_file"), 1);
+    EXPECT_TRUE(prompter_.last()->text.endsWith(QStringLiteral("/Demo Session Loudness Log.csv")))
+        << prompter_.last()->text.toStdString();
+    accept_settings_when_shown();
+    dlg->_save_pdf();
+    ASSERT_EQ(prompter_.count("save_file"), 2);
+    EXPECT_TRUE(prompter_.last()->text.endsWith(QStringLiteral("/Demo Session Loudness Report.pdf")))
+        << prompter_.last()->text.toStdString();
 }
 
 TEST(ReportFileNames, ExtensionIsAppendedUnlessPresentInAnyCase) {
@@ -330,7 +472,7 @@ TEST_F(ReportDialog, SavesThePdfWithProgressAndOpensIt) {
     EXPECT_TRUE(test::read_file(pdf.toStdString()).starts_with("%PDF"));
     ASSERT_EQ(prompter_.count("save_file"), 1);
     EXPECT_EQ(prompter_.last()->title, QStringLiteral("Save Loudness Report"));
-    EXPECT_EQ(prompter_.last()->text, QString());
+    EXPECT_TRUE(prompter_.last()->text.endsWith(QStringLiteral("/Demo Session Loudness Report.pdf")));
     EXPECT_EQ(prompter_.last()->extra, QStringLiteral("PDF Files (*.pdf)"));
     EXPECT_EQ(opened_, std::vector<QString>{pdf});
     EXPECT_TRUE(QFile::exists(report_settings_path()));  // saved before the file was asked for

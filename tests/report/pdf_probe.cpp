@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <charconv>
 #include <regex>
 #include <sstream>
 
@@ -28,7 +29,12 @@ std::string decode(std::string s) {
 double attr(const std::string& line, const char* name) {
     const std::regex re(std::string(name) + "=\"(-?[0-9.]+)\"");
     std::smatch m;
-    return std::regex_search(line, m, re) ? std::stod(m[1]) : 0.0;
+    if (!std::regex_search(line, m, re)) return 0.0;
+    // Read with "." whatever the locale (the report tests also run under de_DE).
+    const std::string text = m[1];
+    double v = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
 }
 
 } // namespace
@@ -64,11 +70,16 @@ PdfDump dump_pdf(const std::string& pdf) {
     static const std::regex text_re("<text [^>]*>(.*)</text>");
     static const std::regex href_re("<a href=\"[^\"#]*#([0-9]+)\"");
     static const std::regex item_re("<item page=\"([0-9]+)\">(.*)</item>");
+    static const std::regex fontspec_re("<fontspec id=\"([0-9]+)\"[^>]* color=\"(#[0-9a-fA-F]{6})\"");
+    static const std::regex font_re(" font=\"([0-9]+)\"");
+    std::map<std::string, std::string> font_colors;
     std::istringstream in(xml);
     int page = 0;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
-        if (std::regex_search(line, m, page_re)) {
+        if (std::regex_search(line, m, fontspec_re)) {
+            font_colors[m[1]] = m[2];
+        } else if (std::regex_search(line, m, page_re)) {
             page = std::stoi(m[1]);
             d.pages = std::max(d.pages, page);
         } else if (line.rfind("<text ", 0) == 0 && std::regex_search(line, m, text_re)) {
@@ -80,6 +91,8 @@ PdfDump dump_pdf(const std::string& pdf) {
             t.height = attr(line, "height");
             std::smatch h;
             if (std::regex_search(line, h, href_re)) t.link_page = std::stoi(h[1]);
+            std::smatch f;
+            if (std::regex_search(line, f, font_re)) t.color = font_colors[f[1]];
             t.text = decode(m[1]);
             d.texts.push_back(std::move(t));
         } else if (line.rfind("<image ", 0) == 0) {
@@ -87,6 +100,18 @@ PdfDump dump_pdf(const std::string& pdf) {
         } else if (std::regex_search(line, m, item_re)) {
             d.outline.push_back({decode(m[2]), std::stoi(m[1])});
         }
+    }
+
+    std::string info;
+    if (run_program("pdfinfo", {pdf}, &info, &err) != 0) {
+        ADD_FAILURE() << "pdfinfo failed on " << pdf << ": " << err;
+        return d;
+    }
+    static const std::regex info_re("^([A-Za-z]+):\\s*(.*?)\\s*$");
+    std::istringstream iin(info);
+    for (std::string line; std::getline(iin, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, info_re)) d.info[m[1]] = m[2];
     }
 
     std::string dests;

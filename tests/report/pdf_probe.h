@@ -13,6 +13,7 @@ struct PdfText {
     double top = 0, left = 0, width = 0, height = 0; // points
     std::string text;                              // tags stripped, entities decoded
     int link_page = 0;                             // target page of a link around it, else 0
+    std::string color;                             // "#rrggbb" of its font
 };
 struct PdfImage {
     int page = 0;
@@ -28,6 +29,7 @@ struct PdfDump {
     std::vector<PdfImage> images;
     std::vector<PdfOutlineItem> outline;
     std::map<std::string, int> destinations; // name -> page
+    std::map<std::string, std::string> info;  // pdfinfo's document entries ("Title", "Author", ...)
 
     // Every text of `page` (0: all pages), one line per text element.
     std::string text(int page = 0) const;
@@ -36,7 +38,7 @@ struct PdfDump {
     int count(const std::string& s) const;
 };
 
-// Reads `pdf` with pdftohtml -xml and pdfinfo -dests; fails the test (and
+// Reads `pdf` with pdftohtml -xml, pdfinfo and pdfinfo -dests; fails the test (and
 // returns what it has) when they cannot run.
 PdfDump dump_pdf(const std::string& pdf);
 

@@ -96,8 +96,14 @@ protected:
         return test::dump_pdf(path);
     }
     // The texts on the line of `anchor_text` (same page, same top), left to right.
-    static std::vector<std::string> row_of(const test::PdfDump& d, const std::string& anchor_text) {
-        const auto* a = d.find(anchor_text);
+    // With `page`, the first such text on that page.
+    static std::vector<std::string> row_of(const test::PdfDump& d, const std::string& anchor_text, int page = 0) {
+        const test::PdfText* a = nullptr;
+        for (const auto& t : d.texts)
+            if (t.text == anchor_text && (page == 0 || t.page == page)) {
+                a = &t;
+                break;
+            }
         if (!a) return {};
         std::vector<const test::PdfText*> row;
         for (const auto& t : d.texts)
@@ -105,6 +111,23 @@ protected:
         std::sort(row.begin(), row.end(), [](auto* x, auto* y) { return x->left < y->left; });
         std::vector<std::string> out;
         for (auto* t : row) out.push_back(t->text);
+        return out;
+    }
+    static std::string joined(const std::vector<std::string>& texts) {
+        std::string out;
+        for (const auto& t : texts) out += (out.empty() ? "" : " ") + t;
+        return out;
+    }
+    // The colours of the texts on that line, left to right.
+    static std::vector<std::string> colours_of(const test::PdfDump& d, const std::string& anchor_text) {
+        const auto* a = d.find(anchor_text);
+        if (!a) return {};
+        std::vector<const test::PdfText*> row;
+        for (const auto& t : d.texts)
+            if (t.page == a->page && std::abs((t.top + t.height / 2) - (a->top + a->height / 2)) < 3) row.push_back(&t);
+        std::sort(row.begin(), row.end(), [](auto* x, auto* y) { return x->left < y->left; });
+        std::vector<std::string> out;
+        for (auto* t : row) out.push_back(t->color);
         return out;
     }
     static bool contains(const std::string& haystack, const std::string& needle) {
@@ -133,15 +156,19 @@ TEST_F(Report, TitleOverviewAndSectionsCarryTheirTexts) {
                           "USB = US Broadcast / ATSC A/85", "YT = YouTube (reference)",
                           "THEA = Theatrical (reference)", "TRLR = Cinema Trailer"})
         EXPECT_TRUE(contains(all, s)) << s;
-    EXPECT_EQ(row_of(d, "Clip"), (std::vector<std::string>{"Clip", "EBU", "NFLX", "AMZN", "USB", "YT", "THEA", "TRLR",
-                                                          "LUFS I", "DG LUFS", "Leq(m)", "DIALNORM"}));
+    // (poppler joins the neighbouring "Leq(m) dB" and "DIALNORM" into one text)
+    EXPECT_EQ(joined(row_of(d, "Clip")), "Clip EBU NFLX AMZN USB YT THEA TRLR LUFS I DG LUFS Leq(m) dB DIALNORM");
     // Overview rows: verdicts, key figures, and ERR across an error record.
+    // The units stand in the headings; every figure column has the text colour.
     EXPECT_EQ(row_of(d, "Dialogue_01").size(), 12u);
     EXPECT_EQ(row_of(d, "Dialogue_01")[1], "\u2713");
-    EXPECT_EQ(row_of(d, "Dialogue_01")[8], "-23.0 LUFS");
+    EXPECT_EQ(row_of(d, "Dialogue_01")[8], "-23.0");
     EXPECT_EQ(row_of(d, "Dialogue_01")[9], "-27.0");
-    EXPECT_EQ(row_of(d, "Dialogue_01")[10], "78.0 dB");
+    EXPECT_EQ(row_of(d, "Dialogue_01")[10], "78.0");
     EXPECT_EQ(row_of(d, "Dialogue_01")[11], "-23");
+    const std::vector<std::string> colours = colours_of(d, "Dialogue_01");
+    ASSERT_EQ(colours.size(), 12u);
+    for (std::size_t k = 8; k < 12; ++k) EXPECT_EQ(colours[k], "#1a1a1a") << "column " << k;
     const auto music = row_of(d, "Music_Loud");
     EXPECT_EQ(music[1], "\u2717");      // EBU R128 fails
     EXPECT_EQ(music[2], "\u2014");      // Netflix undetermined without dialogue loudness
@@ -161,8 +188,39 @@ TEST_F(Report, TitleOverviewAndSectionsCarryTheirTexts) {
         EXPECT_TRUE(contains(all, s)) << s;
     EXPECT_EQ(row_of(d, "INT LUFS"), (std::vector<std::string>{"INT LUFS", "DG LUFS", "dBTP", "LRA LU",
                                                               "Leq(m) dB SPL", "DIALNORM", "DIGITAL CLIPS"}));
-    EXPECT_EQ(row_of(d, "-23.0"), (std::vector<std::string>{"-23.0", "-27.0", "-2.5", "5.0", "78.0", "-23", "0"}));
+    EXPECT_EQ(row_of(d, "-23.0", 2), (std::vector<std::string>{"-23.0", "-27.0", "-2.5", "5.0", "78.0", "-23", "0"}));
     EXPECT_EQ(d.images.size(), 2u);          // no graph for the error record
+}
+
+TEST_F(Report, DocumentEntriesShortClipsAndTheGraphLegend) {
+    LoudnessResult blip = dialogue();
+    blip.name = "Blip";
+    blip.duration = 0.9;  // reads as a second, not as nothing
+    blip.lufs = NaN;      // no integrated line: the legend leaves it out
+    struct Case {
+        std::string author, company, want_author;
+    } cases[] = {{"Ann Example", "Example Post", "Ann Example"}, {"", "Example Post", "Example Post"}, {"", "", ""}};
+    for (const auto& c : cases) {
+        ReportOptions o;
+        o.author_name = c.author;
+        o.company = c.company;
+        const auto d = write({dialogue(), blip, loud_music()}, o);
+        EXPECT_EQ(d.info.at("Title"), "Loudness Report \u2014 Reel 3 Final Mix");
+        EXPECT_EQ(d.info.count("Author") ? d.info.at("Author") : "", c.want_author);
+        EXPECT_TRUE(contains(d.info.at("Creator"), std::string("Marquell v") + APP_VERSION)) << d.info.at("Creator");
+        const std::string all = d.text();
+        EXPECT_TRUE(contains(all, "Dur: 0:01")) << all;
+        // One legend per graph with a short-term panel (the music has no readings).
+        int legends = 0, integrated = 0;
+        for (const auto& t : d.texts) {
+            // The figures' minus signs come from another font, so they stand apart.
+            legends += contains(t.text, "Target");
+            integrated += contains(t.text, "Integrated");
+        }
+        EXPECT_EQ(legends, 2) << all;
+        EXPECT_EQ(integrated, 1) << all;
+        EXPECT_TRUE(contains(all, "Short-term loudness (3 s)"));
+    }
 }
 
 TEST_F(Report, ChosenStandardsAndMeasurementsDecideTheColumns) {
@@ -170,7 +228,7 @@ TEST_F(Report, ChosenStandardsAndMeasurementsDecideTheColumns) {
         bool voxa, leqm;
         std::vector<std::string> heading, labels;
     } cases[] = {
-        {true, true, {"Clip", "NFLX", "TRLR", "LUFS I", "DG LUFS", "Leq(m)", "DIALNORM"},
+        {true, true, {"Clip", "NFLX", "TRLR", "LUFS I", "DG LUFS", "Leq(m) dB", "DIALNORM"},  // joined below
          {"INT LUFS", "DG LUFS", "dBTP", "LRA LU", "Leq(m) dB SPL", "DIALNORM", "DIGITAL CLIPS"}},
         {false, false, {"Clip", "NFLX", "TRLR", "LUFS I", "DIALNORM"},
          {"INT LUFS", "dBTP", "LRA LU", "DIALNORM", "DIGITAL CLIPS"}},
@@ -183,7 +241,7 @@ TEST_F(Report, ChosenStandardsAndMeasurementsDecideTheColumns) {
         o.run_leqm = c.leqm;
         const auto d = write({dialogue(), loud_music()}, o);
         EXPECT_NE(d.find("NFLX = Netflix   TRLR = Cinema Trailer"), nullptr) << d.text(1);
-        EXPECT_EQ(row_of(d, "Clip"), c.heading);
+        EXPECT_EQ(joined(row_of(d, "Clip")), joined(c.heading));
         EXPECT_EQ(row_of(d, "INT LUFS"), c.labels);
         const std::string all = d.text();
         EXPECT_FALSE(contains(all, "EBU"));

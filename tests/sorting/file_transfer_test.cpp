@@ -206,7 +206,7 @@ TEST(Transfer, SameNameForOneFolderLosesNothing)
         const TransferReport r =
             transfer_files({{"D", {one, two}}, {"." + S + "D", {three}}}, f.dest.root(), copy, ConflictPolicy::Overwrite);
         EXPECT_TRUE(r.errors.empty());
-        EXPECT_EQ(r.renamed, (std::vector<std::string>{"x.wav \u2192 x (3).wav", "x.wav \u2192 x (4).wav"}));
+        EXPECT_EQ(r.renamed, (std::vector<std::string>{"x.wav \u2192 D" + S + "x (3).wav", "x.wav \u2192 D" + S + "x (4).wav"}));
         EXPECT_EQ(read_file(f.out("D/x.wav")), "first");
         EXPECT_EQ(read_file(f.out("D/x (2).wav")), "already there");
         EXPECT_EQ(read_file(f.out("D/x (3).wav")), "second");
@@ -318,7 +318,7 @@ TEST(Transfer, PlansKeepEveryRecording)
          },
          {{"DX/a.wav", "dialogue take"}, {"DX/a (2).wav", "music take"}, {"Other/a.wav", "dialogue take"},
           {"MX/a.wav", "music take"}},
-         {"a.wav \u2192 a (2).wav"}},
+         {"a.wav \u2192 DX" + S + "a (2).wav"}},
         {"move: two files swapping places", false,
          [](Fixture&, const fs::path& root) {
              write_file(root / "A/x.wav", "one");
@@ -346,7 +346,7 @@ TEST(Transfer, PlansKeepEveryRecording)
              return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
          },
          {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
-         {"a.wav \u2192 a (2).wav"}},
+         {"a.wav \u2192 Dialogue" + S + "a (2).wav"}},
         {"move: a link to a folder inside the root is the same folder", false,
          [](Fixture& f, const fs::path& root) {
              fs::create_directories(root / "DX");
@@ -354,7 +354,7 @@ TEST(Transfer, PlansKeepEveryRecording)
              return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
          },
          {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
-         {"a.wav \u2192 a (2).wav"}},
+         {"a.wav \u2192 Dialogue" + S + "a (2).wav"}},
         {"a NUL in a folder name cannot cut it short", true,
          [](Fixture& f, const fs::path&) {
              return SortPlan{{std::string("..\0x", 4) + "/" + std::string("..\0", 3), {f.file("a.wav", "A")}}};

@@ -46,7 +46,8 @@ TEST(AboutDialog, HeaderCreditsAndClose)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Marquell"));
     EXPECT_EQ(dialog.minimumWidth(), 480);
     EXPECT_EQ(dialog.maximumWidth(), 480);
-    EXPECT_EQ(dialog.minimumHeight(), 870);
+    // Its credits scroll, so it fits a 1366×768 screen.
+    EXPECT_LE(dialog.minimumHeight(), 768 - 60);
     EXPECT_TRUE(dialog.isModal());
 
     const auto text_of = [&](const char* name) {

@@ -121,7 +121,7 @@ TEST_F(UpdateCheckTest, AnnouncesOnlyAStrictlyNewerWellFormedRecord)
     const QByteArray newer = R"({"version": "1.0.0.1", "download_url": "https://brackwater.test/get"})";
     const Case cases[] = {
         {"newer", 200, newer, true},
-        {"newer, plain http download page", 200, R"({"version": "1.2", "download_url": "http://mirror.lan/m"})", true},
+        {"newer, plain http download page", 200, R"({"version": "1.2", "download_url": "http://mirror.lan/m"})", false},
         {"equal", 200, R"({"version": "1.0.0", "download_url": "https://brackwater.test/get"})", false},
         {"older", 200, R"({"version": "0.9.12", "download_url": "https://brackwater.test/get"})", false},
         {"pre-release", 200, R"({"version": "1.1.0-beta", "download_url": "https://brackwater.test/get"})", false},
@@ -163,19 +163,21 @@ TEST_F(UpdateCheckTest, RequestCarriesTheProductUserAgent)
         << server.requests[0].toStdString();
 }
 
-TEST_F(UpdateCheckTest, DownloadAddressesOtherThanWebPagesAreNeverAnnounced)
+// Only an https download page is announced; anything else is a failed check,
+// silent like every other.
+TEST_F(UpdateCheckTest, DownloadAddressesOtherThanHttpsPagesAreNeverAnnounced)
 {
     const char* addresses[] = {"file:///etc/passwd", "javascript:alert(1)", "/etc/passwd",
-                               "mqlhelper://run?cmd=rm", "https:///no-host", "ftp://mirror.lan/m.deb"};
+                               "mqlhelper://run?cmd=rm", "https:///no-host", "ftp://mirror.lan/m.deb",
+                               "http://mirror.lan/m.deb", "HTTP://brackwater.test/get"};
     for (const char* address : addresses) {
         HttpsTestServer server(pki_->trusted_cert, pki_->trusted_key);
         ASSERT_TRUE(server.listen());
         server.body = QByteArray(R"({"version": "9.0", "download_url": ")") + address + "\"}";
-        const QString warning = QStringLiteral("[WARNING] Update record ignored");
-        const qsizetype warnings_before = read_log_text().count(warning);
+        const QString log_before = read_log_text();
         const Outcome out = run_check(server.url(), trusted_roots());
         EXPECT_TRUE(out.announcements.isEmpty()) << address;
-        EXPECT_EQ(read_log_text().count(warning), warnings_before + 1) << address;
+        EXPECT_EQ(read_log_text(), log_before) << address;
     }
 }
 

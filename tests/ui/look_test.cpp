@@ -64,7 +64,7 @@ TEST_F(Look, MenuHasAFrameAndHighlightsTheEntryUnderKeyboardAndPointer)
     QMenu menu;
     QAction* about = menu.addAction(QStringLiteral("About Marquell"));
     QAction* copy = menu.addAction(QStringLiteral("Copy Diagnostics to Clipboard"));
-    QAction* show = menu.addAction(QStringLiteral("Show Diagnostics Log in Finder"));
+    QAction* show = menu.addAction(QStringLiteral("Show Diagnostics Log in File Manager"));
     menu.popup(QPoint(0, 0));
     QApplication::processEvents();
     // A point of each row clear of its text.

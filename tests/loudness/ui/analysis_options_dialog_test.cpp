@@ -69,7 +69,7 @@ TEST_F(AnalysisOptionsDialogTest, WithoutAFileEverythingIsTickedAndNamed) {
     shown.setHtml(note->text());
     EXPECT_EQ(shown.toPlainText(), note->accessibleName());
     EXPECT_EQ(note->accessibleName(), QStringLiteral("     Measurements are chosen automatically based on selected standards.\n"
-                                           "     (Netflix / Amazon \u2192 Dialog-gated LUFS, Cinema Trailer \u2192 Leq(m))"));
+                                           "     (Netflix / Amazon \u2192 Dialogue-gated LUFS, Cinema Trailer \u2192 Leq(m))"));
     auto* heading = dlg.findChild<QLabel*>(QStringLiteral("standards_heading"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), QStringLiteral("STANDARDS & REFERENCE PROFILES"));
