@@ -332,6 +332,11 @@ void LoudnessReportDialog::_fill_table() {
     layout()->invalidate();
     table_->show();
     legend_->show();
+    // The legend wraps: at the dialog's narrowest it needs more than one line, and a
+    // layout does not count wrapped height into the window's minimum by itself.
+    const QMargins m = layout()->contentsMargins();
+    const int narrowest = layout()->minimumSize().width() - m.left() - m.right();
+    legend_->setMinimumHeight(legend_->heightForWidth(narrowest));
     _set_save_enabled(true);
 }
 
