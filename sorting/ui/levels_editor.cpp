@@ -1,4 +1,5 @@
 #include "sorting/ui/levels_editor.h"
+#include "sorting/ui/sort_labels.h"
 
 #include "ui/flow_layout.h"
 #include "ui/naming_chip.h"
@@ -17,8 +18,6 @@ namespace mql {
 
 namespace {
 
-const QString SECTION_STYLE = QStringLiteral("color: #888; font-size: 10px; font-weight: bold;");
-const QString HINT_STYLE = QStringLiteral("color: #999; font-size: 10px;");
 const QString ARROW_STYLE = QStringLiteral(
     "QPushButton { color: #888; background: #2d2d2d; border: 1px solid #444; border-radius: 3px; font-size: 11px;"
     " padding: 0px; }");
@@ -28,13 +27,6 @@ const QString REMOVE_STYLE = QStringLiteral(
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QLabel* label(const QString& text, const QString& style, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(style);
-    l->setAccessibleName(text);
-    return l;
-}
 
 } // namespace
 
@@ -60,7 +52,7 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
-    col->addWidget(label(QStringLiteral("Folder Levels"), SECTION_STYLE, this));
+    col->addWidget(section_label(QStringLiteral("Folder Levels"), this));
     levels_scroll_ = new FitScrollArea(64, this);
     levels_scroll_->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #3a3a3a; border-radius: 4px; }"));
     levels_scroll_->setAccessibleName(QStringLiteral("Folder Levels"));
@@ -72,13 +64,10 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
     levels_scroll_->setWidget(levels_container_);
     col->addWidget(levels_scroll_);
 
-    QLabel* hint = label(
-        QStringLiteral("Click an element below to add as a folder level.\nChanging levels resets manual edits."),
-        HINT_STYLE, this);
-    hint->setWordWrap(true);
-    col->addWidget(hint);
+    col->addWidget(hint_label(
+        QStringLiteral("Click an element below to add as a folder level.\nChanging levels resets manual edits."), this));
 
-    col->addWidget(label(QStringLiteral("Available Elements"), SECTION_STYLE, this));
+    col->addWidget(section_label(QStringLiteral("Available Elements"), this));
     // Every chip shows: the box grows with the rows the chips wrap into.
     palette_box_ = new QFrame(this);
     palette_box_->setObjectName(QStringLiteral("palette"));

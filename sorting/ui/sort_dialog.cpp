@@ -2,6 +2,7 @@
 
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
+#include "sorting/ui/sort_labels.h"
 #include "ui/blocking_call_guard.h"
 #include "ui/prompter.h"
 
@@ -24,8 +25,6 @@ namespace mql {
 
 namespace {
 
-const QString SECTION_STYLE = QStringLiteral("color: #888; font-size: 10px; font-weight: bold;");
-const QString HINT_STYLE = QStringLiteral("color: #999; font-size: 10px;");
 const QString DISPLAY_STYLE = QStringLiteral(
     "color: %1; font-size: 10px; background: #252525; border: 1px solid #3a3a3a; border-radius: 4px;"
     " padding: 4px 6px;");
@@ -48,23 +47,6 @@ const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton::indicator:checked { image: url(:/look/radio-dot.svg); border-color: #d4d4d4; }"
     "QRadioButton::indicator:disabled { border-color: #4a4a4a; background: #252525; }"
     "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.svg); }");
-
-QLabel* section_label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(SECTION_STYLE);
-    l->setAccessibleName(text);
-    return l;
-}
-
-QLabel* hint_label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(HINT_STYLE);
-    l->setWordWrap(true);
-    l->setAccessibleName(text);
-    return l;
-}
 
 } // namespace
 
