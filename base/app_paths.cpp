@@ -28,6 +28,19 @@ QString canonical_or_clean(const QString& path)
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+// A program inside a macOS application bundle runs from Name.app/Contents/MacOS:
+// the bundle's Contents folder, else empty.
+QString bundle_contents(const QString& program_folder)
+{
+#if defined(Q_OS_MACOS)
+    const QString clean = QDir::cleanPath(program_folder);
+    if (clean.endsWith(QStringLiteral(".app/Contents/MacOS"))) return QFileInfo(clean).absolutePath();
+#else
+    Q_UNUSED(program_folder);
+#endif
+    return {};
+}
+
 // The executable search path, absolute folders only: an empty or relative entry
 // (the current folder) never supplies a program.
 QString find_on_search_path(const QString& name)
@@ -47,14 +60,23 @@ bool _running_from_build_tree()
 {
     const QString dir = program_dir();
     if (dir.isEmpty()) return true; // nothing to go by: the build tree's layout
-    const QString build_dir = QFileInfo(QString::fromUtf8(MQL_BUILD_RESOURCE_DIR)).absolutePath();
-    return canonical_or_clean(dir) == canonical_or_clean(build_dir);
+    const QString build_dir = canonical_or_clean(QFileInfo(QString::fromUtf8(MQL_BUILD_RESOURCE_DIR)).absolutePath());
+    if (canonical_or_clean(dir) == build_dir) return true;
+    // The bundle built in the build tree (macOS): Marquell.app sits in it.
+    const QString contents = bundle_contents(dir);
+    return !contents.isEmpty() && canonical_or_clean(contents + QStringLiteral("/../..")) == build_dir;
 }
 
 QString resource_dir()
 {
     const QString dir = program_dir();
-    if (!dir.isEmpty() && !_running_from_build_tree()) return QDir(dir).filePath(QStringLiteral("resources"));
+    if (!dir.isEmpty() && !_running_from_build_tree()) {
+        // An installed bundle keeps its files in Contents/Resources; elsewhere
+        // the resource folder sits beside the program.
+        const QString contents = bundle_contents(dir);
+        if (!contents.isEmpty()) return QDir(contents).filePath(QStringLiteral("Resources"));
+        return QDir(dir).filePath(QStringLiteral("resources"));
+    }
     return QString::fromUtf8(MQL_BUILD_RESOURCE_DIR);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
+#include "base/platform/process.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,10 +17,9 @@
 #include <string>
 #include <typeinfo>
 
-#if defined(__GLIBC__) || defined(__APPLE__)
+#if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
-#include <execinfo.h>
-#define MQL_HAVE_BACKTRACE 1
+#define MQL_HAVE_CXXABI 1
 #endif
 
 namespace mql {
@@ -97,7 +97,7 @@ void write_entry(const QString& msg, const QString& level)
     out.close();
 }
 
-#if defined(MQL_HAVE_BACKTRACE)
+#if defined(MQL_HAVE_CXXABI)
 std::string demangle(const char* name)
 {
     int status = 0;
@@ -105,27 +105,6 @@ std::string demangle(const char* name)
     std::string result = (status == 0 && out) ? out : name;
     std::free(out);
     return result;
-}
-
-std::string call_stack()
-{
-    void* frames[64];
-    const int n = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, n);
-    if (!symbols) return {};
-    std::string text = "Call stack:";
-    for (int i = 0; i < n; ++i) {
-        std::string line = symbols[i];
-        // "module(mangled+0x1f) [0x...]": demangle the symbol part when there is one.
-        const auto open = line.find('(');
-        const auto plus = line.find('+', open == std::string::npos ? 0 : open);
-        if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
-            line = line.substr(0, open + 1) + demangle(line.substr(open + 1, plus - open - 1).c_str()) +
-                   line.substr(plus);
-        text += "\n  " + line;
-    }
-    std::free(symbols);
-    return text;
 }
 #endif
 
@@ -137,7 +116,7 @@ std::string describe_current_exception()
     std::exception_ptr ep = std::current_exception();
     if (!ep) return "std::terminate called without an active exception";
     std::string type = "unknown exception";
-#if defined(MQL_HAVE_BACKTRACE)
+#if defined(MQL_HAVE_CXXABI)
     if (const std::type_info* ti = abi::__cxa_current_exception_type()) type = demangle(ti->name());
 #endif
     std::string message;
@@ -155,10 +134,8 @@ std::string describe_current_exception()
 {
     try {
         std::string text = describe_current_exception();
-#if defined(MQL_HAVE_BACKTRACE)
-        const std::string stack = call_stack();
+        const std::string stack = platform::call_stack();
         if (!stack.empty()) text += "\n" + stack;
-#endif
         const QString msg = QStringLiteral("UNHANDLED EXCEPTION:\n") + QString::fromStdString(text);
         std::unique_lock lock(log_mutex(), std::defer_lock);
         if (lock.try_lock_for(std::chrono::seconds(2))) write_entry(msg, QStringLiteral("error"));

@@ -2,40 +2,33 @@
 
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
+#include "base/platform/file_system.h"
+#include "base/platform/process.h"
 
 #include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-
-#include <cstdlib>
-
-#if defined(_WIN32)
-#include <windows.h>
-#include <shobjidl.h>
-#endif
+#include <QtGlobal>
 
 namespace mql {
 
 namespace {
 
+// Sets `name` only where the environment does not define it (an empty value
+// counts as defined).
 void set_default_env(const char* name, const char* value)
 {
-    if (std::getenv(name) != nullptr) return;
-#if defined(_WIN32)
-    _putenv_s(name, value);
-#else
-    ::setenv(name, value, 0);
-#endif
+    if (qEnvironmentVariableIsSet(name)) return;
+    qputenv(name, QByteArray(value));
 }
 
 } // namespace
 
 void configure_stdio_utf8()
 {
-#if defined(_WIN32)
-    SetConsoleOutputCP(CP_UTF8);
-#endif
-    // Elsewhere the standard streams carry bytes and our text is UTF-8 already.
+    // Windows' console shows UTF-8; elsewhere the standard streams carry bytes
+    // and our text is UTF-8 already.
+    platform::set_console_utf8();
 }
 
 void set_grpc_environment_defaults()
@@ -67,9 +60,7 @@ int install_bundled_root_certificates()
 
 void set_app_user_model_id()
 {
-#if defined(_WIN32)
-    SetCurrentProcessExplicitAppUserModelID(L"com.brackwater.marquell");
-#endif
+    platform::set_application_identity(APP_USER_MODEL_ID);
 }
 
 } // namespace mql

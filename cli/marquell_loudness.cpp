@@ -5,6 +5,7 @@
 // optionally as the PDF loudness report.
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
+#include "base/platform/process.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -20,10 +21,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,16 +32,11 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -90,7 +86,8 @@ void print_help(std::ostream& out) {
         << "\n"
         << "Exit status: 0 every clip was measured; 1 a clip could not be measured, or an\n"
         << "output file could not be written; 2 bad usage; 3 (with --check) every clip was\n"
-        << "measured and one fails a chosen standard.\n";
+        << "measured and one fails a chosen standard; 130 stopped by Ctrl-C or SIGTERM\n"
+        << "(the PDF report is then not written).\n";
 }
 
 struct Usage {
@@ -269,65 +266,55 @@ std::string clip_name(const std::vector<std::string>& sorted_paths) {
     return name.empty() ? stem : name;
 }
 
-// Takes SIGINT and SIGTERM on a thread of its own while a run lasts and
-// cancels the run. The signals are blocked in every thread (main blocks them
-// before any thread starts) and read here through a signal descriptor; stop()
-// ends the watch and joins the thread, so the run's worker is never touched
-// after it. Signals that arrive after stop() stay blocked and are dropped.
-class StopSignalWatch {
+// Set when the program is asked to stop (Ctrl-C, SIGTERM, a closed console),
+// from a signal handler or a thread of the system's, and never cleared.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+void request_stop() { stop_requested.store(true); }
+
+// Watches the stop flag on a thread of its own while a run lasts and cancels
+// the run when it is set; stop() ends the watch and joins the thread, so the
+// run's worker is never touched after it.
+class StopWatch {
 public:
-    StopSignalWatch(const sigset_t& stop_signals, std::function<void()> on_signal)
-        : on_signal_(std::move(on_signal)) {
-        signal_fd_ = ::signalfd(-1, &stop_signals, SFD_CLOEXEC);
-        stop_fd_ = ::eventfd(0, EFD_CLOEXEC);
-        if (signal_fd_ < 0 || stop_fd_ < 0) {
-            std::perror(PROGRAM);
-            return; // no watch: the signals stay blocked for the run
-        }
+    explicit StopWatch(std::function<void()> on_stop) : on_stop_(std::move(on_stop)) {
         thread_ = std::thread([this] { watch(); });
     }
-    ~StopSignalWatch() {
-        stop();
-        if (signal_fd_ >= 0) ::close(signal_fd_);
-        if (stop_fd_ >= 0) ::close(stop_fd_);
-    }
-    StopSignalWatch(const StopSignalWatch&) = delete;
-    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+    ~StopWatch() { stop(); }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
 
-    // Ends the watch; true when a signal cancelled the run before.
+    // Ends the watch; true when a stop request cancelled the run before.
     bool stop() {
         if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            while (::write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
             }
+            wake_.notify_all();
             thread_.join();
         }
-        return signalled_;
+        return cancelled_;
     }
 
 private:
     void watch() {
-        pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_) {
+            if (stop_requested) {
+                cancelled_ = true;
+                on_stop_();
                 return;
             }
-            if (fds[1].revents) return; // stop() was called
-            if (fds[0].revents) {
-                signalfd_siginfo info{};
-                if (::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                    signalled_ = true;
-                    on_signal_();
-                }
-            }
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
 
-    std::function<void()> on_signal_;
-    int signal_fd_ = -1;
-    int stop_fd_ = -1;
-    std::atomic<bool> signalled_{false};
+    std::function<void()> on_stop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool cancelled_ = false;
     std::thread thread_;
 };
 
@@ -364,7 +351,10 @@ bool write_pdf_report(const Options& o, const std::vector<mql::LoudnessResult>& 
     report.run_voxa = analysis.run_voxa;
     report.run_leqm = analysis.run_leqm;
     try {
-        mql::generate_report_pdf(results, o.pdf, o.session, report, mql::gui_report_renderers());
+        mql::generate_report_pdf(results, o.pdf, o.session, report, mql::gui_report_renderers(), nullptr, nullptr,
+                                 &stop_requested);
+    } catch (const mql::ReportStopped&) {
+        return false;
     } catch (const std::exception& e) {
         std::cerr << PROGRAM << ": PDF report: " << e.what() << "\n";
         return false;
@@ -376,13 +366,10 @@ bool write_pdf_report(const Options& o, const std::vector<mql::LoudnessResult>& 
 } // namespace
 
 int main(int argc, char** argv) {
-    // SIGINT and SIGTERM are taken by a thread of ours during the run, which
-    // cancels it (and kills the FFmpeg children) instead of leaving them behind.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A stop request (SIGINT, SIGTERM, Ctrl-C or a closed console) only sets a
+    // flag; the run's watch cancels the run (and kills the FFmpeg children)
+    // instead of leaving them behind, and the PDF report stops at its next step.
+    mql::platform::on_stop_request(request_stop);
 
     const auto app = make_application(argc, argv);
     std::vector<std::string> args;
@@ -451,7 +438,7 @@ int main(int argc, char** argv) {
     if (!opts.quiet) std::fprintf(stderr, "Measuring %d clip%s...\n", total, total == 1 ? "" : "s");
     bool interrupted = false;
     {
-        StopSignalWatch watch(stop_signals, [&worker] { worker.cancel(); });
+        StopWatch watch([&worker] { worker.cancel(); });
         worker.run();
         // A signal that came too late to stop any clip leaves the results whole.
         interrupted = watch.stop() && results.size() < static_cast<std::size_t>(total);
@@ -473,7 +460,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    const bool pdf_written = opts.pdf.empty() || write_pdf_report(opts, results, worker.analysis_opts);
+    // A stop request from here on stops the PDF report: no new file is left
+    // behind (an earlier one of that name stays) and the exit says interrupted.
+    const bool pdf_written =
+        opts.pdf.empty() || (!stop_requested && write_pdf_report(opts, results, worker.analysis_opts));
+    if (!opts.pdf.empty() && stop_requested) {
+        std::cerr << PROGRAM << ": interrupted\n";
+        return EXIT_INTERRUPTED;
+    }
 
     bool any_error = false, any_fail = false;
     for (const auto& r : results) {

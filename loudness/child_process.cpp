@@ -1,33 +1,37 @@
 #include "loudness/child_process.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "base/platform/process.h"
 
-extern char** environ;
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <thread>
 
 namespace mql {
 
-void ProcessRegistry::add(pid_t pid) {
+void ProcessRegistry::add(ChildProcess* child) {
     std::lock_guard<std::mutex> lock(lock_);
-    active_.insert(pid);
-    if (cancelled_) ::kill(pid, SIGKILL);
+    active_.insert(child);
+    if (cancelled_) child->kill();
 }
 
-void ProcessRegistry::remove(pid_t pid) {
+void ProcessRegistry::remove(ChildProcess* child) {
     std::lock_guard<std::mutex> lock(lock_);
-    active_.erase(pid);
+    active_.erase(child);
 }
 
 void ProcessRegistry::cancel_all() {
     std::lock_guard<std::mutex> lock(lock_);
     cancelled_ = true;
-    for (pid_t pid : active_) ::kill(pid, SIGKILL); // a failure leaves the others to be killed
+    for (ChildProcess* child : active_) child->kill();
 }
 
 std::size_t ProcessRegistry::size() const {
@@ -36,123 +40,182 @@ std::size_t ProcessRegistry::size() const {
 }
 
 namespace {
-struct Fd {
-    int fd = -1;
-    ~Fd() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
-
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-};
+// How often the child's thread looks for a kill request while it waits.
+constexpr int WATCH_MS = 20;
+// Consecutive waits that return at once while the child runs: the pipes can
+// no longer be watched (the system refuses to poll them).
+constexpr int WATCH_FAILURES = 3;
+#ifdef Q_OS_WIN
+constexpr unsigned long CREATE_NO_WINDOW_FLAG = 0x08000000; // CREATE_NO_WINDOW
+#endif
 } // namespace
 
+struct ChildProcess::State {
+    std::vector<std::string> args;
+    ProcessRegistry* registry = nullptr;
+    ChildProcess* owner = nullptr;
+    std::atomic<bool> kill_requested{false};
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false;      // the start has been decided (see start_error)
+    std::string start_error;   // non-empty: the child never ran
+    std::int64_t pid = 0;
+    std::deque<QByteArray> chunks; // standard error not handed over yet
+    bool ended = false;
+    ChildExit exit;
+    std::thread thread;
+
+    void leave_registry() {
+        if (registry) registry->remove(owner);
+        registry = nullptr;
+    }
+    void end(ChildExit e) {
+        leave_registry();
+        std::lock_guard<std::mutex> lock(m);
+        exit = e;
+        ended = true;
+        cv.notify_all();
+    }
+    void run();
+};
+
+namespace {
+std::string start_failure(const QString& program, const QProcess& p) {
+    const QFileInfo info(program);
+    if (!info.exists()) return std::strerror(ENOENT);
+    if (!info.isFile() || !info.isExecutable()) return std::strerror(EACCES);
+    return p.errorString().toStdString();
+}
+} // namespace
+
+void ChildProcess::State::run() {
+    QProcess p;
+    const QString program = QString::fromStdString(args.front());
+    QStringList arguments;
+    for (std::size_t i = 1; i < args.size(); ++i) arguments << QString::fromStdString(args[i]);
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+#ifdef Q_OS_WIN
+    p.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* a) { a->flags |= CREATE_NO_WINDOW_FLAG; });
+#else
+    p.setChildProcessModifier([] { platform::prepare_child_process(); });
+#endif
+    p.start(QIODevice::ReadOnly);
+    if (!p.waitForStarted(-1)) {
+        std::lock_guard<std::mutex> lock(m);
+        start_error = start_failure(program, p);
+        if (start_error.empty()) start_error = "unknown reason";
+        started = true;
+        cv.notify_all();
+        return;
+    }
+    if (registry) registry->add(owner);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        pid = p.processId();
+        started = true;
+        cv.notify_all();
+    }
+
+    int instant_returns = 0;
+    bool given_up = false;
+    for (;;) {
+        if (kill_requested) p.kill();
+        QElapsedTimer waited;
+        waited.start();
+        const bool finished = p.waitForFinished(WATCH_MS);
+        p.readAllStandardOutput(); // discarded
+        QByteArray err = p.readAllStandardError();
+        if (!err.isEmpty()) {
+            std::lock_guard<std::mutex> lock(m);
+            chunks.push_back(std::move(err));
+            cv.notify_all();
+        }
+        if (finished || p.state() == QProcess::NotRunning) break;
+        if (given_up) {
+            // Its end is reported; wait quietly until the system lets us see it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(WATCH_MS));
+            continue;
+        }
+        instant_returns = waited.elapsed() < WATCH_MS / 2 ? instant_returns + 1 : 0;
+        if (instant_returns >= WATCH_FAILURES) {
+            // A child whose output is no longer read may block on a full pipe
+            // and never exit: it is killed and its end reported now.
+            p.kill();
+            given_up = true;
+            end({-CHILD_KILLED_CODE, true});
+        }
+    }
+    if (given_up) return;
+    ChildExit e;
+    if (p.exitStatus() == QProcess::CrashExit) {
+        e.signalled = true;
+#ifdef Q_OS_WIN
+        e.code = -CHILD_KILLED_CODE;
+#else
+        e.code = -p.exitCode(); // the signal's number
+#endif
+    } else {
+        e.code = p.exitCode();
+    }
+    end(e);
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& args, ProcessRegistry* registry)
-    : registry_(registry) {
+    : state_(std::make_shared<State>()) {
     if (args.empty()) throw ProcessStartError(std::strerror(EINVAL));
-    // Close-on-exec pipes, so children started at the same time by other
-    // threads never inherit (and hold open) our ends.
-    int out_p[2], err_p[2];
-    if (::pipe2(out_p, O_CLOEXEC) != 0) throw ProcessStartError(std::strerror(errno));
-    Fd out_r{out_p[0]}, out_w{out_p[1]};
-    if (::pipe2(err_p, O_CLOEXEC) != 0) throw ProcessStartError(std::strerror(errno));
-    Fd err_r{err_p[0]}, err_w{err_p[1]};
-
-    SpawnSetup s;
-    posix_spawn_file_actions_addopen(&s.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&s.actions, out_w.fd, 1);
-    posix_spawn_file_actions_adddup2(&s.actions, err_w.fd, 2);
-    // Own process group (terminal signals reach only us, and we decide), a
-    // clean signal mask and default dispositions whatever the calling thread has.
-    sigset_t empty, defaults;
-    sigemptyset(&empty);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&s.attr, &empty);
-    posix_spawnattr_setsigdefault(&s.attr, &defaults);
-    posix_spawnattr_setpgroup(&s.attr, 0);
-    posix_spawnattr_setflags(&s.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, args[0].c_str(), &s.actions, &s.attr, argv.data(), environ);
-    if (rc != 0) throw ProcessStartError(std::strerror(rc));
-    if (registry_) registry_->add(pid_);
-    out_ = out_r.fd;
-    err_ = err_r.fd;
-    out_r.fd = err_r.fd = -1;
+    state_->args = args;
+    state_->registry = registry;
+    state_->owner = this;
+    State* s = state_.get();
+    s->thread = std::thread([s] { s->run(); });
+    std::string error;
+    {
+        std::unique_lock<std::mutex> lock(s->m);
+        s->cv.wait(lock, [s] { return s->started; });
+        error = s->start_error;
+    }
+    if (!error.empty()) {
+        s->thread.join();
+        throw ProcessStartError(error);
+    }
 }
 
 ChildProcess::~ChildProcess() {
-    if (!reaped_ && pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        wait(nullptr);
-    }
-    if (out_ >= 0) ::close(out_);
-    if (err_ >= 0) ::close(err_);
+    kill();
+    if (state_->thread.joinable()) state_->thread.join();
+}
+
+std::int64_t ChildProcess::pid() const {
+    std::lock_guard<std::mutex> lock(state_->m);
+    return state_->pid;
+}
+
+void ChildProcess::kill() {
+    state_->kill_requested = true;
 }
 
 ChildExit ChildProcess::wait(const std::function<void(const char*, std::size_t)>& on_stderr) {
-    ChildExit exit;
-    if (reaped_) return exit;
-    char buf[65536];
-    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    int open_count = 2;
-    bool drained = true; // false: we stopped reading a pipe before its end
-    while (open_count > 0 && drained) {
-        const int n = ::poll(fds, 2, -1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            drained = false;
-            break;
+    State& s = *state_;
+    for (;;) {
+        std::deque<QByteArray> got;
+        bool ended = false;
+        {
+            std::unique_lock<std::mutex> lock(s.m);
+            s.cv.wait(lock, [&s] { return !s.chunks.empty() || s.ended; });
+            got.swap(s.chunks);
+            ended = s.ended;
         }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-            if (got > 0) {
-                if (i == 1 && on_stderr) on_stderr(buf, static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                fds[i].fd = -1;
-                --open_count;
-            } else if (errno != EINTR && errno != EAGAIN) {
-                drained = false;
-                break;
-            }
+        if (on_stderr)
+            for (const QByteArray& c : got) on_stderr(c.constData(), static_cast<std::size_t>(c.size()));
+        if (ended) {
+            std::lock_guard<std::mutex> lock(s.m);
+            return s.exit;
         }
     }
-    // A child whose output is no longer read may block on a full pipe and
-    // never exit: it is killed rather than waited for.
-    if (!drained) ::kill(pid_, SIGKILL);
-    // Wait for the exit without reaping, leave the registry, then reap: the id
-    // cannot be recycled while a canceller may still send it a signal.
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-    if (registry_) registry_->remove(pid_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    if (WIFSIGNALED(status)) {
-        exit.signalled = true;
-        exit.code = -WTERMSIG(status);
-    } else if (WIFEXITED(status)) {
-        exit.code = WEXITSTATUS(status);
-    }
-    return exit;
 }
 
 ChildExit run_child(const std::vector<std::string>& args, ProcessRegistry* registry,

@@ -9,6 +9,7 @@
 #include "loudness/leqm.h"
 #include "loudness/sample_meters.h"
 #include "loudness/timecode.h"
+#include "loudness/true_peak.h"
 
 #include <algorithm>
 #include <exception>
@@ -33,6 +34,7 @@ struct SampleMeasures {
     std::vector<std::string> ch_labels;
     std::int64_t clip_count = 0;
     double peak_time = NaN;
+    double true_peak = NaN;
     std::vector<float> wf_max, wf_min;
     double leqm = NaN;
     double dialog_lufs = NaN;
@@ -96,6 +98,10 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     for (const auto& r : readers) mix_len = std::min(mix_len, r->frames());
     mix_len = std::max<std::int64_t>(mix_len, 0);
     MixMeter mix_meter(mix_len);
+    // True peak over every channel of every file, each over its whole length.
+    std::size_t tp_channels = 0;
+    for (const auto& r : readers) tp_channels += static_cast<std::size_t>(r->channels());
+    TruePeakMeter true_peak(tp_channels, rate);
     std::unique_ptr<LeqmMeter> leqm;
     if (opts.run_leqm) leqm = std::make_unique<LeqmMeter>(rate);
 
@@ -146,6 +152,11 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
 
         // Peaks and clipped samples over every sample of every file; each
         // file's own mono signal when there are several.
+        for (std::size_t i = 0, base = 0; i < nfiles; ++i) {
+            const std::size_t ch = static_cast<std::size_t>(readers[i]->channels());
+            for (std::size_t c = 0; c < ch; ++c) true_peak.push(base + c, raw[i].data() + c, got[i], ch);
+            base += ch;
+        }
         if (single) {
             peaks.add_channels(raw[0].data(), got[0], first_channels);
         } else {
@@ -203,7 +214,9 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     out.clip_count = peaks.clip_count();
     out.wf_max = mix_meter.wf_max();
     out.wf_min = mix_meter.wf_min();
-    out.peak_time = rate > 0 ? static_cast<double>(mix_meter.peak_index()) / rate : NaN;
+    true_peak.finish();
+    out.true_peak = true_peak.peak_dbtp();
+    out.peak_time = rate > 0 ? true_peak.peak_position() / rate : NaN;
     if (leqm) out.leqm = leqm->result();
     if (gate) {
         const GatedLoudness result = gate->finish();
@@ -250,7 +263,7 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.bit_depth = bit_depth_from_subtype(sndfile_subtype_name(m.first_format));
     r.lufs = readings.lufs;
     r.lra = readings.lra;
-    r.true_peak = readings.true_peak;
+    r.true_peak = m.true_peak;
     r.leqm = m.leqm;
     r.peak_time = m.peak_time;
     r.wf_max = m.wf_max;

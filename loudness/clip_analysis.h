@@ -1,9 +1,10 @@
 #pragma once
-// Measuring one clip: FFmpeg's ebur128 filter (integrated loudness, loudness
-// range, true peak, short-term series) in a child process, while our own
-// arithmetic runs on the decoded samples block by block (peaks, clipped
-// samples, mono mix, peak time, envelope, Leq(m), dialogue-gated loudness).
-// Memory stays bounded whatever the clip's length.
+// Measuring one clip: FFmpeg's ebur128 filter without its peak meter
+// (integrated loudness, loudness range, short-term series) in a child process,
+// while our own arithmetic runs on the samples of one decode, block by block
+// (true peak and its time, sample peaks, clipped samples, mono mix, envelope,
+// Leq(m), the dialogue gate's input). Memory stays bounded whatever the clip's
+// length.
 #include "loudness/analysis_error.h"
 #include "loudness/analysis_options.h"
 #include "loudness/child_process.h"

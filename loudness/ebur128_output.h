@@ -1,6 +1,7 @@
 #pragma once
 // Reading FFmpeg's ebur128 output: the summary (integrated loudness, loudness
-// range, true peak) and the per-frame short-term readings. The parser takes the
+// range, and a true peak when the filter was asked for one; the analysis asks
+// for none and measures its own) and the per-frame short-term readings. The parser takes the
 // output in pieces as it arrives and keeps only what it needs, so its memory
 // does not grow with the clip's length beyond the short-term series itself.
 #include <QString>

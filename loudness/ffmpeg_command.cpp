@@ -86,16 +86,16 @@ std::string ffmpeg_filter_graph(const std::vector<std::string>& sorted_paths) {
                 map += std::to_string(i) + ".0-" + channels[i];
             }
             return labels + "join=inputs=" + std::to_string(n) + ":channel_layout=" + layout + ":map=" + map +
-                   "[merged];[merged]ebur128=peak=true[out]";
+                   "[merged];[merged]ebur128=peak=none[out]";
         }
     }
-    return labels + "amerge=inputs=" + std::to_string(n) + "[merged];[merged]ebur128=peak=true[out]";
+    return labels + "amerge=inputs=" + std::to_string(n) + "[merged];[merged]ebur128=peak=none[out]";
 }
 
 std::vector<std::string> ffmpeg_arguments(const std::string& exe, const std::vector<std::string>& sorted_paths) {
     std::vector<std::string> a = {exe, "-hide_banner", "-nostats"};
     if (sorted_paths.size() == 1) {
-        a.insert(a.end(), {"-i", ffmpeg_input(sorted_paths[0]), "-filter:a", "ebur128=peak=true", "-f", "null", "-"});
+        a.insert(a.end(), {"-i", ffmpeg_input(sorted_paths[0]), "-filter:a", "ebur128=peak=none", "-f", "null", "-"});
         return a;
     }
     for (const auto& p : sorted_paths) a.insert(a.end(), {"-i", ffmpeg_input(p)});

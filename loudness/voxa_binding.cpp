@@ -4,8 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <dlfcn.h>
+#include <QLibrary>
 
 #include <algorithm>
 #include <cmath>
@@ -62,20 +61,22 @@ const VoxaLib& _get_lib() {
     if (auto it = loaded.find(path); it != loaded.end()) return it->second;
     if (!QFileInfo(path).isFile())
         throw LibraryNotFoundError((libvoxa_file_name() + " not found at " + path).toStdString());
-    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* err = dlerror();
-        throw VoxaError(err ? err : "cannot load " + path.toStdString());
+    // Kept loaded for the life of the process (the handle is never unloaded).
+    auto* library = new QLibrary(path);
+    library->setLoadHints(QLibrary::ResolveAllSymbolsHint); // every symbol bound now, as before
+    if (!library->load()) {
+        const std::string reason = library->errorString().toStdString();
+        delete library;
+        throw VoxaError(reason.empty() ? "cannot load " + path.toStdString() : reason);
     }
     VoxaLib lib;
     auto bind = [&](const char* name) {
-        dlerror();
-        void* sym = dlsym(handle, name);
+        QFunctionPointer sym = library->resolve(name);
         if (!sym) {
-            const char* err = dlerror();
-            const std::string msg = err ? err : std::string("undefined symbol: ") + name;
-            dlclose(handle);
-            throw VoxaError(msg);
+            const std::string msg = library->errorString().toStdString();
+            library->unload();
+            delete library;
+            throw VoxaError(msg.empty() ? std::string("undefined symbol: ") + name : msg);
         }
         return sym;
     };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 namespace mql::pdf {
 
@@ -734,7 +735,38 @@ void Document::add(Block block) {
     if (block) blocks_.push_back(std::move(block));
 }
 
+namespace {
+
+// cairo reads the numbers of its tag attributes (link rectangles, destination
+// positions) with the C library's rules of the calling thread, and refuses
+// them under a locale with a decimal comma. This thread uses the C numeric
+// rules while it draws; other threads and the process locale are untouched.
+class CNumericRules {
+public:
+    CNumericRules() {
+        if (const locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
+            c_ = newlocale(LC_NUMERIC_MASK, "C", base);
+            if (!c_) freelocale(base);
+        }
+        if (c_) previous_ = uselocale(c_);
+    }
+    ~CNumericRules() {
+        if (!c_) return;
+        uselocale(previous_);
+        freelocale(c_);
+    }
+    CNumericRules(const CNumericRules&) = delete;
+    CNumericRules& operator=(const CNumericRules&) = delete;
+
+private:
+    locale_t c_ = nullptr;
+    locale_t previous_ = nullptr;
+};
+
+} // namespace
+
 std::string Document::render(LayoutResult* result, RenderTimings* timings) const {
+    const CNumericRules c_numbers;
     std::string out;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
         [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {

@@ -434,11 +434,13 @@ struct Backlog {
 };
 
 void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& renderers,
-                 const std::atomic<bool>& abandoned, Backlog& backlog, double& png_seconds) {
+                 const std::atomic<bool>& abandoned, const std::atomic<bool>* stop, Backlog& backlog,
+                 double& png_seconds) {
     auto unavailable = [](const std::string& why) { return "(graph unavailable: " + why + ")"; };
     for (const auto& job : graphs) {
         try {
             if (abandoned) throw ReportError("the report was abandoned");
+            if (stop && *stop) throw ReportError("the report was stopped");
             if (!renderers.clip_graph) throw ReportError("no graph renderer");
             backlog.add();
             ReportRenderers::PngMaker make;
@@ -479,7 +481,7 @@ void draw_graphs(const std::vector<GraphJob>& graphs, const ReportRenderers& ren
 
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::string& output_path,
                          const std::string& session_name, const ReportOptions& opts, const ReportRenderers& renderers,
-                         ReportTimings* timings, pdf::LayoutResult* layout) {
+                         ReportTimings* timings, pdf::LayoutResult* layout, const std::atomic<bool>* stop) {
     ReportTimings local;
     ReportTimings& t = timings ? *timings : local;
     t = {};
@@ -502,7 +504,7 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
         backlog.writer_ended();
     });
     const auto t0 = Clock::now();
-    draw_graphs(built.graphs, renderers, abandoned, backlog, t.png);
+    draw_graphs(built.graphs, renderers, abandoned, stop, backlog, t.png);
     t.graphs = seconds_since(t0);
     writer.join();
     if (failure) {
@@ -516,6 +518,7 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
     }
 
     if (!built.logo_failure->empty()) throw ReportError("Cannot read the logo " + opts.logo_path + ": " + *built.logo_failure);
+    if (stop && *stop) throw ReportStopped();
 
     const auto t1 = Clock::now();
     if (!write_file_atomically(QString::fromStdString(output_path), QByteArray::fromStdString(bytes)))

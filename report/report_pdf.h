@@ -9,6 +9,7 @@
 #include "report/pdf_flow.h"
 #include "report/report_options.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,12 @@ namespace mql {
 class ReportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The report was stopped on request before its file was written.
+class ReportStopped : public ReportError {
+public:
+    ReportStopped() : ReportError("the report was stopped") {}
 };
 
 struct ReportRenderers {
@@ -89,10 +96,11 @@ std::pair<int, int> _logo_pixels(int pixel_width, int pixel_height);
 // new one is complete. Throws ReportError with a message on any failure (the
 // file cannot be written, the logo cannot be read); a graph that cannot be
 // drawn does not fail the report. The renderers are called on the calling
-// thread only.
+// thread only. Once `stop` (may be null) is set, no further graph is drawn and
+// the report ends with ReportStopped, leaving any earlier file in place.
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::string& output_path,
                          const std::string& session_name, const ReportOptions& opts,
                          const ReportRenderers& renderers = {}, ReportTimings* timings = nullptr,
-                         pdf::LayoutResult* layout = nullptr);
+                         pdf::LayoutResult* layout = nullptr, const std::atomic<bool>* stop = nullptr);
 
 } // namespace mql

@@ -212,6 +212,9 @@ bool is_short_alpha_suffix(std::string_view suffix)
     return std::all_of(codepoints.begin(), codepoints.end(), [](uint cp) { return QChar::isLetter(static_cast<char32_t>(cp)); });
 }
 
+// The whole file in one buffer, read in one go: its size is asked first, so the
+// bytes land in place without growing a buffer piece by piece (a file that
+// grows meanwhile is read to its end all the same).
 std::optional<QByteArray> read_file(const std::string& filepath, std::string* error)
 {
     QFile file(QString::fromStdString(filepath));
@@ -219,15 +222,27 @@ std::optional<QByteArray> read_file(const std::string& filepath, std::string* er
         if (error) *error = "Session info file not found: " + filepath;
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         if (error) *error = "Cannot read session info file " + filepath + ": " + file.errorString().toStdString();
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    const auto failed = [&] {
         if (error) *error = "Cannot read session info file " + filepath + ": " + file.errorString().toStdString();
         return std::nullopt;
+    };
+    const qint64 size = file.size();
+    QByteArray bytes(static_cast<qsizetype>(std::max<qint64>(size, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n < 0) return failed();
+        if (n == 0) break; // the file shrank meanwhile
+        got += n;
     }
+    bytes.truncate(static_cast<qsizetype>(got));
+    const QByteArray rest = file.readAll();
+    if (file.error() != QFileDevice::NoError) return failed();
+    if (!rest.isEmpty()) bytes.append(rest);
     return bytes;
 }
 
@@ -303,6 +318,8 @@ SessionMeta _parse_edl_header(const std::string& filepath)
 {
     const auto bytes = read_file(filepath, nullptr);
     if (!bytes) return {};
+    const std::string_view view(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    if (is_valid_utf8(view)) return parse_edl_header_text(view);
     // Undecodable bytes are replaced; the header values are plain ASCII anyway.
     const std::string text = QString::fromUtf8(*bytes).toStdString();
     return parse_edl_header_text(text);
@@ -466,6 +483,16 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
 
 ClipData parse_edl(const std::string& filepath)
 {
+    // Parsed where it lies: the file mapped into memory (no copy), or read in
+    // one go where it cannot be mapped.
+    QFile file(QString::fromStdString(filepath));
+    const qint64 size = file.exists() && file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
+        if (!is_valid_utf8(text)) throw EdlError("Session info file is not UTF-8 text: " + filepath);
+        return parse_edl_text(text, filepath);
+    }
+    file.close();
     std::string error;
     const auto bytes = read_file(filepath, &error);
     if (!bytes) throw EdlError(error);

@@ -1,9 +1,12 @@
-// Figures of the loudness analysis, measured in one run:
-//  (a) the program's own peak resident memory (FFmpeg's child excluded) while
-//      analysing one clip of six mono 48 kHz 24-bit files, 10 and 60 minutes long;
-//  (b) the wall time of _analyse divided by that of the FFmpeg ebur128 child
-//      alone on the same files;
-//  (c) the worker's speed-up with 2 workers over 1 on eight clips.
+// Figures of the loudness analysis, measured side by side in one run:
+//  (a) one clip of six mono 48 kHz 24-bit files (a 5.1 print), 20 minutes by
+//      default: the processor time (our process and its FFmpeg child) and wall
+//      time of _analyse with every figure (dialogue-gated loudness and Leq(m)
+//      included), against FFmpeg's ebur128 with its true-peak meter alone on the
+//      same files; and the program's own peak resident memory;
+//  (b) a batch of four 3-minute 5.1 clips with two workers, against FFmpeg's
+//      true-peak pass over the same clips two at a time;
+//  (c) with --parts, our own arithmetic alone, measurement by measurement.
 // The files are generated in a temporary folder and deleted afterwards.
 #include "loudness/clip_analysis.h"
 #include "loudness/ffmpeg_command.h"
@@ -14,8 +17,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,22 +90,63 @@ std::vector<std::string> write_clip(const QString& dir, const std::string& stem,
     return paths;
 }
 
-double ffmpeg_alone(const std::vector<std::string>& paths) {
+// Processor time (user + system) of this process and of its waited-for children.
+double cpu_seconds() {
+    double total = 0.0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Cost {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+// FFmpeg's ebur128 with its true-peak meter, as the analysis ran it before it
+// measured the true peak itself.
+std::vector<std::string> ffmpeg_true_peak_arguments(const std::vector<std::string>& paths) {
     std::vector<std::string> sorted = paths;
     std::sort(sorted.begin(), sorted.end());
-    const auto args = mql::ffmpeg_arguments(mql::default_ffmpeg_executable(), sorted);
+    auto args = mql::ffmpeg_arguments(mql::default_ffmpeg_executable(), sorted);
+    for (auto& a : args) {
+        const auto at = a.find("ebur128=peak=none");
+        if (at != std::string::npos) a.replace(at, 17, "ebur128=peak=true");
+    }
+    return args;
+}
+
+Cost ffmpeg_alone(const std::vector<std::vector<std::string>>& clips, int at_once) {
+    const double c0 = cpu_seconds();
     const auto t0 = Clock::now();
-    mql::run_child(args, nullptr, [](const char*, std::size_t) {});
-    return seconds_since(t0);
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < at_once; ++lane)
+        lanes.emplace_back([&, lane] {
+            for (std::size_t i = static_cast<std::size_t>(lane); i < clips.size(); i += static_cast<std::size_t>(at_once))
+                mql::run_child(ffmpeg_true_peak_arguments(clips[i]), nullptr, [](const char*, std::size_t) {});
+        });
+    for (auto& t : lanes) t.join();
+    return {seconds_since(t0), cpu_seconds() - c0};
+}
+
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double l = -1.0;
+    in >> l;
+    return l;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::vector<double> minutes = {10, 60};
+    std::vector<double> minutes = {20};
     QString base = QDir::tempPath();
-    bool worker = true;
+    bool batch = true;
     bool parts = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -107,12 +155,12 @@ int main(int argc, char** argv) {
             for (const auto& part : QString(argv[++i]).split(',')) minutes.push_back(part.toDouble());
         } else if (a == "--dir" && i + 1 < argc) {
             base = argv[++i];
-        } else if (a == "--no-worker") {
-            worker = false;
+        } else if (a == "--no-batch") {
+            batch = false;
         } else if (a == "--parts") {
             parts = true;
         } else {
-            std::cerr << "usage: bench_loudness [--minutes 10,60] [--dir DIR] [--no-worker] [--parts]\n";
+            std::cerr << "usage: bench_loudness [--minutes 20] [--dir DIR] [--no-batch] [--parts]\n";
             return 2;
         }
     }
@@ -121,7 +169,8 @@ int main(int argc, char** argv) {
         std::cerr << "cannot create a temporary folder in " << base.toStdString() << "\n";
         return 1;
     }
-    std::printf("FFmpeg: %s\n", mql::default_ffmpeg_executable().c_str());
+    std::printf("FFmpeg: %s; %u processors; load average %.1f\n", mql::default_ffmpeg_executable().c_str(),
+                std::thread::hardware_concurrency(), load_average());
 
     mql::AnalysisOptions opts; // every measurement, as the report runs them by default
     for (double m : minutes) {
@@ -130,8 +179,8 @@ int main(int argc, char** argv) {
         auto t0 = Clock::now();
         const auto paths = write_clip(dir.path(), "Print" + std::to_string(static_cast<int>(m)), m);
         std::printf("generated in %.1f s\n", seconds_since(t0));
-        const double alone = ffmpeg_alone(paths);
-        std::printf("FFmpeg ebur128 alone:          %8.2f s\n", alone);
+        const Cost alone = ffmpeg_alone({paths}, 1);
+        std::printf("FFmpeg ebur128=peak=true alone:  wall %8.2f s  cpu %8.2f s\n", alone.wall, alone.cpu);
         std::fflush(stdout);
 
         const double before = current_rss_mb();
@@ -139,17 +188,20 @@ int main(int argc, char** argv) {
         mql::ProcessRegistry reg;
         mql::AnalysisContext ctx;
         ctx.registry = &reg;
+        const double c0 = cpu_seconds();
         t0 = Clock::now();
         const mql::LoudnessResult r = mql::_analyse("Print", "", paths, 0, opts, ctx);
-        const double full = seconds_since(t0);
+        const Cost full{seconds_since(t0), cpu_seconds() - c0};
         const double peak = peak_rss_mb();
-        std::printf("_analyse (FFmpeg + our own):   %8.2f s   ratio %.2f\n", full, full / alone);
-        std::printf("peak resident memory:          %8.1f MB  (%s; %.1f MB before the analysis)\n", peak,
+        std::printf("_analyse, every figure:          wall %8.2f s  cpu %8.2f s\n", full.wall, full.cpu);
+        std::printf("ratio to FFmpeg alone:           wall %8.2f    cpu %8.2f     (load average %.1f)\n",
+                    full.wall / alone.wall, full.cpu / alone.cpu, load_average());
+        std::printf("peak resident memory:            %8.1f MB  (%s; %.1f MB before the analysis)\n", peak,
                     reset ? "since reset" : "process lifetime", before);
         if (r.is_error()) {
             std::printf("analysis failed: %s\n", r.error->c_str());
         } else {
-            std::printf("lufs %.1f  true peak %.1f  leqm %.2f  dialog %.2f (%s)  st points %zu\n", r.lufs, r.true_peak,
+            std::printf("lufs %.1f  true peak %.2f  leqm %.2f  dialog %.2f (%s)  st points %zu\n", r.lufs, r.true_peak,
                         r.leqm, r.dialog_lufs, r.dialog_info.c_str(), r.st_data.size());
         }
         std::fflush(stdout);
@@ -166,39 +218,42 @@ int main(int argc, char** argv) {
                 mql::AnalysisOptions o;
                 o.run_voxa = mode & 1;
                 o.run_leqm = mode & 2;
+                const double c1 = cpu_seconds();
                 const auto t1 = Clock::now();
                 mql::_analyse("Print", "", paths, 0, o, ctx);
-                std::printf("own arithmetic only, dialogue gate %-3s Leq(m) %-3s: %8.2f s\n", o.run_voxa ? "on" : "off",
-                            o.run_leqm ? "on" : "off", seconds_since(t1));
+                std::printf("own arithmetic only, dialogue gate %-3s Leq(m) %-3s: wall %8.2f s  cpu %8.2f s\n",
+                            o.run_voxa ? "on" : "off", o.run_leqm ? "on" : "off", seconds_since(t1), cpu_seconds() - c1);
                 std::fflush(stdout);
             }
         }
         for (const auto& p : paths) std::remove(p.c_str());
     }
 
-    if (worker) {
-        std::printf("\n== worker: eight clips (two-channel pairs of 3 minutes) ==\n");
+    if (batch) {
+        std::printf("\n== batch: four 3-minute clips of six mono 48 kHz 24-bit files ==\n");
         std::fflush(stdout);
         mql::ClipFileMap clips;
-        std::vector<std::string> all;
-        for (int i = 0; i < 8; ++i) {
-            auto paths = write_clip(dir.path(), "Clip" + std::to_string(i), 3.0, 2);
+        std::vector<std::vector<std::string>> sets;
+        for (int i = 0; i < 4; ++i) {
+            auto paths = write_clip(dir.path(), "Clip" + std::to_string(i), 3.0);
             clips["Clip" + std::to_string(i)] = mql::ClipFileEntry{"", paths, 0};
-            all.insert(all.end(), paths.begin(), paths.end());
+            sets.push_back(paths);
         }
-        double times[2] = {0, 0};
-        for (int workers = 1; workers <= 2; ++workers) {
-            mql::LoudnessWorker w;
-            w.clip_file_map = clips;
-            w.analysis_opts.max_workers = workers;
-            const auto t0 = Clock::now();
-            w.run();
-            times[workers - 1] = seconds_since(t0);
-            std::printf("%d worker%s: %8.2f s\n", workers, workers == 1 ? " " : "s", times[workers - 1]);
-            std::fflush(stdout);
-        }
-        std::printf("speed-up with 2 workers over 1: %.2f\n", times[0] / times[1]);
-        for (const auto& p : all) std::remove(p.c_str());
+        const Cost alone = ffmpeg_alone(sets, 2);
+        std::printf("FFmpeg ebur128=peak=true, two at a time: wall %8.2f s  cpu %8.2f s\n", alone.wall, alone.cpu);
+        std::fflush(stdout);
+        mql::LoudnessWorker w;
+        w.clip_file_map = clips;
+        w.analysis_opts.max_workers = 2;
+        const double c0 = cpu_seconds();
+        const auto t0 = Clock::now();
+        w.run();
+        const Cost ours{seconds_since(t0), cpu_seconds() - c0};
+        std::printf("loudness worker, two workers:            wall %8.2f s  cpu %8.2f s\n", ours.wall, ours.cpu);
+        std::printf("ratio:                                   wall %8.2f    cpu %8.2f     (load average %.1f)\n",
+                    ours.wall / alone.wall, ours.cpu / alone.cpu, load_average());
+        for (const auto& set : sets)
+            for (const auto& p : set) std::remove(p.c_str());
     }
     return 0;
 }

@@ -72,7 +72,7 @@ struct Figure {
 
 // One preview shown from nothing: a fresh panel each run, as the first preview of a session.
 template <typename Panel, typename Build>
-Figure measure(const char* what, int runs, const mql::ClipData& clips, Build build)
+Figure measure(const char* what, int runs, Build build)
 {
     Figure f;
     for (int r = 0; r < runs; ++r) {
@@ -150,14 +150,14 @@ int main(int argc, char** argv)
         const mql::ClipData clips = make_clips(size.tracks, size.per_track);
         const int n = size.tracks * size.per_track;
         std::printf("preview of %d clips on %d tracks\n", n, size.tracks);
-        const Figure model = measure<mql::PreviewPanel>("model and view", runs, clips, [&](mql::PreviewPanel& p) {
+        const Figure model = measure<mql::PreviewPanel>("model and view", runs, [&](mql::PreviewPanel& p) {
             p.set_highlighted_element(std::string("track"));
             p.build_rows(clips, inputs);
         });
         Figure widgets;
         if (n <= 2000 || widgets_large) {
             widgets = measure<mql::widget_rows::PreviewPanel>(
-                "widget rows", n > 2000 ? std::min(runs, 2) : runs, clips, [&](mql::widget_rows::PreviewPanel& p) {
+                "widget rows", n > 2000 ? std::min(runs, 2) : runs, [&](mql::widget_rows::PreviewPanel& p) {
                     p.build_rows(clips, inputs, std::string("track"));
                     p._check_duplicate_names();
                     p._check_duplicate_original_names();

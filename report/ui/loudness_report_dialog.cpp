@@ -325,10 +325,18 @@ QString LoudnessReportDialog::_legend_html() const {
 
 void LoudnessReportDialog::_fill_table() {
     _size_columns();
+    // At its smallest the table still shows its heading and three rows.
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                             3 * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth());
     filler_->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout()->invalidate();
     table_->show();
     legend_->show();
+    // The legend wraps: at the dialog's narrowest it needs more than one line, and a
+    // layout does not count wrapped height into the window's minimum by itself.
+    const QMargins m = layout()->contentsMargins();
+    const int narrowest = layout()->minimumSize().width() - m.left() - m.right();
+    legend_->setMinimumHeight(legend_->heightForWidth(narrowest));
     _set_save_enabled(true);
 }
 

@@ -2,29 +2,30 @@
 
 #include "ui/prompter.h"
 
-#include <QBrush>
-#include <QColor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QHeaderView>
+#include <QHash>
+#include <QIcon>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
+#include <QSignalBlocker>
 
-#include <functional>
+#include <algorithm>
 
 namespace mql {
 
 namespace {
 
 const QString TREE_STYLE = QStringLiteral(
-    "QTreeWidget { background: %1; border: 1px solid #3a3a3a; border-radius: 4px; color: #d4d4d4; }"
-    "QTreeWidget::item { padding: 2px 0px; }"
-    "QTreeWidget::item:selected { background: #2a3a4a; }"
-    "QTreeWidget::item:hover { background: #252525; }"
-    "QTreeWidget::branch { background: #1e1e1e; }");
+    "QTreeView { background: %1; border: 1px solid #3a3a3a; border-radius: 4px; color: #d4d4d4; }"
+    "QTreeView::item { padding: 2px 0px; }"
+    "QTreeView::item:selected { background: #2a3a4a; }"
+    "QTreeView::item:hover { background: #252525; }"
+    "QTreeView::branch { background: %1; }");
 
 const QString MENU_STYLE = QStringLiteral(
     "QMenu { background: #2d2d2d; border: 1px solid #555; color: #d4d4d4; }"
@@ -33,102 +34,39 @@ const QString MENU_STYLE = QStringLiteral(
 
 const QString SEP = QString(QChar::fromLatin1(PATH_SEP));
 
-QString file_label(const QString& filename) { return QStringLiteral("   ") + filename; }
-
 QString name_of(const QString& path) { return QString::fromStdString(file_name_of(path.toStdString())); }
 
-void paint_existing(QTreeWidgetItem* item)
+bool payload_matches(const QMimeData* mime)
 {
-    item->setForeground(0, QBrush(QColor(QString::fromLatin1(EXISTING_COLOUR))));
-}
-
-QTreeWidgetItem* item_from_model(const PreviewItem& p, std::vector<std::pair<QTreeWidgetItem*, bool>>& expand)
-{
-    QTreeWidgetItem* item = nullptr;
-    switch (p.kind) {
-    case PreviewItem::Kind::Folder:
-        item = FolderTree::_make_folder_item(QString::fromStdString(p.label), QString::fromStdString(p.data));
-        if (p.existing) {
-            paint_existing(item);
-            item->setData(0, ROLE_EXISTING, true);
-        }
-        break;
-    case PreviewItem::Kind::File:
-        item = FolderTree::_make_file_item(QString::fromStdString(p.label), QString::fromStdString(p.data));
-        break;
-    case PreviewItem::Kind::Existing:
-        item = FolderTree::_make_existing_item(QString::fromStdString(p.data));
-        break;
-    }
-    QList<QTreeWidgetItem*> children;
-    children.reserve(static_cast<qsizetype>(p.children.size()));
-    for (const auto& c : p.children) children << item_from_model(*c, expand);
-    item->addChildren(children);
-    if (p.expanded) expand.emplace_back(item, true);
-    return item;
-}
-
-std::unique_ptr<PreviewItem> model_from_item(const QTreeWidgetItem* item)
-{
-    auto out = std::make_unique<PreviewItem>();
-    const QString kind = item_kind(item);
-    out->data = item_data(item).toStdString();
-    if (kind == QLatin1String(KIND_FOLDER)) {
-        out->kind = PreviewItem::Kind::Folder;
-        out->label = item->text(0).toStdString();
-        out->existing = item->data(0, ROLE_EXISTING).toBool();
-    } else if (kind == QLatin1String(KIND_FILE)) {
-        out->kind = PreviewItem::Kind::File;
-        out->label = file_name_of(out->data);
-    } else {
-        out->kind = PreviewItem::Kind::Existing;
-        out->label = file_name_of(out->data);
-        out->existing = true;
-    }
-    out->expanded = item->isExpanded();
-    for (int i = 0; i < item->childCount(); ++i) out->children.push_back(model_from_item(item->child(i)));
-    return out;
-}
-
-// Detaches an item from its parent, or from its own widget's top level.
-void detach(QTreeWidgetItem* item)
-{
-    if (QTreeWidgetItem* parent = item->parent()) {
-        parent->removeChild(item);
-    } else if (QTreeWidget* tree = item->treeWidget()) {
-        tree->takeTopLevelItem(tree->indexOfTopLevelItem(item));
-    }
+    return mime && mime->hasText() && mime->text() == QLatin1String(FILE_DRAG_PAYLOAD);
 }
 
 } // namespace
 
-QList<QTreeWidgetItem*>& _current_drag()
-{
-    static QList<QTreeWidgetItem*> list;
-    return list;
-}
+// ---- Drag session ---------------------------------------------------------------------
 
-QString item_kind(const QTreeWidgetItem* item) { return item ? item->data(0, ROLE_TYPE).toString() : QString(); }
-QString item_data(const QTreeWidgetItem* item) { return item ? item->data(0, ROLE_DATA).toString() : QString(); }
-
-void run_file_drag(QWidget* source, const QList<QTreeWidgetItem*>& items)
+void FileDragSession::run(QWidget* source, const QList<DraggedFile>& files)
 {
-    if (items.isEmpty()) return;
-    _current_drag() = items;
+    if (files.isEmpty()) return;
+    files_ = files;
     auto* drag = new QDrag(source);
     auto* mime = new QMimeData;
     mime->setText(QString::fromLatin1(FILE_DRAG_PAYLOAD));
     drag->setMimeData(mime);
-    drag->exec(Qt::MoveAction);
-    _current_drag().clear();
+    if (exec) exec(*drag);
+    else drag->exec(Qt::MoveAction);
+    drag->deleteLater();
+    files_.clear();
 }
 
-// ---- FolderTree -----------------------------------------------------------------
+// ---- FolderTree -------------------------------------------------------------------------
 
-FolderTree::FolderTree(Prompter& prompter, QWidget* parent) : QTreeWidget(parent), prompter_(prompter)
+FolderTree::FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* parent)
+    : QTreeView(parent), prompter_(prompter), drag_(drag), model_(new FolderTreeModel(this))
 {
-    setColumnCount(1);
+    setModel(model_);
     setHeaderHidden(true);
+    setUniformRowHeights(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setAcceptDrops(true);
@@ -140,120 +78,71 @@ FolderTree::FolderTree(Prompter& prompter, QWidget* parent) : QTreeWidget(parent
     setAccessibleName(QStringLiteral("Destination"));
     setAccessibleDescription(QStringLiteral("Folders under the destination root and the files planned for them"));
     connect(this, &QWidget::customContextMenuRequested, this, &FolderTree::_show_context_menu);
-}
-
-QTreeWidgetItem* FolderTree::_make_folder_item(const QString& label, const QString& subpath)
-{
-    auto* item = new QTreeWidgetItem(QStringList{label});
-    item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FOLDER));
-    item->setData(0, ROLE_DATA, subpath);
-    item->setData(0, Qt::AccessibleTextRole, label);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-QTreeWidgetItem* FolderTree::_make_file_item(const QString& filename, const QString& src_path)
-{
-    auto* item = new QTreeWidgetItem(QStringList{file_label(filename)});
-    item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
-    item->setData(0, ROLE_DATA, src_path);
-    item->setData(0, Qt::AccessibleTextRole, filename);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
-QTreeWidgetItem* FolderTree::_make_existing_item(const QString& path)
-{
-    const QString filename = name_of(path);
-    auto* item = new QTreeWidgetItem(QStringList{file_label(filename)});
-    item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_EXISTING));
-    item->setData(0, ROLE_DATA, path);
-    item->setData(0, Qt::AccessibleTextRole, filename);
-    item->setFlags(Qt::ItemIsEnabled);
-    paint_existing(item);
-    return item;
-}
-
-ReadPlan FolderTree::read_plan() const
-{
-    ReadPlan out;
-    std::function<void(const QTreeWidgetItem*)> walk = [&](const QTreeWidgetItem* item) {
-        const QString kind = item_kind(item);
-        if (kind == QLatin1String(KIND_FOLDER)) {
-            for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
-        } else if (kind == QLatin1String(KIND_FILE)) {
-            const QTreeWidgetItem* parent = item->parent();
-            if (parent && item_kind(parent) == QLatin1String(KIND_FOLDER)) {
-                const QString sub = item_data(parent);
-                out.plan[sub.isEmpty() ? std::string(".") : sub.toStdString()].push_back(item_data(item).toStdString());
-            } else {
-                out.orphans.push_back(item_data(item).toStdString());
-            }
-        }
-    };
-    for (int i = 0; i < topLevelItemCount(); ++i) walk(topLevelItem(i));
-    return out;
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->set_expanded(i, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->set_expanded(i, false); });
 }
 
 void FolderTree::fill(const PreviewModel& model)
 {
-    setUpdatesEnabled(false);
-    clear();
-    std::vector<std::pair<QTreeWidgetItem*, bool>> expand;
-    QList<QTreeWidgetItem*> top;
-    for (const auto& p : model.top) top << item_from_model(*p, expand);
-    addTopLevelItems(top);
-    for (auto& [item, on] : expand) item->setExpanded(on);
-    setUpdatesEnabled(true);
+    drag_.invalidate();
+    model_->fill(model);
+    _apply_expansion();
 }
 
-PreviewModel FolderTree::to_model() const
+void FolderTree::_apply_expansion()
 {
-    PreviewModel model;
-    for (int i = 0; i < topLevelItemCount(); ++i) model.top.push_back(model_from_item(topLevelItem(i)));
-    return model;
+    for (const QModelIndex& f : model_->folders())
+        if (model_->expanded(f)) setExpanded(f, true);
 }
 
-QTreeWidgetItem* FolderTree::folder_of(QTreeWidgetItem* item)
+QModelIndex FolderTree::folder_at(const QPoint& pos) const { return model_->folder_of(indexAt(pos)); }
+
+QList<DraggedFile> FolderTree::drag_files() const
 {
-    while (item && item_kind(item) != QLatin1String(KIND_FOLDER)) item = item->parent();
-    return item;
+    QList<DraggedFile> files;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+        if (model_->kind(i) != FolderTreeModel::Kind::File) continue;
+        files << DraggedFile{DraggedFile::From::Tree, model_->item_data(i), model_->item_data(i.parent())};
+    }
+    return files;
 }
 
-QTreeWidgetItem* FolderTree::folder_at(const QPoint& pos) const { return folder_of(itemAt(pos)); }
-
-bool FolderTree::drop_on(QTreeWidgetItem* folder)
+bool FolderTree::drop_on(const QModelIndex& folder_index)
 {
-    const QList<QTreeWidgetItem*> items = _current_drag();
-    if (!folder || items.isEmpty()) return false;
-    setUpdatesEnabled(false);
-    for (QTreeWidgetItem* item : items) detach(item);
-    const int first = folder->childCount();
-    folder->addChildren(items);
-    folder->setExpanded(true);
+    const QList<DraggedFile> files = drag_.files();
+    if (!model_->is_folder(folder_index) || files.isEmpty()) return false;
+    const QPersistentModelIndex folder(folder_index);
+
+    // The panel's files, taken in one pass.
+    QStringList from_panel;
+    for (const DraggedFile& f : files)
+        if (f.from == DraggedFile::From::Panel) from_panel << f.path;
+    QHash<QString, int> taken;
+    if (panel_ && !from_panel.isEmpty())
+        for (const QString& p : panel_->take(from_panel)) ++taken[p];
+
+    QStringList moved;
+    for (const DraggedFile& f : files) {
+        if (f.from == DraggedFile::From::Panel) {
+            auto it = taken.find(f.path);
+            if (it == taken.end() || it.value() == 0) continue;
+            --it.value();
+            moved << f.path;
+        } else if (model_->remove_file(model_->find_file(f.path, f.folder))) {
+            moved << f.path;
+        }
+    }
+    if (moved.isEmpty()) return false;
+    const QModelIndex first = model_->add_files(folder, moved);
+    setExpanded(folder, true);
     clearSelection();
-    QItemSelection selection;
-    selection.select(indexFromItem(folder->child(first)), indexFromItem(folder->child(folder->childCount() - 1)));
-    selectionModel()->select(selection, QItemSelectionModel::Select);
-    setUpdatesEnabled(true);
+    const QModelIndex last = model_->index(first.row() + static_cast<int>(moved.size()) - 1, 0, folder);
+    selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::Select);
     emit changed();
     return true;
 }
 
-QList<QTreeWidgetItem*> FolderTree::drag_items() const
-{
-    QList<QTreeWidgetItem*> files;
-    for (QTreeWidgetItem* item : selectedItems())
-        if (item_kind(item) == QLatin1String(KIND_FILE)) files << item;
-    return files;
-}
-
-void FolderTree::startDrag(Qt::DropActions) { run_file_drag(this, drag_items()); }
-
-static bool payload_matches(const QMimeData* mime)
-{
-    return mime && mime->hasText() && mime->text() == QLatin1String(FILE_DRAG_PAYLOAD);
-}
+void FolderTree::startDrag(Qt::DropActions) { drag_.run(this, drag_files()); }
 
 void FolderTree::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -263,14 +152,15 @@ void FolderTree::dragEnterEvent(QDragEnterEvent* event)
 
 void FolderTree::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (payload_matches(event->mimeData()) && folder_at(event->position().toPoint())) event->acceptProposedAction();
+    if (payload_matches(event->mimeData()) && folder_at(event->position().toPoint()).isValid())
+        event->acceptProposedAction();
     else event->ignore();
 }
 
 void FolderTree::dropEvent(QDropEvent* event)
 {
-    QTreeWidgetItem* folder = folder_at(event->position().toPoint());
-    if (!payload_matches(event->mimeData()) || !folder || _current_drag().isEmpty()) {
+    const QModelIndex folder = folder_at(event->position().toPoint());
+    if (!payload_matches(event->mimeData()) || !folder.isValid() || drag_.files().isEmpty()) {
         event->ignore();
         return;
     }
@@ -279,9 +169,12 @@ void FolderTree::dropEvent(QDropEvent* event)
     drop_on(folder);
 }
 
-QMenu* FolderTree::context_menu_for(QTreeWidgetItem* item)
+// ---- Context menu -----------------------------------------------------------------------
+
+QMenu* FolderTree::context_menu_for(const QModelIndex& index)
 {
-    if (item_kind(item) != QLatin1String(KIND_FOLDER)) return nullptr;
+    if (!model_->is_folder(index)) return nullptr;
+    const QPersistentModelIndex item(index);
     auto* menu = new QMenu(this);
     menu->setStyleSheet(MENU_STYLE);
     menu->setAccessibleName(QStringLiteral("Folder options"));
@@ -289,7 +182,9 @@ QMenu* FolderTree::context_menu_for(QTreeWidgetItem* item)
     QAction* rename = menu->addAction(QStringLiteral("Rename"));
     menu->addSeparator();
     QAction* del = menu->addAction(QStringLiteral("Delete"));
-    del->setEnabled(item->childCount() == 0);
+    // The root stands for the destination root itself: it keeps its name.
+    rename->setEnabled(!model_->is_root_bucket(index));
+    del->setEnabled(model_->rowCount(index) == 0);
     connect(add, &QAction::triggered, this, [this, item] { _add_subfolder(item); });
     connect(rename, &QAction::triggered, this, [this, item] { _rename_folder(item); });
     connect(del, &QAction::triggered, this, [this, item] { _delete_folder(item); });
@@ -298,69 +193,61 @@ QMenu* FolderTree::context_menu_for(QTreeWidgetItem* item)
 
 void FolderTree::_show_context_menu(const QPoint& pos)
 {
-    QMenu* menu = context_menu_for(itemAt(pos));
+    QMenu* menu = context_menu_for(indexAt(pos));
     if (!menu) return;
     menu->exec(viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }
 
-void FolderTree::_add_subfolder(QTreeWidgetItem* parent)
+void FolderTree::_add_subfolder(const QModelIndex& parent)
 {
+    if (!model_->is_folder(parent)) return;
+    const QPersistentModelIndex keep(parent);
     const std::optional<QString> text = prompter_.get_text(QStringLiteral("New Folder"), QStringLiteral("Folder name:"));
-    if (!text) return;
+    if (!text || !keep.isValid()) return;
     const QString name = text->trimmed();
     if (name.isEmpty()) return;
-    const QString parent_sub = item_data(parent);
+    // Under the destination root the name alone is the subpath (the same directory as
+    // "./name", and the one the destination overlay finds).
+    const QString parent_sub = model_->is_root_bucket(keep) ? QString() : model_->item_data(keep);
     const QString sub = parent_sub.isEmpty() ? name : parent_sub + SEP + name;
-    parent->addChild(_make_folder_item(name, sub));
-    parent->setExpanded(true);
+    model_->add_folder(keep, name, sub);
+    setExpanded(keep, true);
     emit changed();
 }
 
-void FolderTree::_rename_folder(QTreeWidgetItem* item)
+void FolderTree::_rename_folder(const QModelIndex& index)
 {
-    const std::optional<QString> text =
-        prompter_.get_text(QStringLiteral("Rename Folder"), QStringLiteral("New name:"), item->text(0).trimmed());
-    if (!text) return;
+    if (!model_->is_folder(index) || model_->is_root_bucket(index)) return;
+    const QPersistentModelIndex keep(index);
+    const std::optional<QString> text = prompter_.get_text(QStringLiteral("Rename Folder"), QStringLiteral("New name:"),
+                                                           model_->data(index).toString().trimmed());
+    if (!text || !keep.isValid()) return;
     const QString name = text->trimmed();
     if (name.isEmpty()) return;
-    const QString old_sub = item_data(item);
+    const QString old_sub = model_->item_data(keep);
     const int cut = old_sub.lastIndexOf(SEP);
     const QString parent = cut < 0 ? QString() : old_sub.left(cut);
     const QString new_sub = parent.isEmpty() ? name : parent + SEP + name;
-    _repath_subtree(item, old_sub, new_sub);
-    item->setText(0, name);
-    item->setData(0, Qt::AccessibleTextRole, name);
-    item->setData(0, ROLE_DATA, new_sub);
+    model_->rename_folder(keep, name, new_sub);
     emit changed();
 }
 
-void FolderTree::_repath_subtree(QTreeWidgetItem* item, const QString& old_sub, const QString& new_sub)
+void FolderTree::_delete_folder(const QModelIndex& index)
 {
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
-        if (item_kind(child) != QLatin1String(KIND_FOLDER)) continue;
-        const QString child_old = item_data(child);
-        const QString child_new = new_sub + child_old.mid(old_sub.size());
-        _repath_subtree(child, child_old, child_new);
-        child->setData(0, ROLE_DATA, child_new);
-    }
-}
-
-void FolderTree::_delete_folder(QTreeWidgetItem* item)
-{
-    if (QTreeWidgetItem* parent = item->parent()) parent->removeChild(item);
-    else takeTopLevelItem(indexOfTopLevelItem(item));
-    delete item;
+    if (!model_->is_folder(index)) return;
+    model_->remove_folder(index);
     emit changed();
 }
 
-// ---- UnassignedPanel -----------------------------------------------------------------
+// ---- UnassignedPanel ----------------------------------------------------------------------
 
-UnassignedPanel::UnassignedPanel(QWidget* parent) : QTreeWidget(parent)
+UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTreeWidget(parent), drag_(drag)
 {
     setColumnCount(1);
     setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -369,9 +256,23 @@ UnassignedPanel::UnassignedPanel(QWidget* parent) : QTreeWidget(parent)
     setAccessibleDescription(QStringLiteral("Files that have no folder yet"));
 }
 
-void UnassignedPanel::add_file(const QString& filename, const QString& src_path)
+QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
 {
-    addTopLevelItem(FolderTree::_make_file_item(filename, src_path));
+    static const QIcon icon(QStringLiteral(":/look/file.svg"));
+    const QString filename = name_of(src_path);
+    auto* item = new QTreeWidgetItem(QStringList{filename});
+    item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
+    item->setData(0, ROLE_DATA, src_path);
+    item->setData(0, Qt::AccessibleTextRole, filename);
+    item->setToolTip(0, src_path);
+    item->setIcon(0, icon);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+    return item;
+}
+
+void UnassignedPanel::add_file(const QString&, const QString& src_path)
+{
+    addTopLevelItem(_make_item(src_path));
     emit changed();
 }
 
@@ -379,34 +280,76 @@ void UnassignedPanel::add_files(const std::vector<std::string>& src_paths)
 {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(src_paths.size()));
-    for (const std::string& p : src_paths) {
-        const QString path = QString::fromStdString(p);
-        items << FolderTree::_make_file_item(name_of(path), path);
-    }
+    for (const std::string& p : src_paths) items << _make_item(QString::fromStdString(p));
     addTopLevelItems(items);
     emit changed();
+}
+
+void UnassignedPanel::fill(const std::vector<std::string>& src_paths)
+{
+    drag_.invalidate();
+    const QSignalBlocker quiet(this);
+    clear();
+    add_files(src_paths);
 }
 
 std::vector<std::string> UnassignedPanel::paths() const
 {
     std::vector<std::string> out;
-    for (int i = 0; i < topLevelItemCount(); ++i) out.push_back(item_data(topLevelItem(i)).toStdString());
+    out.reserve(static_cast<std::size_t>(topLevelItemCount()));
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        out.push_back(topLevelItem(i)->data(0, ROLE_DATA).toString().toStdString());
     return out;
 }
 
-QList<QTreeWidgetItem*> UnassignedPanel::drag_items() const
+QList<DraggedFile> UnassignedPanel::drag_files() const
 {
-    QList<QTreeWidgetItem*> files;
+    QList<DraggedFile> files;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
-        if (item->isSelected() && item_kind(item) == QLatin1String(KIND_FILE)) files << item;
+        if (item->isSelected()) files << DraggedFile{DraggedFile::From::Panel, item->data(0, ROLE_DATA).toString(), {}};
     }
     return files;
 }
 
+QStringList UnassignedPanel::take(const QStringList& src_paths)
+{
+    QHash<QString, int> wanted;
+    for (const QString& p : src_paths) ++wanted[p];
+    QStringList found;
+    QList<QTreeWidgetItem*> keep;
+    QList<QTreeWidgetItem*> gone;
+    const int n = topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+        QTreeWidgetItem* item = topLevelItem(i);
+        const QString path = item->data(0, ROLE_DATA).toString();
+        auto it = wanted.find(path);
+        if (it != wanted.end() && it.value() > 0) {
+            --it.value();
+            found << path;
+            gone << item;
+        }
+    }
+    if (gone.isEmpty()) return found;
+    if (gone.size() * 8 < n) {
+        for (QTreeWidgetItem* item : gone) delete takeTopLevelItem(indexOfTopLevelItem(item));
+    } else {
+        // Many at once: rebuild the list rather than remove item by item.
+        QList<QTreeWidgetItem*> all;
+        while (topLevelItemCount() > 0) all << takeTopLevelItem(topLevelItemCount() - 1);
+        std::reverse(all.begin(), all.end());
+        const QSet<QTreeWidgetItem*> drop(gone.begin(), gone.end());
+        for (QTreeWidgetItem* item : all)
+            if (!drop.contains(item)) keep << item;
+        addTopLevelItems(keep);
+        qDeleteAll(gone);
+    }
+    return found;
+}
+
 void UnassignedPanel::startDrag(Qt::DropActions)
 {
-    run_file_drag(this, drag_items());
+    drag_.run(this, drag_files());
     emit changed();
 }
 

@@ -1,80 +1,103 @@
 #pragma once
 // The sort dialog's two lists: the destination tree (folders that will exist
-// under the destination root, each with the files planned for it) and the
-// unsorted panel (files without a folder yet). Files move between them by drag
-// and drop; the tree's context menu adds, renames and deletes folders.
+// under the destination root, each with the files planned for it; a view on
+// FolderTreeModel) and the unsorted panel (files without a folder yet). Files
+// move between them by drag and drop; the tree's context menu adds, renames and
+// deletes folders.
 //
-// Every item carries its kind under ROLE_TYPE ("folder", "file", "existing") and
-// its datum under ROLE_DATA (folder subpath, source path, or existing file path).
-// A drag carries the text "mql_file_drag"; the dragged items travel in the
-// process-wide drag list, valid while the drag runs.
+// A drag carries the text "mql_file_drag". What it moves travels in the
+// dialog's drag session as identifiers (where each file came from and its
+// source path) that the drop looks up: never as items, which a refill of either
+// list may delete while the drag runs. A refill also ends the session's claim:
+// a drop of a drag that began before it does nothing.
 #include "sorting/sort_plan.h"
+#include "sorting/ui/folder_tree_model.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
 #include <vector>
 
+class QDrag;
 class QMenu;
 
 namespace mql {
 
 class Prompter;
+class UnassignedPanel;
 
-inline constexpr int ROLE_TYPE = Qt::UserRole;
-inline constexpr int ROLE_DATA = Qt::UserRole + 1;
-// Folders painted as already present at the destination.
-inline constexpr int ROLE_EXISTING = Qt::UserRole + 2;
-
-inline constexpr const char* KIND_FOLDER = "folder";
-inline constexpr const char* KIND_FILE = "file";
-inline constexpr const char* KIND_EXISTING = "existing";
 inline constexpr const char* FILE_DRAG_PAYLOAD = "mql_file_drag";
-inline constexpr const char* EXISTING_COLOUR = "#5588bb";
 
-// The items of the drag in progress (empty when no drag runs).
-QList<QTreeWidgetItem*>& _current_drag();
+// One dragged file: the list it came from, its source path and, from the tree,
+// the subpath of the folder that held it.
+struct DraggedFile {
+    enum class From { Tree, Panel };
+    From from = From::Panel;
+    QString path;
+    QString folder;
+    bool operator==(const DraggedFile&) const = default;
+};
 
-QString item_kind(const QTreeWidgetItem* item);
-QString item_data(const QTreeWidgetItem* item);
-
-class FolderTree : public QTreeWidget {
+// The drag in progress between the tree and the panel of one dialog.
+class FileDragSession : public QObject {
     Q_OBJECT
 public:
-    explicit FolderTree(Prompter& prompter, QWidget* parent = nullptr);
+    using QObject::QObject;
 
-    static QTreeWidgetItem* _make_folder_item(const QString& label, const QString& subpath);
-    static QTreeWidgetItem* _make_file_item(const QString& filename, const QString& src_path);
-    static QTreeWidgetItem* _make_existing_item(const QString& path);
+    // The files of the drag in progress; empty when none runs or after `invalidate`.
+    const QList<DraggedFile>& files() const { return files_; }
+    // Starts a drag with the payload from `source` carrying `files`, and returns when
+    // it has ended (dropped or cancelled). Nothing happens for an empty list.
+    void run(QWidget* source, const QList<DraggedFile>& files);
+    // The lists were refilled: what the current drag carries is gone.
+    void invalidate() { files_.clear(); }
+    // Runs the drag (the default calls QDrag::exec with the move action). Tests
+    // replace it to act while the drag's event loop would run.
+    std::function<void(QDrag& drag)> exec;
 
-    // The plan (subpath -> sources in child order, "." for an empty subpath) and the
-    // sources of file items without a folder parent.
-    ReadPlan read_plan() const;
+private:
+    QList<DraggedFile> files_;
+};
+
+class FolderTree : public QTreeView {
+    Q_OBJECT
+public:
+    FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* parent = nullptr);
+
+    FolderTreeModel* tree_model() const { return model_; }
+    // Where drops from the panel take their files from.
+    void set_panel(UnassignedPanel* panel) { panel_ = panel; }
 
     // Replaces the whole content with the tree of `model` (its unsorted list aside).
     void fill(const PreviewModel& model);
     // The current content as a model (unsorted list empty).
-    PreviewModel to_model() const;
+    PreviewModel to_model() const { return model_->to_model(); }
+    // The plan (subpath -> sources in child order, "." for an empty subpath) and the
+    // sources of file items without a folder parent.
+    ReadPlan read_plan() const { return model_->read_plan(); }
+    // The root bucket shows the destination root's folder name.
+    void set_root_name(const QString& dest_root) { model_->set_root_name(dest_root); }
 
     // The folder under a viewport point: the item there if it is a folder, else its
-    // nearest folder ancestor; null over empty space.
-    QTreeWidgetItem* folder_at(const QPoint& pos) const;
-    static QTreeWidgetItem* folder_of(QTreeWidgetItem* item);
+    // nearest folder ancestor; invalid over empty space.
+    QModelIndex folder_at(const QPoint& pos) const;
     // What a drag from here carries: the selected file items, in selection order.
-    QList<QTreeWidgetItem*> drag_items() const;
-    // Moves the items of the drag list to the end of `folder`, expands it and
-    // selects exactly them; emits `changed`. False when the list is empty.
-    bool drop_on(QTreeWidgetItem* folder);
+    QList<DraggedFile> drag_files() const;
+    // Moves the files of the drag session to the end of `folder` (each looked up where
+    // the drag found it; one gone meanwhile is left out), expands the folder and
+    // selects exactly them; emits `changed`. False when nothing moved.
+    bool drop_on(const QModelIndex& folder);
 
     // The context menu of a folder item ("Add Subfolder", "Rename", "Delete"); null
     // for anything else. The caller owns it.
-    QMenu* context_menu_for(QTreeWidgetItem* item);
-    void _add_subfolder(QTreeWidgetItem* parent);
-    void _rename_folder(QTreeWidgetItem* item);
-    void _delete_folder(QTreeWidgetItem* item);
-    // Re-paths every folder below `item` from `old_sub` to `new_sub`.
-    static void _repath_subtree(QTreeWidgetItem* item, const QString& old_sub, const QString& new_sub);
+    QMenu* context_menu_for(const QModelIndex& index);
+    void _add_subfolder(const QModelIndex& parent);
+    void _rename_folder(const QModelIndex& index);
+    void _delete_folder(const QModelIndex& index);
 
 signals:
     void changed();
@@ -87,33 +110,42 @@ protected:
 
 private:
     void _show_context_menu(const QPoint& pos);
+    void _apply_expansion();
 
     Prompter& prompter_;
+    FileDragSession& drag_;
+    FolderTreeModel* model_ = nullptr;
+    UnassignedPanel* panel_ = nullptr;
 };
 
 class UnassignedPanel : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit UnassignedPanel(QWidget* parent = nullptr);
+    explicit UnassignedPanel(FileDragSession& drag, QWidget* parent = nullptr);
 
     // Appends a top-level file item and emits `changed`.
     void add_file(const QString& filename, const QString& src_path);
     // Appends one item per source path and emits `changed` once.
     void add_files(const std::vector<std::string>& src_paths);
+    // Replaces the content (no `changed`); ends the claim of a drag in progress.
+    void fill(const std::vector<std::string>& src_paths);
     int file_count() const { return topLevelItemCount(); }
     std::vector<std::string> paths() const;
     // What a drag from here carries: the selected file items, top to bottom.
-    QList<QTreeWidgetItem*> drag_items() const;
+    QList<DraggedFile> drag_files() const;
+    // Takes out the items of these source paths (one each); the paths found.
+    QStringList take(const QStringList& src_paths);
 
 signals:
     void changed();
 
 protected:
     void startDrag(Qt::DropActions supported) override;
-};
 
-// Puts `items` into the drag list, runs a drag with the payload and empties the
-// list afterwards. Nothing happens for an empty list.
-void run_file_drag(QWidget* source, const QList<QTreeWidgetItem*>& items);
+private:
+    QTreeWidgetItem* _make_item(const QString& src_path) const;
+
+    FileDragSession& drag_;
+};
 
 } // namespace mql

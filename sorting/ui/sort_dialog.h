@@ -1,58 +1,57 @@
 #pragma once
-// "Sort Files to Folders": scans the selected tracks in the background, plans
-// folders from stacked naming elements or a template folder, lets the user
-// adjust the plan in the destination tree and the unsorted panel, and copies
-// or moves the files (saving, closing and reopening the session around a move).
-#include "base/orphan_threads.h"
+// "Sort Files to Folders": the window of the media sort. The user stacks naming
+// elements as folder levels or loads a template folder, picks a destination
+// root, adjusts the plan in the destination tree and the unsorted panel, and
+// copies or moves the files. The scan, the Pro Tools sequence around a move and
+// the transfer itself run in SortRunner; the planning in sort_plan. This window
+// asks the questions, shows the plan, the progress and the results.
 #include "naming/composer.h"
 #include "naming/element_defs.h"
-#include "sorting/file_transfer.h"
-#include "sorting/session_scan_worker.h"
 #include "sorting/sort_plan.h"
+#include "sorting/sort_runner.h"
 
 #include <QDialog>
-#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QAbstractButton;
 class QButtonGroup;
 class QLabel;
-class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QThread;
-class QVBoxLayout;
 
 namespace mql {
 
-class FlowLayout;
+class FileDragSession;
 class FolderTree;
-class NamingChip;
+class LevelsEditor;
 class Prompter;
 class UnassignedPanel;
 
-// What the dialog needs of the application window, as plain callables.
-struct SortDialogHost {
-    ClientSource client;                        // the current PTSL client (thread-safe)
-    std::function<bool()> ensure_connection;    // one attempt when not connected; connected afterwards?
-    std::function<void(bool)> apply_pt_status;  // record a connection state
-    std::function<void(const QString& message, const QString& level)> log;
-    // Where a scan still running when the dialog goes away waits until it ends
-    // (the main window). Null: the dialog's parent.
-    QObject* parking = nullptr;
-    // The session-info file of the scan; empty: the temporary folder's sort file.
-    std::string edl_path;
-};
+using SortDialogHost = SortHost;
 
-inline constexpr const char* SORT_NOT_CONNECTED_ERROR = "Pro Tools is not connected.";
+// The transfer's progress: no cancel button, and neither Escape nor the window's
+// close button closes it while files move.
+class TransferProgressDialog : public QProgressDialog {
+    Q_OBJECT
+public:
+    TransferProgressDialog(const QString& title, int total, QWidget* parent);
+    // Closes it for good (the transfer has ended).
+    void finish();
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool finished_ = false;
+};
 
 class SortToFoldersDialog : public QDialog {
     Q_OBJECT
@@ -62,25 +61,30 @@ public:
     ~SortToFoldersDialog() override;
 
     // State, for the window's own tests.
-    const std::vector<std::string>& levels() const { return levels_; }
+    const std::vector<std::string>& levels() const;
     const QString& dest_root() const { return dest_root_; }
     const QString& template_root() const { return template_root_; }
     bool scanning() const { return scanning_; }
+    bool transferring() const { return transferring_; }
     bool closed() const { return closed_; }
     const std::optional<QString>& mode() const { return mode_; }
     const ScanStats& scan_stats() const { return scan_stats_; }
     const QString& scan_error() const { return scan_error_; }
     ResolvedMap _resolve_files() const;
-    QThread* scan_thread() const { return scan_thread_; }
+    QThread* scan_thread() const { return runner_->scan_thread(); }
+    SortRunner* runner() const { return runner_; }
+    FileDragSession* drag_session() const { return drag_; }
     // Test seam for the transfer (see TransferOptions).
     void set_transfer_options(const TransferOptions& options) { transfer_options_ = options; }
 
     // The widgets.
+    LevelsEditor* levels_editor = nullptr;
     FolderTree* tree = nullptr;
     UnassignedPanel* panel = nullptr;
     QLabel* status_label = nullptr;
     QLabel* dest_label = nullptr;
     QLabel* template_label = nullptr;
+    QLabel* legend_label = nullptr;
     QPushButton* dest_browse_btn = nullptr;
     QPushButton* template_browse_btn = nullptr;
     QPushButton* template_clear_btn = nullptr;
@@ -89,10 +93,6 @@ public:
     QPushButton* move_btn = nullptr;
     QRadioButton* copy_radio = nullptr;
     QRadioButton* move_radio = nullptr;
-    QScrollArea* levels_scroll = nullptr;
-    QScrollArea* palette_scroll = nullptr;
-    QWidget* levels_container = nullptr;
-    QWidget* palette_container = nullptr;
     QProgressDialog* progress_dialog() const { return progress_; }
 
 public slots:
@@ -108,10 +108,6 @@ public slots:
                        const mql::ScanStats& stats, const QString& error);
     void _on_tree_changed();
     void _do_transfer();
-    void _on_transfer_progress(int index, int total, const QString& file_name);
-    void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
-                           const QStringList& refused = {});
-
     void _refresh_preview();
     void _populate_template_tree();
     void _update_move_btn();
@@ -123,26 +119,28 @@ private:
     void _build_ui();
     QWidget* _build_left_panel();
     QWidget* _build_right_panel();
-    void _populate_palette();
-    void _rebuild_level_rows();
+    QLayout* _build_bottom_row();
     void _refresh_preview_impl();
     void _show_model(const PreviewModel& model);
     void _overlay_existing_dest();
     void _start_session_scan();
     void _set_scanning(bool on);
+    void _set_inputs_enabled(bool on);
     void _maybe_report_scan_error();
     void _set_status(const QString& text, const QString& colour);
     void _set_dest(const QString& path);
+    void _on_transfer_progress(int index, int total, const QString& file_name);
+    void _on_transfer_finished(const TransferOutcome& outcome);
+    void _show(const UserMessage& message);
     ElementValueFn _value_fn() const;
     std::vector<std::string> _element_ids() const;
-    void _log(const QString& message, const QString& level = QStringLiteral("info"));
 
-    SortDialogHost host_;
     Prompter& prompter_;
     ElementDefs element_defs_;
     NamingInputs naming_inputs_;
+    SortRunner* runner_ = nullptr;
+    FileDragSession* drag_ = nullptr;
 
-    std::vector<std::string> levels_;
     QString dest_root_;
     QString template_root_;
     ClipData clip_data_;
@@ -152,19 +150,10 @@ private:
     ScanStats scan_stats_;
     bool scanning_ = false;
     bool closed_ = false;
+    bool transferring_ = false;
     std::optional<QString> mode_;
-
-    QThread* scan_thread_ = nullptr;
-    QPointer<QObject> scan_worker_;
-    QThread* transfer_thread_ = nullptr;
-    QProgressDialog* progress_ = nullptr;
-    QString session_path_;
-    bool transfer_copy_ = true;
-    int transfer_total_ = 0;
     TransferOptions transfer_options_;
-
-    QVBoxLayout* levels_layout_ = nullptr;
-    FlowLayout* palette_layout_ = nullptr;
+    TransferProgressDialog* progress_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
 };
 

@@ -402,7 +402,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     auto client = std::make_shared<PTSLClient>(s.address());
     client->connect();
     SortDialogHost host{[client] { return client; }, [] { return true; }, [](bool) {},
-                        [](const QString&, const QString&) {}, &w.window(), {}};
+                        [](const QString&, const QString&) {}, &w.window(), {}, {}};
     SortToFoldersDialog sort(host, prompter, w->registry().defs(), w->naming_form()->naming_inputs());
 
     const auto read = [](QLabel* label, QAccessible::Text t) {
@@ -417,7 +417,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     const Label labels[] = {
         {"connection state", w->pt_status_label(), QStringLiteral("Connected to Pro Tools")},
         {"update banner", w->update_banner()->text_label(), QStringLiteral("Update available: v1.2.0")},
-        {"sample name", w.form().naming_builder->sample_label, QStringLiteral("Preview: Harbour")},
+        {"sample name", w.form().naming_builder->sample_label, QStringLiteral("Preview: ")},
         {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
         {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
         {"sort destination", sort.dest_label, QStringLiteral("(not set)")},

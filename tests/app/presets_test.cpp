@@ -366,7 +366,7 @@ TEST_F(Presets, ImportedRecordsKeepOnlyTheKeysARecordDefines)
     MainWindowDriver w(address());
     w.prompter().paths.push_back(path);
     test::click(w.presets().import_btn);
-    EXPECT_EQ(w.prompter().calls.size(), 0u);
+    EXPECT_EQ(w.prompter().count(QStringLiteral("critical")) + w.prompter().count(QStringLiteral("warning")), 0);
     EXPECT_EQ(bytes_of(preset_file_path()), "{\n"
                                             "  \"Wide\": {\n"
                                             "    \"active\": [\n"

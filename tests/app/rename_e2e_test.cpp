@@ -461,7 +461,8 @@ TEST_F(RenameE2E, UndoRestoresChainsResumesAndNeverReplaysAnOlderApply)
         ASSERT_TRUE(s.start()) << s.error();
         const auto dialog_clips = [&s] {
             std::vector<std::string> names;
-            for (const auto& clip : s.server().session()->tracks[0].clips) names.push_back(clip.name);
+            const std::optional<sim::Session> session = s.server().session();
+            for (const auto& clip : session->tracks[0].clips) names.push_back(clip.name);
             return names;
         };
 

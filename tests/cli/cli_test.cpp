@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -263,6 +264,31 @@ TEST_F(Cli, StopSignalAfterTheRunKeepsTheResults) {
     const json j = json::parse(out);
     ASSERT_EQ(j.size(), 2u);
     for (const auto& clip : j) EXPECT_FALSE(clip.contains("error")) << clip["error"];
+}
+
+// A stop signal while the PDF report is being made stops it: no new file and
+// no temporary one is left, an earlier report of that name stays as it was,
+// and the tool exits with 130. The results file, written just before the
+// report, says when the report has begun; many clips make the report long.
+TEST_F(Cli, StopSignalDuringThePdfStopsIt) {
+    std::vector<std::string> args = {"-q", "-j", "8", "-s", "EBU", "-o", dir_.path("results.json"),
+                                     "--pdf", dir_.path("report.pdf")};
+    for (int i = 0; i < 24; ++i) args.push_back(tone_);
+    test::write_file(dir_.path("report.pdf"), "earlier report");
+    const std::string err_path = dir_.path("err.txt");
+    RunningCli cli(args, err_path);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir_.path("results.json")); },
+                           std::chrono::seconds(240)))
+        << test::read_file(err_path);
+    ::kill(cli.pid(), SIGTERM);
+    std::string out;
+    EXPECT_EQ(cli.finish(&out, std::chrono::seconds(30)), 130) << test::read_file(err_path);
+    EXPECT_NE(test::read_file(err_path).find("marquell-loudness: interrupted"), std::string::npos);
+    EXPECT_EQ(test::read_file(dir_.path("report.pdf")), "earlier report");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.root_path()))
+        if (e.path().filename().string().find("report.pdf") != std::string::npos) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
 }
 
 } // namespace

@@ -8,6 +8,12 @@ cmake_minimum_required(VERSION 3.25)
 #     the shared ui/, never another feature's ui/. Features meet only in the
 #     programs: app/ and cli/ may use any folder.
 #  4. Widget-free folders use only the folders below them (no cycles).
+#  5. No operating-system header (POSIX, Linux, macOS frameworks, Win32) in the
+#     product's code outside the platform seam, base/platform/: everything
+#     else is portable C++ and Qt. The C++ forms of the C library (<csignal>,
+#     <cstdio>, ...) are standard and allowed; <signal.h> is not (in C++ code
+#     it is there for the POSIX parts). Tests and tools/ptsl-sim are Linux-side
+#     harness and not checked.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -38,6 +44,16 @@ endif()
 # The same class names also exist as Qt Core headers for a few; keep those.
 list(REMOVE_ITEM gui_class_headers QtCore QtGlobal QObject)
 
+# Operating-system headers (rule 5): whole folders of them, and single names.
+set(os_header_folders sys linux asm net netinet arpa mach mach-o libkern CoreFoundation CoreServices Carbon
+    AppKit Foundation IOKit Security)
+set(os_header_names unistd.h fcntl.h poll.h dlfcn.h spawn.h pthread.h signal.h termios.h dirent.h pwd.h grp.h
+    syslog.h sched.h semaphore.h netdb.h ifaddrs.h libgen.h glob.h fnmatch.h execinfo.h ucontext.h utime.h
+    mntent.h paths.h copyfile.h crt_externs.h
+    io.h direct.h process.h shobjidl.h shlobj.h shlwapi.h shellapi.h objbase.h combaseapi.h tlhelp32.h
+    dbghelp.h psapi.h versionhelpers.h knownfolders.h ntdef.h ntstatus.h)
+set(platform_seam base/platform)
+
 set(breaches 0)
 function(breach file rule)
   message("${file}: ${rule}")
@@ -47,7 +63,7 @@ endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT}
   ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/ptsl/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/*
-  ${ROOT}/report/* ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/*)
+  ${ROOT}/report/* ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/* ${ROOT}/libvoxa/*)
 list(FILTER sources INCLUDE REGEX "\\.(h|hpp|cpp|c)$")
 
 foreach(file IN LISTS sources)
@@ -81,6 +97,21 @@ foreach(file IN LISTS sources)
     endif()
     if(folder STREQUAL "base" AND ours AND NOT inc_folder STREQUAL "base")
       breach(${file} "includes ${inc}: base/ includes nothing of ours")
+    endif()
+
+    if(NOT ours AND NOT file MATCHES "^${platform_seam}/")
+      set(os_header OFF)
+      string(TOLOWER "${inc}" inc_lower)
+      if(inc IN_LIST os_header_names OR inc_lower IN_LIST os_header_names)
+        set(os_header ON)
+      elseif(inc MATCHES "/" AND inc_folder IN_LIST os_header_folders)
+        set(os_header ON)
+      elseif(inc_lower MATCHES "^win[a-z0-9_]*\\.h$" OR inc_lower MATCHES "^[a-z0-9_]*api\\.h$")
+        set(os_header ON) # windows.h, winsock2.h, winternl.h, fileapi.h, processthreadsapi.h, ...
+      endif()
+      if(os_header)
+        breach(${file} "includes <${inc}>: operating-system headers only in the platform seam (${platform_seam}/)")
+      endif()
     endif()
 
     if(NOT is_ui)

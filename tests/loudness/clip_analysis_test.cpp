@@ -122,12 +122,10 @@ TEST(Analyse, StreamingEqualsWholeSignalDefinitions) {
         for (const auto& f : sorted) s += f[k];
         mix[k] = static_cast<float>(s / 3.0);
     }
-    std::size_t best = 0;
-    for (std::size_t k = 1; k < mix_len; ++k)
-        if (std::fabs(mix[k]) > std::fabs(mix[best])) best = k;
     EXPECT_EQ(r.clip_count, 3);
-    EXPECT_DOUBLE_EQ(r.peak_time, static_cast<double>(best) / 48000.0);
-    EXPECT_EQ(best, 123456u);
+    // The peak time is the true peak's: the -1.5 of C, beyond the mix, within a sample.
+    EXPECT_NEAR(r.peak_time, 155000.0 / 48000.0, 1.0 / 48000.0);
+    EXPECT_GE(r.true_peak, 20.0 * std::log10(1.5));
     EXPECT_DOUBLE_EQ(r.leqm, _measure_leqm(mix, 48000));
     const std::size_t slice = mix_len / 2000;
     ASSERT_EQ(r.wf_max.size(), 2000u);
@@ -157,7 +155,7 @@ TEST(Analyse, EnvelopeSizes) {
     ASSERT_EQ(r.wf_max.size(), 2000u);
     EXPECT_EQ(r.wf_max[1999], std::max(s[3998], s[3999]));
     EXPECT_LT(*std::max_element(r.wf_max.begin(), r.wf_max.end()), 0.9f);
-    EXPECT_DOUBLE_EQ(r.peak_time, 4000.0 / 48000.0);
+    EXPECT_DOUBLE_EQ(r.peak_time, 4000.0 / 48000.0); // the last sample: no interpolation beyond it
 }
 
 TEST_F(AnalyseWithScriptedVoxa, SilentFloatFile) {
@@ -168,7 +166,8 @@ TEST_F(AnalyseWithScriptedVoxa, SilentFloatFile) {
     const auto r = _analyse("silence", "", {dir.path("silence.wav")}, 0, opts(true, true), ctx);
     EXPECT_EQ(r.bit_depth, 0);
     EXPECT_EQ(r.ch_peaks_db, std::vector<double>{-200.0});
-    EXPECT_TRUE(std::isnan(r.true_peak)); // FFmpeg reports -inf
+    EXPECT_TRUE(std::isnan(r.true_peak)); // no peak at all
+    EXPECT_EQ(r.peak_time, 0.0);
     EXPECT_TRUE(std::isnan(r.leqm));
     EXPECT_TRUE(std::isnan(r.dialog_lufs));
     EXPECT_EQ(r.dialog_info, "No speech detected in audio");

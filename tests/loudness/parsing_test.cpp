@@ -103,25 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, FilterGraph,
     ::testing::Values(
         GraphCase{{"/a/X.L.wav", "/a/X.R.wav"},
-                  "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[merged];[merged]ebur128=peak=true[out]"},
+                  "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[merged];[merged]ebur128=peak=none[out]"},
         GraphCase{{"/a/X.C.wav", "/a/X.L.wav", "/a/X.LFE.wav", "/a/X.Ls.wav", "/a/X.R.wav", "/a/X.Rs.wav"},
                   "[0:a][1:a][2:a][3:a][4:a][5:a]join=inputs=6:channel_layout=5.1(side):map=0.0-FC|1.0-FL|2.0-LFE|"
-                  "3.0-SL|4.0-FR|5.0-SR[merged];[merged]ebur128=peak=true[out]"},
+                  "3.0-SL|4.0-FR|5.0-SR[merged];[merged]ebur128=peak=none[out]"},
         GraphCase{{"/a/X.L.wav", "/a/X.Lfe.wav", "/a/X.R.wav"},
-                  "[0:a][1:a][2:a]amerge=inputs=3[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/X.L.wav", "/a/X.Lts.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/X.C.wav", "/a/X.L.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
-        GraphCase{{"/a/A.wav", "/a/B.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=true[out]"},
+                  "[0:a][1:a][2:a]amerge=inputs=3[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/X.L.wav", "/a/X.Lts.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/X.C.wav", "/a/X.L.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
+        GraphCase{{"/a/A.wav", "/a/B.wav"}, "[0:a][1:a]amerge=inputs=2[merged];[merged]ebur128=peak=none[out]"},
         // .Ls and .Lss both map to SL: the distinct set is still a layout.
         GraphCase{{"/a/X.C.wav", "/a/X.L.wav", "/a/X.LFE.wav", "/a/X.Ls.wav", "/a/X.Lss.wav", "/a/X.R.wav",
                    "/a/X.Rs.wav"},
                   "[0:a][1:a][2:a][3:a][4:a][5:a][6:a]join=inputs=7:channel_layout=5.1(side):map=0.0-FC|1.0-FL|"
-                  "2.0-LFE|3.0-SL|4.0-SL|5.0-FR|6.0-SR[merged];[merged]ebur128=peak=true[out]"}));
+                  "2.0-LFE|3.0-SL|4.0-SL|5.0-FR|6.0-SR[merged];[merged]ebur128=peak=none[out]"}));
 
 TEST(FfmpegArguments, OneFileAndSeveral) {
     EXPECT_EQ(ffmpeg_arguments("/x/ffmpeg", {"/a/b.wav"}),
               (std::vector<std::string>{"/x/ffmpeg", "-hide_banner", "-nostats", "-i", "/a/b.wav", "-filter:a",
-                                        "ebur128=peak=true", "-f", "null", "-"}));
+                                        "ebur128=peak=none", "-f", "null", "-"}));
     const auto a = ffmpeg_arguments("ffmpeg", {"/a/X.L.wav", "/a/X.R.wav"});
     EXPECT_EQ(a, (std::vector<std::string>{"ffmpeg", "-hide_banner", "-nostats", "-i", "/a/X.L.wav", "-i",
                                            "/a/X.R.wav", "-filter_complex", ffmpeg_filter_graph({"/a/X.L.wav", "/a/X.R.wav"}),

@@ -49,8 +49,9 @@ public:
     }
     ~LocaleScope()
     {
-        std::setlocale(LC_ALL, c_.c_str());
+        // std::locale::global also sets the C locale when it has a name: the C one last.
         std::locale::global(cpp_);
+        std::setlocale(LC_ALL, c_.c_str());
         QLocale::setDefault(qt_);
     }
     bool ok() const { return ok_; }

@@ -3,7 +3,10 @@
 // reopened, conflicts, failures, templates, and closing while a scan runs.
 #include "sorting/ui/sort_dialog.h"
 #include "sorting/ui/folder_tree.h"
+#include "sorting/ui/levels_editor.h"
+#include "base/orphan_threads.h"
 
+#include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
 #include "testlib/stand_in_session.h"
@@ -11,14 +14,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBrush>
+#include <QDrag>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QTest>
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
 
 using namespace mql;
 using mql::test::ScriptedPrompter;
@@ -38,11 +49,26 @@ bool wait_until(const std::function<bool()>& done, int ms = 15000)
     return true;
 }
 
+// A scripted prompter that also reports each message box as it opens.
+struct WatchedPrompter : ScriptedPrompter {
+    std::function<void(const QString& title)> on_box;
+    void information(const QString& title, const QString& text) override
+    {
+        if (on_box) on_box(title);
+        ScriptedPrompter::information(title, text);
+    }
+    void warning(const QString& title, const QString& text) override
+    {
+        if (on_box) on_box(title);
+        ScriptedPrompter::warning(title, text);
+    }
+};
+
 // "DX 1": Dx_01, Dx_02; "Boom" (stereo): Boom_01 .L/.R; "MnE Stems": Amb_01.
 struct SortSession {
     test::StandInSession s;
     test::TempDir dest;
-    ScriptedPrompter prompter;
+    WatchedPrompter prompter;
     std::shared_ptr<PTSLClient> client;
     QStringList log;
     std::vector<bool> statuses;
@@ -124,11 +150,27 @@ struct SortSession {
     }
 };
 
+// The top-level labels; the destination root's with its folders after it.
 QStringList top_labels(const FolderTree* tree)
 {
+    const FolderTreeModel* m = tree->tree_model();
     QStringList out;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) out << tree->topLevelItem(i)->text(0);
+    for (int i = 0; i < m->rowCount(); ++i) {
+        const QModelIndex top = m->index(i, 0);
+        out << top.data().toString();
+        if (!m->is_root_bucket(top)) continue;
+        for (int j = 0; j < m->rowCount(top); ++j)
+            if (m->is_folder(m->index(j, 0, top))) out << m->index(j, 0, top).data().toString();
+    }
     return out;
+}
+
+// The folder of the destination tree with this label (first in pre-order).
+QModelIndex folder_named(const FolderTree* tree, const QString& label)
+{
+    for (const QModelIndex& f : tree->tree_model()->folders())
+        if (f.data().toString() == label) return f;
+    return {};
 }
 
 TEST(SortDialog, ScanLevelCopyAndResult)
@@ -141,14 +183,14 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_FALSE(dlg->rescan_btn->isEnabled());
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
     EXPECT_TRUE(ss.logged("info: Sort-to-folders scan: 5 timeline files, 4 clips, 4 matched in "));
-    EXPECT_EQ(top_labels(dlg->tree), QStringList{"."});
+    EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
     EXPECT_EQ(dlg->panel->file_count(), 5);
     EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
 
     dlg->_add_level("track");
     dlg->_add_level("track");  // already a level: nothing changes
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Boom", "DX 1", "MnE Stems"}));
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Boom", "DX 1", "MnE Stems"}));
     EXPECT_EQ(dlg->panel->file_count(), 0);
     EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready — pick Copy or Move");
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
@@ -187,7 +229,7 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
     dlg->_add_level("project");
     dlg->_add_level("track");
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Film"}));
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Film"}));
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     dlg->_pick_dest();
     dlg->move_radio->click();
@@ -261,8 +303,11 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     dlg->_pick_dest();
     // The overlay shows what is there, in the planned folder.
-    EXPECT_EQ(dlg->tree->topLevelItem(2)->text(0), "DX 1");
-    EXPECT_EQ(dlg->tree->topLevelItem(2)->foreground(0).color(), QColor("#5588bb"));
+    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    ASSERT_TRUE(dx.isValid());
+    EXPECT_EQ(dx.data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#5588bb"));
+    const int last = dlg->tree->tree_model()->rowCount(dx) - 1;
+    EXPECT_EQ(dlg->tree->tree_model()->index(last, 0, dx).data(ROLE_TYPE).toString(), "existing");
     dlg->copy_radio->click();
 
     ss.prompter.choices = {std::nullopt};
@@ -304,7 +349,7 @@ TEST(SortDialog, ScanFailureReportedOncePerScan)
     dlg->_add_level("track");  // a refresh shows the red status again, not the box
     EXPECT_EQ(ss.prompter.count("warning"), 1);
     EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
-    EXPECT_EQ(top_labels(dlg->tree), QStringList{"."});
+    EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
 
     dlg->_rescan();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
@@ -319,7 +364,7 @@ TEST(SortDialog, NotConnectedReportsBeforeTheDialogShows)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.scanning());
     EXPECT_TRUE(ss.prompter.shown("Session Scan Failed", "Pro Tools is not connected."));
-    EXPECT_EQ(top_labels(dlg.tree), QStringList{"."});
+    EXPECT_EQ(top_labels(dlg.tree), QStringList{"(destination root)"});
     EXPECT_EQ(dlg.status_label->text(), "Session scan failed — see Diagnostics Log");
     EXPECT_FALSE(dlg.move_btn->isEnabled());
 }
@@ -365,8 +410,8 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     EXPECT_TRUE(dlg->template_clear_btn->isEnabled());
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"Boom", "DX", "Zzz"}));
     // Shared words place the files: "boom" and "dx"; the M&E clip shares none.
-    EXPECT_EQ(dlg->tree->topLevelItem(0)->childCount(), 2);
-    EXPECT_EQ(dlg->tree->topLevelItem(1)->childCount(), 2);
+    EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(0, 0)), 2);
+    EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(1, 0)), 2);
     EXPECT_EQ(dlg->panel->file_count(), 1);
     EXPECT_EQ(dlg->status_label->text(), "4 sorted · 1 unsorted — drag them into a folder above");
 
@@ -375,7 +420,8 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     dlg->_clear_template();
     EXPECT_EQ(dlg->template_label->text(), "(none)");
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{".", "Film", "Boom", "DX", "Zzz"}));
+    const QString dest_name = QString::fromStdString(ss.dest.root_path().filename().string());
+    EXPECT_EQ(top_labels(dlg->tree), (QStringList{dest_name, "Film", "Boom", "DX", "Zzz"}));
 }
 
 TEST(SortDialog, EveryControlHasAnAccessibleName)
@@ -393,8 +439,168 @@ TEST(SortDialog, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
                                                     << w->objectName().toStdString();
     }
-    for (QTreeWidgetItem* item : dlg->tree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
-        EXPECT_FALSE(item->data(0, Qt::AccessibleTextRole).toString().isEmpty());
+    const FolderTreeModel* m = dlg->tree->tree_model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int i = 0; i < m->rowCount(parent); ++i) {
+            const QModelIndex item = m->index(i, 0, parent);
+            EXPECT_FALSE(item.data(Qt::AccessibleTextRole).toString().isEmpty());
+            walk(item);
+        }
+    };
+    walk({});
+}
+
+TEST(SortDialog, AScanResultDuringADragMovesNothingAndDoesNotCrash)
+{
+    SortSession ss;
+    sim::SimOptions options;
+    options.delay_ms["CId_GetFileLocation"] = 200;
+    ASSERT_TRUE(ss.start(options));
+    auto dlg = ss.open();
+    // Both lists are inert while a scan runs.
+    EXPECT_FALSE(dlg->tree->isEnabled());
+    EXPECT_FALSE(dlg->panel->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    EXPECT_TRUE(dlg->tree->isEnabled() && dlg->panel->isEnabled());
+    ASSERT_EQ(dlg->panel->file_count(), 5);
+    dlg->panel->topLevelItem(0)->setSelected(true);
+    dlg->panel->topLevelItem(3)->setSelected(true);
+
+    bool dropped = false;
+    dlg->drag_session()->exec = [&](QDrag&) {
+        // While the drag's own event loop runs, a rescan's result arrives and refills
+        // both lists; the drop that follows finds nothing it carried.
+        dlg->_rescan();
+        EXPECT_FALSE(dlg->panel->isEnabled());
+        ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+        QWidget* viewport = dlg->tree->viewport();
+        const QPoint at = dlg->tree->visualRect(dlg->tree->tree_model()->index(0, 0)).center();
+        QMimeData mime;
+        mime.setText(QString::fromLatin1(FILE_DRAG_PAYLOAD));
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        dropped = true;
+    };
+    dlg->drag_session()->run(dlg->panel, dlg->panel->drag_files());
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dlg->panel->file_count(), 5);
+    EXPECT_TRUE(dlg->tree->read_plan().plan.empty());
+    EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
+}
+
+TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->copy_radio->click();
+
+    // Whatever could start or change anything stays disabled until the result box is answered.
+    std::vector<QString> enabled_at_result;
+    ss.prompter.on_box = [&](const QString&) {
+        for (QWidget* w : std::initializer_list<QWidget*>{dlg->move_btn, dlg->rescan_btn, dlg->cancel_btn,
+                                                          dlg->copy_radio, dlg->move_radio, dlg->dest_browse_btn,
+                                                          dlg->template_browse_btn, dlg->tree, dlg->panel})
+            if (w->isEnabled()) enabled_at_result.push_back(w->accessibleName());
+        EXPECT_TRUE(dlg->isVisible());
+    };
+    ss.prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
+    dlg->move_btn->click();
+    QProgressDialog* progress = dlg->progress_dialog();
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    // Escape and the close button on the progress and on the dialog; a second start.
+    QTest::keyClick(progress, Qt::Key_Escape);
+    progress->close();
+    QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    dlg->reject();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->move_btn->isEnabled());
+    EXPECT_FALSE(dlg->rescan_btn->isEnabled());
+    dlg->move_btn->click();
+    dlg->_do_transfer();
+    dlg->_rescan();
+
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    EXPECT_EQ(ss.prompter.count("question"), 1);
+    EXPECT_EQ(ss.prompter.count("information"), 1);
+    EXPECT_EQ(ss.prompter.count("warning"), 0);
+    EXPECT_TRUE(ss.prompter.shown("Copy Complete", "Copied 5 file(s) to:"));
+    EXPECT_TRUE(enabled_at_result.empty()) << enabled_at_result.front().toStdString();
+    EXPECT_EQ(ss.log.filter("File copy complete").size(), 1);
+    EXPECT_FALSE(dlg->scanning());
+}
+
+TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    fs::create_directories(ss.dest.root_path() / "DX 1");
+    test::write_file(ss.dest.root_path() / "DX 1" / "old_take.wav", "x");
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    const FolderTreeModel* m = dlg->tree->tree_model();
+    ASSERT_EQ(m->rowCount(), 1);
+    const QModelIndex root = m->index(0, 0);
+    EXPECT_EQ(root.data().toString(), QString::fromStdString(ss.dest.root_path().filename().string()));
+    EXPECT_EQ(root.data(ROLE_DATA).toString(), ".");
+    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    EXPECT_EQ(dx.parent(), root);
+    // Files one level in from their folder, like a sub-folder would be; what is
+    // already there after the planned files.
+    const QModelIndex take = m->index(m->rowCount(dx) - 1, 0, dx);
+    EXPECT_EQ(take.data().toString(), "old_take.wav");
+    EXPECT_EQ(take.data(ROLE_TYPE).toString(), "existing");
+    EXPECT_EQ(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(m->index(0, 0, dx)).left());
+    EXPECT_GT(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(dx).left());
+    EXPECT_TRUE(dlg->legend_label->isVisible());
+    EXPECT_EQ(dlg->legend_label->accessibleName(), "Blue: already at the destination");
+    EXPECT_TRUE(dlg->legend_label->text().contains("#5588bb"));
+}
+
+TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->_add_level("track");
+    dlg->_add_level("project");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    dlg->_pick_dest();
+    dlg->copy_radio->click();
+    const QSize minimum = dlg->minimumSizeHint().expandedTo(dlg->minimumSize());
+    EXPECT_LE(minimum.height(), 768);
+    for (const QSize size : {minimum, QSize(960, 900), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        QStringList faults = test::layout_faults_at(dlg.get(), size);
+        // The panes of the splitters are placed by the splitters, not by a layout.
+        for (QSplitter* split : dlg->findChildren<QSplitter*>()) {
+            for (int i = 0; i < split->count(); ++i) {
+                QWidget* pane = split->widget(i);
+                if (!split->rect().contains(pane->geometry())) faults << "a pane leaves its splitter";
+                if (pane->height() < pane->minimumSizeHint().height()) faults << "a pane is squeezed";
+                faults += test::layout_faults(pane);
+            }
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // Every chip of the palette shows whole.
+        for (NamingChip* chip : dlg->levels_editor->palette_box()->findChildren<NamingChip*>())
+            if (chip->isVisible()) {
+                EXPECT_TRUE(dlg->levels_editor->palette_box()->rect().contains(chip->geometry()))
+                    << chip->label().toStdString();
+            }
+    }
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "base/platform/process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <signal.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__) || defined(__APPLE__)
+#include <cxxabi.h>
+#include <execinfo.h>
+#define MQL_HAVE_BACKTRACE 1
+#endif
+
+namespace mql::platform {
+
+void prepare_child_process() {
+    ::setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, SIG_DFL);
+}
+
+namespace {
+void (*volatile stop_handler)() = nullptr;
+extern "C" void on_stop_signal(int) {
+    if (auto h = stop_handler) h();
+}
+} // namespace
+
+void on_stop_request(void (*handler)()) {
+    stop_handler = handler;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART; // a stop request never makes a read or write fail
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+void set_console_utf8() {}
+
+std::string call_stack() {
+#if defined(MQL_HAVE_BACKTRACE)
+    void* frames[64];
+    const int n = ::backtrace(frames, 64);
+    char** symbols = ::backtrace_symbols(frames, n);
+    if (!symbols) return {};
+    std::string text = "Call stack:";
+    for (int i = 0; i < n; ++i) {
+        std::string line = symbols[i];
+        // "module(mangled+0x1f) [0x...]": demangle the symbol part when there is one.
+        const auto open = line.find('(');
+        const auto plus = line.find('+', open == std::string::npos ? 0 : open);
+        if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+            const std::string mangled = line.substr(open + 1, plus - open - 1);
+            int status = 0;
+            char* name = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+            if (status == 0 && name) line = line.substr(0, open + 1) + name + line.substr(plus);
+            std::free(name);
+        }
+        text += "\n  " + line;
+    }
+    std::free(symbols);
+    return text;
+#else
+    return {};
+#endif
+}
+
+} // namespace mql::platform

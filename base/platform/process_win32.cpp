@@ -1,0 +1,78 @@
+#include "base/platform/process.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+#include <windows.h>
+
+namespace mql::platform {
+
+void prepare_child_process() {}
+
+namespace {
+void (*volatile stop_handler)() = nullptr;
+
+extern "C" void on_stop_signal(int sig) {
+    std::signal(sig, on_stop_signal); // the C runtime resets the handler before calling it
+    if (auto h = stop_handler) h();
+}
+
+// Runs on a thread the system starts for the event. For a closed console,
+// logoff or shutdown the process ends when this returns: give the program a
+// moment to stop its children and remove what it has not finished.
+BOOL WINAPI on_console_event(DWORD event) {
+    auto h = stop_handler;
+    if (!h) return FALSE;
+    h();
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(3000);
+    return TRUE;
+}
+} // namespace
+
+void on_stop_request(void (*handler)()) {
+    stop_handler = handler;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+}
+
+void set_console_utf8() {
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+} // namespace mql::platform
+
+namespace mql::platform {
+
+// Return addresses with their module and offset: no symbol files are shipped,
+// and a module offset is what a developer needs to find the place.
+std::string call_stack() {
+    void* frames[62];
+    const USHORT n = CaptureStackBackTrace(0, 62, frames, nullptr);
+    if (n == 0) return {};
+    std::string text = "Call stack:";
+    for (USHORT i = 0; i < n; ++i) {
+        HMODULE module = nullptr;
+        char name[MAX_PATH] = "?";
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCSTR>(frames[i]), &module) &&
+            module) {
+            char path[MAX_PATH];
+            const DWORD len = GetModuleFileNameA(module, path, MAX_PATH);
+            if (len > 0) {
+                const char* base = path + len;
+                while (base > path && base[-1] != '\\' && base[-1] != '/') --base;
+                std::snprintf(name, sizeof name, "%s", base);
+            }
+        }
+        char line[MAX_PATH + 64];
+        const auto offset = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(frames[i]) -
+                                                            reinterpret_cast<std::uintptr_t>(module));
+        std::snprintf(line, sizeof line, "\n  %s+0x%llx", name, module ? offset : 0ULL);
+        text += line;
+    }
+    return text;
+}
+
+} // namespace mql::platform

@@ -1,0 +1,308 @@
+#include "sorting/sort_runner.h"
+
+#include "base/diagnostics_log.h"
+#include "base/orphan_threads.h"
+#include "timeline/session_export.h"
+
+#include <QThread>
+
+#include <exception>
+#include <stdexcept>
+
+namespace mql {
+
+namespace {
+
+QString error_text(const std::exception& e) { return QString::fromStdString(e.what()); }
+
+} // namespace
+
+UserMessage scan_failed_message(const QString& error)
+{
+    return {UserMessage::Kind::Warning, QStringLiteral("Session Scan Failed"),
+            QStringLiteral("Could not read session media from Pro Tools:\n\n%1\n\nCheck that Pro Tools is connected "
+                           "with a session open, then click Rescan.")
+                .arg(error)};
+}
+
+QString transfer_progress_label(bool copy, int index, int total, const QString& file_name)
+{
+    return QStringLiteral("%1 %2\n(%3 of %4)")
+        .arg(copy ? QStringLiteral("Copying") : QStringLiteral("Moving"), file_name)
+        .arg(index + 1)
+        .arg(total);
+}
+
+TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root, const QStringList& errors,
+                                 const QStringList& skipped, const QStringList& renamed, const QStringList& refused)
+{
+    TransferOutcome out;
+    out.copy = copy;
+    out.total = total;
+    out.errors = errors;
+    out.skipped = skipped;
+    out.renamed = renamed;
+    out.refused = refused;
+    out.done = total - static_cast<int>(errors.size()) - static_cast<int>(skipped.size()) -
+               static_cast<int>(refused.size());
+    const QString verb = copy ? QStringLiteral("copied") : QStringLiteral("moved");
+    if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty() || !refused.isEmpty()) {
+        QStringList sections;
+        if (!skipped.isEmpty())
+            sections << QStringLiteral("Skipped %1 (already present):\n").arg(skipped.size()) + skipped.join(u'\n');
+        if (!refused.isEmpty())
+            sections << QStringLiteral("Left in place %1 (not safe to %2):\n")
+                                .arg(refused.size())
+                                .arg(copy ? QStringLiteral("copy") : QStringLiteral("move")) +
+                            refused.join(u'\n');
+        if (!renamed.isEmpty())
+            sections << QStringLiteral("Renamed %1 (the name was taken by another file of this sort; nothing was "
+                                       "overwritten):\n")
+                                .arg(renamed.size()) +
+                            renamed.join(u'\n');
+        if (!errors.isEmpty()) sections << QStringLiteral("Failed:\n") + errors.join(u'\n');
+        QString capital = verb;
+        capital[0] = capital[0].toUpper();
+        out.result = {UserMessage::Kind::Warning, QStringLiteral("Completed with Issues"),
+                      QStringLiteral("%1 %2 file(s).\n\n").arg(capital).arg(out.done) +
+                          sections.join(QStringLiteral("\n\n"))};
+    } else if (copy) {
+        out.result = {UserMessage::Kind::Information, QStringLiteral("Copy Complete"),
+                      QStringLiteral("Copied %1 file(s) to:\n%2").arg(out.done).arg(dest_root)};
+    } else {
+        out.result = {UserMessage::Kind::Information, QStringLiteral("Move Complete"),
+                      QStringLiteral("Moved %1 file(s) successfully.\n\nPro Tools will show a missing media dialog.\n"
+                                     "Point it to:\n%2\n\nIn the relink window, expand each destination folder — "
+                                     "Pro Tools indexes files on expand and will relink them immediately.")
+                          .arg(out.done)
+                          .arg(dest_root)};
+    }
+    return out;
+}
+
+SortRunner::SortRunner(SortHost host, QObject* parent) : QObject(parent), host_(std::move(host))
+{
+    register_scan_types();
+    qRegisterMetaType<mql::ScanOutcome>();
+    qRegisterMetaType<mql::TransferOutcome>();
+}
+
+SortRunner::~SortRunner()
+{
+    if (transfer_thread_) transfer_thread_->wait();  // files are moving: never cut that short
+    abandon_scan(parent());
+}
+
+void SortRunner::_log(const QString& message, const QString& level) const
+{
+    if (host_.log) host_.log(message, level);
+    else log(message, level);
+}
+
+void SortRunner::_blocking(const std::function<void()>& call) const
+{
+    if (host_.blocking) host_.blocking(call);
+    else call();
+}
+
+// ---- Scan ----------------------------------------------------------------------------
+
+void SortRunner::start_scan()
+{
+    scanning_ = true;
+    bool connected = false;
+    try {
+        connected = host_.ensure_connection ? host_.ensure_connection() : static_cast<bool>(host_.client);
+    } catch (...) {
+        connected = false;
+    }
+    if (!connected) {
+        _on_scan_done({}, {}, {}, QString::fromLatin1(SORT_NOT_CONNECTED_ERROR));
+        return;
+    }
+    const std::string edl_path = host_.edl_path.empty() ? sort_session_info_path() : host_.edl_path;
+    // The client is taken here, on the interface thread, so that a scan that outlives
+    // the dialog never reaches back into the window.
+    std::shared_ptr<PTSLClient> client;
+    try {
+        client = host_.client ? host_.client() : nullptr;
+    } catch (...) {
+    }
+    auto* worker = new SessionScanWorker([client] { return client; }, edl_path, SORT_SCAN_TIMEOUT_S);
+    auto* thread = new QThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &SessionScanWorker::run);
+    connect(worker, &SessionScanWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &SessionScanWorker::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(worker, &SessionScanWorker::finished, this, &SortRunner::_on_scan_done, Qt::QueuedConnection);
+    connect(thread, &QObject::destroyed, this, [this, thread] {
+        if (scan_thread_ == thread) scan_thread_ = nullptr;
+    });
+    scan_thread_ = thread;
+    scan_worker_ = worker;
+    thread->start();
+}
+
+void SortRunner::abandon_scan(QObject* fallback)
+{
+    if (scan_worker_) disconnect(scan_worker_, nullptr, this, nullptr);
+    scan_worker_ = nullptr;
+    scanning_ = false;
+    QObject* owner = host_.parking ? host_.parking : fallback;
+    for (QThread* t : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (t == transfer_thread_ || !t->isRunning()) continue;
+        t->quit();  // takes effect when the scan's run returns
+        if (owner) OrphanThreads::on(owner)->park(t);
+        else release_thread(t);
+    }
+    scan_thread_ = nullptr;
+}
+
+void SortRunner::_on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
+                               const QString& error)
+{
+    scanning_ = false;
+    scan_worker_ = nullptr;
+    if (!stats.empty) {
+        _log(QStringLiteral("Sort-to-folders scan: %1 timeline files, %2 clips, %3 matched in %4s")
+                 .arg(stats.files)
+                 .arg(stats.clips)
+                 .arg(stats.matched)
+                 .arg(QString::fromStdString(format_scan_seconds(stats.seconds))));
+    }
+    if (!error.isEmpty()) {
+        _log(QStringLiteral("Sort-to-folders session scan failed: %1").arg(error), QStringLiteral("error"));
+        try {
+            if (host_.apply_pt_status) host_.apply_pt_status(false);
+        } catch (...) {
+        }
+    }
+    emit scan_finished(ScanOutcome{clip_data, resolved, stats, error});
+}
+
+// ---- Transfer ------------------------------------------------------------------------
+
+std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
+{
+    if (transfer_thread_) return std::nullopt;  // one transfer at a time
+    int total = 0;
+    for (const auto& [sub, sources] : request.plan) total += static_cast<int>(sources.size());
+
+    if (!request.copy) {
+        // Save and close the session before any file moves; the first failure stops everything.
+        std::shared_ptr<PTSLClient> client;
+        try {
+            client = host_.client ? host_.client() : nullptr;
+        } catch (...) {
+        }
+        std::optional<UserMessage> failure;
+        auto step = [&](const char* log_what, const char* box_what, const std::function<void()>& call) {
+            if (failure) return;
+            try {
+                if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
+                _blocking(call);
+            } catch (const std::exception& e) {
+                const QString err = error_text(e);
+                _log(QStringLiteral("File move aborted: %1: %2").arg(QLatin1String(log_what), err),
+                     QStringLiteral("error"));
+                failure = UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"),
+                                      QStringLiteral("%1:\n%2").arg(QLatin1String(box_what), err)};
+            }
+        };
+        QString session_path;
+        step("could not get session path", "Could not get session path", [&] {
+            const ojson reply = client->send_command("CId_GetSessionPath");
+            auto it = reply.find("session_path");
+            if (it != reply.end()) {
+                if (it->is_object() && it->contains("path") && (*it)["path"].is_string())
+                    session_path = QString::fromStdString((*it)["path"].get<std::string>());
+                else if (it->is_string())
+                    session_path = QString::fromStdString(it->get<std::string>());
+            }
+            if (session_path.isEmpty()) throw std::runtime_error("Empty session path returned by Pro Tools");
+        });
+        step("failed to save session", "Failed to save session", [&] { client->send_command("CId_SaveSession"); });
+        step("failed to close session", "Failed to close session", [&] {
+            ojson body = ojson::object();
+            body["save_on_close"] = false;
+            client->send_command("CId_CloseSession", body);
+        });
+        if (failure) return failure;
+        session_path_ = session_path;
+    }
+
+    transfer_copy_ = request.copy;
+    transfer_total_ = total;
+    transfer_dest_ = QString::fromStdString(request.dest_root);
+    auto* worker = new FileTransferWorker(std::move(request.plan), request.dest_root, request.copy, request.policy,
+                                          request.options);
+    transfer_thread_ = new QThread(this);
+    worker->moveToThread(transfer_thread_);
+    connect(transfer_thread_, &QThread::started, worker, &FileTransferWorker::run);
+    connect(worker, &FileTransferWorker::progress, this, &SortRunner::transfer_progress, Qt::QueuedConnection);
+    connect(worker, &FileTransferWorker::finished, transfer_thread_, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &FileTransferWorker::finished, worker, &QObject::deleteLater);
+    connect(worker, &FileTransferWorker::finished, this, &SortRunner::_on_transfer_done, Qt::QueuedConnection);
+    transfer_thread_->start();
+    return std::nullopt;
+}
+
+void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
+                                   const QStringList& refused)
+{
+    if (transfer_thread_) {
+        transfer_thread_->wait();
+        transfer_thread_->deleteLater();
+        transfer_thread_ = nullptr;
+    }
+    TransferOutcome out =
+        transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);
+
+    if (!transfer_copy_) {
+        // Reopen whatever happened to the files.
+        try {
+            std::shared_ptr<PTSLClient> client = host_.client ? host_.client() : nullptr;
+            if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
+            ojson body = ojson::object();
+            body["session_path"] = session_path_.toStdString();
+            _blocking([&] { client->send_command("CId_OpenSession", body); });
+        } catch (const std::exception& e) {
+            const QString err = error_text(e);
+            _log(QStringLiteral("Session reopen after file move failed: %1").arg(err), QStringLiteral("error"));
+            out.reopen_failure =
+                UserMessage{UserMessage::Kind::Warning, QStringLiteral("Session Reopen Failed"),
+                            QStringLiteral("Files were moved, but could not reopen the session automatically:\n%1\n\n"
+                                           "Open it manually in Pro Tools:\n%2")
+                                .arg(err, session_path_)};
+        }
+    }
+
+    const QString verb = transfer_copy_ ? QStringLiteral("copied") : QStringLiteral("moved");
+    if (out.result.kind == UserMessage::Kind::Warning) {
+        _log(QStringLiteral("File %1 completed with issues: %2 %1, %3 skipped, %4 failed: %5")
+                 .arg(verb)
+                 .arg(out.done)
+                 .arg(skipped.size())
+                 .arg(errors.size())
+                 .arg(errors.join(QStringLiteral("; "))),
+             QStringLiteral("warning"));
+        if (!refused.isEmpty())
+            _log(QStringLiteral("Files left in place as not safe to %1: %2")
+                     .arg(transfer_copy_ ? QStringLiteral("copy") : QStringLiteral("move"),
+                          refused.join(QStringLiteral("; "))),
+                 QStringLiteral("warning"));
+        if (!renamed.isEmpty())
+            _log(QStringLiteral("Files given a distinct name so that none was overwritten: %1")
+                     .arg(renamed.join(QStringLiteral("; "))),
+                 QStringLiteral("warning"));
+    } else {
+        _log(QStringLiteral("File %1 complete: %2 file(s) %3.")
+                 .arg(transfer_copy_ ? QStringLiteral("copy") : QStringLiteral("move"))
+                 .arg(out.done)
+                 .arg(verb));
+    }
+    emit transfer_finished(out);
+}
+
+} // namespace mql

@@ -1,0 +1,51 @@
+# The layer check on a small tree with planted includes (cmake -DCHECK=<check_layers.cmake>
+# -DWORK=<scratch folder> -P): every breach is named with its file and rule, and
+# what the rules allow passes unnamed.
+cmake_minimum_required(VERSION 3.25)
+
+# file | line | "breach" or "allowed"
+set(cases
+  "loudness/planted_spawn.cpp|#include <unistd.h>|breach"
+  "cli/planted_signals.cpp|#  include <sys/signalfd.h>|breach"
+  "base/planted_startup.cpp|#include <windows.h>|breach"
+  "report/planted_loader.h|#include <dlfcn.h>|breach"
+  "sorting/planted_io.cpp|#include <fileapi.h>|breach"
+  "app/planted_mac.cpp|#include <CoreFoundation/CoreFoundation.h>|breach"
+  "libvoxa/src/planted.c|#include <pthread.h>|breach"
+  "support/planted_signal.cpp|#include <signal.h>|breach"
+  "base/platform/seam_posix.cpp|#include <fcntl.h>|allowed"
+  "base/platform/seam_win32.cpp|#include <windows.h>|allowed"
+  "loudness/portable.cpp|#include <csignal>|allowed"
+  "cli/portable.cpp|#include \"base/platform/process.h\"|allowed")
+
+file(REMOVE_RECURSE ${WORK})
+foreach(c IN LISTS cases)
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 path)
+  list(GET parts 1 line)
+  file(WRITE ${WORK}/${path} "${line}\n")
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -P ${CHECK}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(out "${out}${err}")
+set(failures "")
+if(result EQUAL 0)
+  string(APPEND failures "the check passed a tree with planted breaches\n")
+endif()
+foreach(c IN LISTS cases)
+  string(REPLACE "|" ";" parts "${c}")
+  list(GET parts 0 path)
+  list(GET parts 2 want)
+  string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
+  if(want STREQUAL "breach" AND NOT hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
+    string(APPEND failures "${path}: reported although allowed\n")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+if(failures)
+  message(FATAL_ERROR "${failures}--- output of the check:\n${out}")
+endif()
+message(STATUS "every planted breach reported, nothing allowed reported")
