@@ -9,6 +9,7 @@
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preset_row.h"
+#include "ui/look.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,8 +77,11 @@ int main(int argc, char** argv)
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
     QApplication app(argc, argv);
+    mql::apply_look(app);
     const int fields = argc > 1 ? std::atoi(argv[1]) : 300;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    // "preset": the preset load alone (for a profiler).
+    const bool preset_only = argc > 3 && std::string(argv[3]) == "preset";
     const mql::PresetRecord record = record_of(fields);
 
     std::vector<double> preset_ms;
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
             std::printf("run %d: preset of %d fields loaded in %.1f ms (%d fields)\n", r + 1, fields,
                         preset_ms.back(), host.form->fields->field_count());
         }
-        {
+        if (!preset_only) {
             Host host;
             QElapsedTimer timer;
             timer.start();
@@ -110,6 +114,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     std::printf("RESULT preset of %d fields: median %.1f ms, best %.1f ms; one by one: median %.1f ms\n", fields,
-                median(preset_ms), *std::min_element(preset_ms.begin(), preset_ms.end()), median(one_by_one_ms));
+                median(preset_ms), *std::min_element(preset_ms.begin(), preset_ms.end()),
+                one_by_one_ms.empty() ? 0.0 : median(one_by_one_ms));
     return 0;
 }

@@ -10,6 +10,17 @@
 
 namespace mql {
 
+namespace {
+
+// Styling a widget again costs as much as the first time (a combo box builds its
+// popup anew): a widget that already has the style keeps it.
+void set_style(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style) widget->setStyleSheet(style);
+}
+
+} // namespace
+
 ElementHighlighter::ElementHighlighter(const ElementRegistry& registry, QObject* parent)
     : QObject(parent), registry_(registry)
 {
@@ -46,7 +57,7 @@ void ElementHighlighter::add(const std::string& element_id, const std::vector<QW
     for (QWidget* w : widgets) {
         const QString normal = widget_style(element_id, 0, w);
         const QString lit = widget_style(element_id, 0.8, w);
-        w->setStyleSheet(highlighted_ == element_id ? lit : normal);
+        set_style(w, highlighted_ == element_id ? lit : normal);
         list.push_back(ElementWidget{w, normal, lit, {}});
     }
 }
@@ -55,7 +66,7 @@ void ElementHighlighter::add_styled(const std::string& element_id, QWidget* widg
 {
     const QString normal = style(false);
     const QString lit = style(true);
-    widget->setStyleSheet(highlighted_ == element_id ? lit : normal);
+    set_style(widget, highlighted_ == element_id ? lit : normal);
     widgets_[element_id].push_back(ElementWidget{widget, normal, lit, std::move(style)});
 }
 

@@ -76,8 +76,11 @@ void FieldsSection::register_element(const std::string& element_id, const std::s
 
 void FieldsSection::insert_row(QWidget* row)
 {
+    // Rows are made inside the field list: taking a widget tree into a styled parent
+    // later would style every input of it a second time.
     // Just before the closing stretch: rows stack top-down in creation order.
     form_.fields_layout->insertWidget(form_.fields_layout->count() - 1, row);
+    row->show();
 }
 
 void FieldsSection::register_custom_row(CustomFieldRow* row, double highlight_alpha)
@@ -103,7 +106,8 @@ std::string FieldsSection::add_custom_field()
     const std::string label = default_field_label(FieldKind::Custom, n);
     register_element(id, label, colours_.next(FieldKind::Custom));
 
-    auto* row = new CustomFieldRow(id, n, QString::fromStdString(label), QString(), /*loaded=*/false);
+    auto* row = new CustomFieldRow(id, n, QString::fromStdString(label), QString(), /*loaded=*/false,
+                                   form_.fields_container);
     insert_row(row);
     custom_fields.insert_or_assign(id, row);
     register_custom_row(row, 0.8);
@@ -121,7 +125,7 @@ std::string FieldsSection::add_loaded_custom_field(const std::string& element_id
     if (taken(element_id)) return {};
     register_element(element_id, name, colour);
     auto* row = new CustomFieldRow(element_id, counter_.value(), QString::fromStdString(name),
-                                   QString::fromStdString(value), /*loaded=*/true);
+                                   QString::fromStdString(value), /*loaded=*/true, form_.fields_container);
     insert_row(row);
     custom_fields.insert_or_assign(element_id, row);
     register_custom_row(row, 0.5);
@@ -146,7 +150,7 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
 
     auto* row = new IteratorFieldRow(id, QString::fromStdString(label), QString::fromStdString(args.prefix),
                                      QString::fromStdString(args.format), QString::fromStdString(args.start),
-                                     args.per_track);
+                                     args.per_track, form_.fields_container);
     insert_row(row);
     iterator_fields.insert_or_assign(id, row);
 
@@ -167,7 +171,7 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
     connect(row, &IteratorFieldRow::settings_edited, &form_, &NamingForm::on_settings_changed);
 
     form_._update_scroll_height();
-    form_.naming_builder->activate(id);
+    if (args.place_chip) form_.naming_builder->activate(id);
     form_.on_settings_changed();
     return id;
 }

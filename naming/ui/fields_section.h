@@ -50,6 +50,8 @@ public:
         std::string format = "1";
         std::string start = "1";
         bool per_track = true;
+        // False when the caller places the chips itself (a preset loading).
+        bool place_chip = true;
     };
 
     // The "+  Custom field" button: a new field, its chip at the end of the active

@@ -63,6 +63,10 @@ void NamingBar::add_chip(const std::string& element_id, int index)
 
 void NamingBar::add_chips(const std::vector<std::string>& element_ids)
 {
+    // A chip shown in a visible bar lays out the whole bar again: the bar is hidden
+    // while it takes many chips and laid out once when it shows again.
+    const bool hide_meanwhile = element_ids.size() > 1 && isVisible();
+    if (hide_meanwhile) hide();
     bool added = false;
     for (const std::string& id : element_ids) {
         if (contains(id)) continue;
@@ -70,6 +74,7 @@ void NamingBar::add_chips(const std::vector<std::string>& element_ids)
         flow_->addWidget(make_chip(id));
         added = true;
     }
+    if (hide_meanwhile) show();
     if (!added) return;
     fit_height();
     emit changed();

@@ -310,7 +310,12 @@ NamingInputs NamingForm::naming_inputs() const
 
 void NamingForm::begin_batch()
 {
-    ++batch_depth_;
+    // The field list is hidden while the batch adds its rows: a row shown in a
+    // visible list lays out every row again.
+    if (batch_depth_++ == 0 && fields_container->isVisible()) {
+        fields_container->hide();
+        list_hidden_in_batch_ = true;
+    }
     registry_.begin_batch();
 }
 
@@ -318,6 +323,7 @@ void NamingForm::end_batch()
 {
     registry_.end_batch();
     if (--batch_depth_ > 0) return;
+    if (std::exchange(list_hidden_in_batch_, false)) fields_container->show();
     const bool naming = std::exchange(pending_naming_, false);
     const bool settings = std::exchange(pending_settings_, false);
     const bool scroll = std::exchange(pending_scroll_, false);

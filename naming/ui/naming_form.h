@@ -158,6 +158,7 @@ private:
     bool pending_settings_ = false;
     bool pending_naming_ = false;
     bool pending_scroll_ = false;
+    bool list_hidden_in_batch_ = false;
 };
 
 } // namespace mql

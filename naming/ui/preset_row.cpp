@@ -105,6 +105,7 @@ void apply_preset_record(NamingForm& form, const PresetRecord& record)
         args.format = e.settings.format;
         args.start = e.settings.start;
         args.per_track = e.settings.per_track;
+        args.place_chip = false;
         fields.add_iterator_field(args);
     }
     form._update_scroll_height();
