@@ -289,6 +289,7 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
 TEST(Fields, PresetFieldsReplaceTheLayout)
 {
     Form f;
+    f.window.show();
     f.fields.add_custom_field();
     f.fields.add_iterator_field();
     f.form->on_chip_clicked(QStringLiteral("custom_1"));
@@ -334,4 +335,13 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     EXPECT_TRUE(it->name_input->toolTip() == QStringLiteral("Click to rename"));
     f.form->on_chip_clicked(QStringLiteral("iter_4"));
     EXPECT_TRUE(it->prefix_input->styleSheet().contains(QStringLiteral("rgba(0,0,255,0.8)")));
+
+    // The field list and the bars fill while hidden: afterwards every row and chip shows.
+    EXPECT_TRUE(f.form->fields_scroll->isVisible());
+    for (const auto& [id, r] : f.fields.custom_fields) EXPECT_TRUE(r->isVisible()) << id;
+    for (const auto& [id, r] : f.fields.iterator_fields) EXPECT_TRUE(r->isVisible()) << id;
+    for (NamingBar* bar : {f.active(), f.inactive()}) {
+        EXPECT_TRUE(bar->isVisible());
+        for (NamingChip* chip : bar->chips()) EXPECT_TRUE(chip->isVisible()) << chip->element_id();
+    }
 }
