@@ -134,8 +134,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bool widgets_large = true;
-    for (int i = 1; i < argc; ++i)
+    // "--main-window-only": Generate Preview in the main window alone, 20,000 clips (for a profiler).
+    bool main_window_only = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-widgets-20000") == 0) widgets_large = false;
+        if (std::strcmp(argv[i], "--main-window-only") == 0) main_window_only = true;
+    }
 
     mql::NamingInputs inputs;
     inputs.active_elements = mql::BUILTIN_ELEMENT_IDS;
@@ -147,6 +151,7 @@ int main(int argc, char** argv)
         int per_track;
     };
     for (const Size size : {Size{20, 100}, Size{40, 500}}) {
+        if (main_window_only) break;
         const mql::ClipData clips = make_clips(size.tracks, size.per_track);
         const int n = size.tracks * size.per_track;
         std::printf("preview of %d clips on %d tracks\n", n, size.tracks);
@@ -175,6 +180,7 @@ int main(int argc, char** argv)
 
 #ifdef MQL_BENCH_STAND_IN
     for (const Size size : {Size{20, 100}, Size{40, 500}}) {
+        if (main_window_only && size.tracks * size.per_track < 20000) continue;
         std::printf("Generate Preview in the main window, %d clips on %d tracks (stand-in)\n",
                     size.tracks * size.per_track, size.tracks);
         const std::vector<double> ms = end_to_end(size.tracks, size.per_track, runs);

@@ -4,14 +4,17 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mql {
 
@@ -40,17 +43,46 @@ QLabel* warning_label(const QString& text, const char* colors, const char* name,
     return label;
 }
 
-// The widest of `texts` as measured by `width`, looked at longest first: a text of
-// n characters is at most n times the font's widest glyph, so the search stops
-// once no remaining text can be wider (or once `cap` is reached).
-template <typename Width>
-int widest_text(std::vector<const std::string*> texts, int max_glyph, int cap, Width width)
+// The widest of `texts` in `fm`, where only a result between `floor` and `cap`
+// matters (a smaller one counts as `floor`, a larger one as `cap`). Shaping a text
+// costs about as much as composing its name, so a plain ASCII text is first
+// estimated from its characters' advances; it is measured only while its estimate,
+// give or take one glyph of kerning, could still change the result. Texts with
+// other characters are always measured.
+int widest_text(const std::vector<const std::string*>& texts, const QFontMetrics& fm, int floor, int cap)
 {
-    std::sort(texts.begin(), texts.end(), [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    std::array<int, 128> advance{};
+    for (int c = 32; c < 127; ++c) advance[static_cast<std::size_t>(c)] = fm.horizontalAdvance(QLatin1Char(char(c)));
+    const auto measure = [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); };
+    struct Estimate {
+        int width;
+        const std::string* text;
+    };
+    std::vector<Estimate> estimates;
+    estimates.reserve(texts.size());
     int widest = 0;
     for (const std::string* t : texts) {
-        if (static_cast<long long>(t->size()) * max_glyph <= widest || widest >= cap) break;
-        widest = std::max(widest, width(*t));
+        int w = 0;
+        bool ascii = true;
+        for (const char ch : *t) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 32 || c >= 127) {
+                ascii = false;
+                break;
+            }
+            w += advance[c];
+        }
+        if (ascii)
+            estimates.push_back({w, t});
+        else
+            widest = std::max(widest, measure(*t));
+    }
+    std::sort(estimates.begin(), estimates.end(), [](const Estimate& a, const Estimate& b) { return a.width > b.width; });
+    const int slack = std::max(1, fm.maxWidth());
+    std::unordered_set<std::string_view> measured;
+    for (const Estimate& e : estimates) {
+        if (widest >= cap || e.width + slack <= std::max(widest, floor)) break;
+        if (measured.insert(*e.text).second) widest = std::max(widest, measure(*e.text));
     }
     return widest;
 }
@@ -122,8 +154,7 @@ int PreviewPanel::widest_old_name() const
     names.reserve(static_cast<std::size_t>(model_.clip_count()));
     for (const PreviewEntry& e : model_.entries())
         if (!e.heading) names.push_back(&e.clip.name);
-    return widest_text(std::move(names), std::max(1, fm.maxWidth()), OLD_NAME_MAX_WIDTH,
-                       [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+    return widest_text(names, fm, OLD_NAME_MIN_WIDTH, OLD_NAME_MAX_WIDTH);
 }
 
 int PreviewPanel::name_column_width() const { return list_->delegate()->name_column_width(); }
@@ -183,9 +214,8 @@ int PreviewPanel::required_width(const QFontMetrics& fm) const
     names.reserve(static_cast<std::size_t>(model_.clip_count()));
     for (const PreviewEntry& e : model_.entries())
         if (!e.heading) names.push_back(&e.new_name);
-    const int widest_plain =
-        widest_text(std::move(names), std::max(1, fm.maxWidth()), std::numeric_limits<int>::max(),
-                    [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+    // Only a plain name wider than the widest cell changes the width.
+    const int widest_plain = widest_text(names, fm, widest_cell_, std::numeric_limits<int>::max());
     const int widest = model_.clip_count() == 0
                            ? 0
                            : list_->delegate()->name_column_width() + 24 + std::max(widest_cell_, widest_plain) + 32;
@@ -198,7 +228,7 @@ int PreviewPanel::widest_cell() const
     // Segment values repeat from row to row (project, date, track): each is measured once.
     const QFontMetrics cell_fm(PreviewDelegate::cell_font(list_->font()));
     const int sep = cell_fm.horizontalAdvance(QLatin1Char('_'));
-    QHash<QString, int> widths;
+    std::unordered_map<std::string_view, int> widths;
     int widest = 0;
     for (const PreviewEntry& e : model_.entries()) {
         if (e.heading) continue;
@@ -208,10 +238,10 @@ int PreviewPanel::widest_cell() const
             if (seg.second.empty()) continue;
             if (!first) w += sep;
             first = false;
-            const QString value = QString::fromStdString(seg.second);
-            auto it = widths.constFind(value);
-            if (it == widths.constEnd()) it = widths.insert(value, cell_fm.horizontalAdvance(value));
-            w += *it + 2 * PreviewDelegate::PAD_X;
+            auto it = widths.find(seg.second);
+            if (it == widths.end())
+                it = widths.emplace(seg.second, cell_fm.horizontalAdvance(QString::fromStdString(seg.second))).first;
+            w += it->second + 2 * PreviewDelegate::PAD_X;
         }
         widest = std::max(widest, w);
     }

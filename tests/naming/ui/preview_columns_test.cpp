@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 using namespace mql;
@@ -61,10 +63,26 @@ TEST(PreviewColumns, OldNamesShareOneColumn)
         std::vector<std::string> names;
         int column;  // expected column width
     };
+    // Many names of one length whose widths differ by their letters (kerned pairs
+    // such as "AV" and "To" included), and a name with umlauts.
+    std::vector<std::string> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(std::string("Footsteps_") + (i % 3 == 0 ? "AVAV_ToTo_Wave_" : i % 3 == 1 ? "iiii_llll_Wave_" : "MMWW_mmww_Wave_") +
+                       std::to_string(100 + i));
+    const auto widest_of = [&](const std::vector<std::string>& names) {
+        int w = 0;
+        for (const std::string& n : names) w = std::max(w, fm.horizontalAdvance(QString::fromStdString(n)));
+        return std::clamp(w, int(PreviewPanel::OLD_NAME_MIN_WIDTH), int(PreviewPanel::OLD_NAME_MAX_WIDTH));
+    };
+    ASSERT_GT(widest_of(many), PreviewPanel::OLD_NAME_MIN_WIDTH);
+    ASSERT_LT(widest_of(many), PreviewPanel::OLD_NAME_MAX_WIDTH);
+    const std::vector<std::string> umlauts = {"Dx_01", "Überblendung_Straße_Nacht_Äußeres", "Dx_2"};
     const Case cases[] = {
         {"short names", {"Dx_01", "Dx_2"}, PreviewPanel::OLD_NAME_MIN_WIDTH},
         {"one medium name", {"Dx_01", medium, "Dx_2"}, fm.horizontalAdvance(QString::fromStdString(medium))},
         {"one name past the cap", {"Dx_01", long_name, medium}, PreviewPanel::OLD_NAME_MAX_WIDTH},
+        {"many names of one length", many, widest_of(many)},
+        {"a name with umlauts", umlauts, widest_of(umlauts)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
