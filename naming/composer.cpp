@@ -198,7 +198,16 @@ std::string get_date_string(const NamingInputs& in)
     const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
     // A selected date that was never set falls back to today rather than vanishing.
     const QDate date = in.use_today || !in.selected_date.isValid() ? today : in.selected_date;
-    return format_date(date, in.date_format).toStdString();
+    // A preview composes the same date for every clip: the last one written is kept.
+    struct Written {
+        QDate date;
+        std::string format;
+        std::string text;
+    };
+    thread_local Written last;
+    if (last.date != date || last.format != in.date_format || !last.date.isValid())
+        last = {date, in.date_format, format_date(date, in.date_format).toStdString()};
+    return last.text;
 }
 
 std::string get_clip_type_string(const NamingInputs& in)

@@ -9,8 +9,11 @@ QString preview_heading_text(const std::string& track)
 
 RenamePreviewModel::RenamePreviewModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void RenamePreviewModel::build(const ClipData& clip_data, const NamingInputs& inputs)
+void RenamePreviewModel::build(const ClipData& clip_data, const NamingInputs& given)
 {
+    // One date for the whole preview, even when it is built across midnight.
+    NamingInputs inputs = given;
+    if (!inputs.today.isValid()) inputs.today = QDate::currentDate();
     beginResetModel();
     entries_.clear();
     track_starts_.clear();
