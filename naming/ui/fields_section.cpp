@@ -4,8 +4,6 @@
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
 #include "naming/ui/field_rows.h"
-#include "naming/ui/naming_convention_builder.h"
-#include "naming/ui/naming_form.h"
 #include "ui/auto_width_combo_box.h"
 
 #include <QCheckBox>
@@ -16,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace mql {
 
@@ -46,20 +45,71 @@ QSize FieldListArea::sizeHint() const
     return {QScrollArea::sizeHint().width(), std::min(content + 2 * frameWidth(), maximumHeight())};
 }
 
-FieldsSection::FieldsSection(NamingForm& form, ElementRegistry& registry)
-    : QObject(&form), form_(form), registry_(registry)
+FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& highlighter, QWidget* parent)
+    : QWidget(parent), registry_(registry), highlighter_(highlighter)
 {
-    // The gap below the buttons belongs to the buttons row (the section has no spacing).
+    setObjectName(QStringLiteral("fields_section"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // No spacing: the buttons row keeps its own gap below, so the window grows by
+    // exactly the height of the rows when the list appears.
+    column->setSpacing(0);
+
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 4);
     buttons->setSpacing(4);
-    add_custom_btn = make_add_button(QStringLiteral("+  Custom field"), form_.fields_section);
-    add_iterator_btn = make_add_button(QStringLiteral("+  Iterator"), form_.fields_section);
+    add_custom_btn = make_add_button(QStringLiteral("+  Custom field"), this);
+    add_iterator_btn = make_add_button(QStringLiteral("+  Iterator"), this);
     buttons->addWidget(add_custom_btn, 1);
     buttons->addWidget(add_iterator_btn, 1);
-    if (auto* column = qobject_cast<QVBoxLayout*>(form_.fields_section->layout())) column->insertLayout(0, buttons);
+    column->addLayout(buttons);
+
+    // The rows stack in a scroll area that is hidden while there are none.
+    list_area_ = new FieldListArea(this);
+    list_area_->setObjectName(QStringLiteral("field_list"));
+    list_area_->setWidgetResizable(true);
+    list_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_area_->setFrameShape(QFrame::NoFrame);
+    list_area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    list_ = new QWidget;
+    list_->setStyleSheet(QStringLiteral("background: transparent;"));
+    rows_ = new QVBoxLayout(list_);
+    rows_->setSpacing(4);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->addStretch(1);
+    list_area_->setWidget(list_);
+    list_area_->setMaximumHeight(0);
+    list_area_->hide();
+    column->addWidget(list_area_);
+
     connect(add_custom_btn, &QPushButton::clicked, this, [this] { add_custom_field(); });
     connect(add_iterator_btn, &QPushButton::clicked, this, [this] { add_iterator_field(); });
+}
+
+int FieldsSection::rows_height() const { return list_->sizeHint().height(); }
+
+void FieldsSection::show_list(bool shown)
+{
+    list_area_->setVisible(shown);
+    list_area_->setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
+}
+
+void FieldsSection::set_list_heights(int minimum, int maximum)
+{
+    list_area_->setMaximumHeight(maximum);
+    list_area_->setMinimumHeight(minimum);
+}
+
+void FieldsSection::begin_fill()
+{
+    if (!list_->isVisible()) return;
+    list_->hide();
+    hidden_for_fill_ = true;
+}
+
+void FieldsSection::end_fill()
+{
+    if (std::exchange(hidden_for_fill_, false)) list_->show();
 }
 
 bool FieldsSection::taken(const std::string& element_id) const
@@ -79,7 +129,7 @@ void FieldsSection::insert_row(QWidget* row)
     // Rows are made inside the field list: taking a widget tree into a styled parent
     // later would style every input of it a second time.
     // Just before the closing stretch: rows stack top-down in creation order.
-    form_.fields_layout->insertWidget(form_.fields_layout->count() - 1, row);
+    rows_->insertWidget(rows_->count() - 1, row);
     row->show();
 }
 
@@ -89,14 +139,13 @@ void FieldsSection::register_custom_row(CustomFieldRow* row, double highlight_al
     const auto background = [this, id, highlight_alpha](bool lit) {
         return lit ? registry_.rgba(id, highlight_alpha) : NORMAL_BACKGROUND;
     };
-    form_.highlighter().add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    form_.highlighter().add_styled(id, row->value_input,
-                                  [background](bool lit) { return custom_value_style(background(lit)); });
+    highlighter_.add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
+    highlighter_.add_styled(id, row->value_input, [background](bool lit) { return custom_value_style(background(lit)); });
     connect(row, &CustomFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_custom_field(rid.toStdString()); });
     connect(row, &CustomFieldRow::name_edited, this,
             [this](const QString& rid, const QString& name) { _rename_custom_field(rid.toStdString(), name); });
-    connect(row, &CustomFieldRow::value_edited, &form_, &NamingForm::on_settings_changed);
+    connect(row, &CustomFieldRow::value_edited, this, &FieldsSection::fields_changed);
 }
 
 std::string FieldsSection::add_custom_field()
@@ -106,15 +155,14 @@ std::string FieldsSection::add_custom_field()
     const std::string label = default_field_label(FieldKind::Custom, n);
     register_element(id, label, colours_.next(FieldKind::Custom));
 
-    auto* row = new CustomFieldRow(id, n, QString::fromStdString(label), QString(), /*loaded=*/false,
-                                   form_.fields_container);
+    auto* row = new CustomFieldRow(id, n, QString::fromStdString(label), QString(), /*loaded=*/false, list_);
     insert_row(row);
     custom_fields.insert_or_assign(id, row);
     register_custom_row(row, 0.8);
 
-    form_._update_scroll_height();
-    form_.naming_builder->activate(id);
-    form_.on_settings_changed();
+    emit rows_changed();
+    emit field_added(QString::fromStdString(id), true);
+    emit fields_changed();
     return id;
 }
 
@@ -125,7 +173,7 @@ std::string FieldsSection::add_loaded_custom_field(const std::string& element_id
     if (taken(element_id)) return {};
     register_element(element_id, name, colour);
     auto* row = new CustomFieldRow(element_id, counter_.value(), QString::fromStdString(name),
-                                   QString::fromStdString(value), /*loaded=*/true, form_.fields_container);
+                                   QString::fromStdString(value), /*loaded=*/true, list_);
     insert_row(row);
     custom_fields.insert_or_assign(element_id, row);
     register_custom_row(row, 0.5);
@@ -150,45 +198,44 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
 
     auto* row = new IteratorFieldRow(id, QString::fromStdString(label), QString::fromStdString(args.prefix),
                                      QString::fromStdString(args.format), QString::fromStdString(args.start),
-                                     args.per_track, form_.fields_container);
+                                     args.per_track, list_);
     insert_row(row);
     iterator_fields.insert_or_assign(id, row);
 
     const auto background = [this, id](bool lit) { return lit ? registry_.rgba(id, 0.8) : NORMAL_BACKGROUND; };
-    form_.highlighter().add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    form_.highlighter().add_styled(id, row->prefix_input,
-                                  [background](bool lit) { return iterator_input_style(background(lit)); });
-    form_.highlighter().add_styled(id, row->type_label, [](bool lit) { return iterator_label_style(lit); });
-    form_.highlighter().add_styled(id, row->format_combo,
-                                  [background](bool lit) { return iterator_input_style(background(lit), "1px 4px"); });
-    form_.highlighter().add_styled(id, row->from_label, [](bool lit) { return iterator_label_style(lit); });
-    form_.highlighter().add_styled(id, row->start_input,
-                                  [background](bool lit) { return iterator_input_style(background(lit)); });
+    highlighter_.add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
+    highlighter_.add_styled(id, row->prefix_input,
+                            [background](bool lit) { return iterator_input_style(background(lit)); });
+    highlighter_.add_styled(id, row->type_label, [](bool lit) { return iterator_label_style(lit); });
+    highlighter_.add_styled(id, row->format_combo,
+                            [background](bool lit) { return iterator_input_style(background(lit), "1px 4px"); });
+    highlighter_.add_styled(id, row->from_label, [](bool lit) { return iterator_label_style(lit); });
+    highlighter_.add_styled(id, row->start_input,
+                            [background](bool lit) { return iterator_input_style(background(lit)); });
     connect(row, &IteratorFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_iterator_field(rid.toStdString()); });
     connect(row, &IteratorFieldRow::name_edited, this,
             [this](const QString& rid, const QString& name) { _rename_custom_field(rid.toStdString(), name); });
-    connect(row, &IteratorFieldRow::settings_edited, &form_, &NamingForm::on_settings_changed);
+    connect(row, &IteratorFieldRow::settings_edited, this, &FieldsSection::fields_changed);
 
-    form_._update_scroll_height();
-    if (args.place_chip) form_.naming_builder->activate(id);
-    form_.on_settings_changed();
+    emit rows_changed();
+    emit field_added(QString::fromStdString(id), args.place_chip);
+    emit fields_changed();
     return id;
 }
 
 void FieldsSection::forget(const std::string& element_id, QWidget* row)
 {
-    // Only this form's bars: other windows have bars of their own.
-    form_.naming_builder->remove_element(element_id);
+    // The form takes the chip out of its own bars and ends the element's highlight.
+    emit field_removed(QString::fromStdString(element_id));
     // The row goes later: its own delete button may be what asked for this.
-    form_.fields_layout->removeWidget(row);
+    rows_->removeWidget(row);
     row->hide();
     row->deleteLater();
-    form_.highlighter().remove(element_id);
-    if (form_._highlighted() == element_id) form_._apply_highlight(std::nullopt);
+    highlighter_.remove(element_id);
     registry_.remove(element_id);
-    form_._update_scroll_height();
-    form_.on_settings_changed();
+    emit rows_changed();
+    emit fields_changed();
 }
 
 void FieldsSection::remove_custom_field(const std::string& element_id)
@@ -224,7 +271,7 @@ void FieldsSection::_rename_custom_field(const std::string& element_id, const QS
     if (!registry_.known(element_id)) return;
     // The bars follow the registry: the chip is rebuilt with its new label and width.
     registry_.relabel(element_id, new_name.isEmpty() ? element_id : new_name.toStdString());
-    form_.on_settings_changed();
+    emit fields_changed();
 }
 
 OrderedMap<std::string, CustomFieldEntry> FieldsSection::custom_entries() const

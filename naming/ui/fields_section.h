@@ -1,15 +1,16 @@
 #pragma once
 // Custom fields and iterators: the "+  Custom field" and "+  Iterator" buttons
-// of the naming form and the rows below them. Every field is a naming element
-// with its own id, label and colour in the element registry and a chip in the
-// builder; deleting its row removes the element everywhere.
+// of the naming form and the list of rows below them, one widget with its own
+// layout. Every field is a naming element with its own id, label and colour in
+// the element registry; the section tells the form by signals when a field comes
+// or goes (the form places or removes its chip) and when a value changes.
 #include "base/ordered_map.h"
 #include "naming/composer.h"
 #include "naming/custom_fields.h"
 #include "naming/presets.h"
 
-#include <QObject>
 #include <QScrollArea>
+#include <QWidget>
 #include <QString>
 
 #include <cstdint>
@@ -17,13 +18,14 @@
 #include <string>
 
 class QPushButton;
+class QVBoxLayout;
 
 namespace mql {
 
 class CustomFieldRow;
+class ElementHighlighter;
 class ElementRegistry;
 class IteratorFieldRow;
-class NamingForm;
 
 // The scroll area of the field rows. Its preferred height follows the rows (up to
 // its maximum height), so the height the window grows by goes to the rows.
@@ -34,12 +36,11 @@ public:
     QSize sizeHint() const override;
 };
 
-class FieldsSection : public QObject {
+class FieldsSection : public QWidget {
     Q_OBJECT
 public:
-    // Puts the two buttons at the top of the form's fields section; rows go into
-    // the form's field list.
-    FieldsSection(NamingForm& form, ElementRegistry& registry);
+    // The inputs of every field are tied to their element in `highlighter`.
+    FieldsSection(ElementRegistry& registry, ElementHighlighter& highlighter, QWidget* parent = nullptr);
 
     // The settings of a new iterator; unset id, name and colour are generated.
     struct IteratorArgs {
@@ -83,6 +84,29 @@ public:
     // Random colours of new fields; seed it for repeatable colours.
     FieldColourSource& colours() { return colours_; }
 
+    // ---- The list of rows (its height is the form's business) -----------------
+    // The height every row together needs.
+    int rows_height() const;
+    // Shows the list (no height limit) or hides it (height 0).
+    void show_list(bool shown);
+    void set_list_heights(int minimum, int maximum);
+    // While a preset fills the list it is hidden: a row shown in a visible list
+    // lays out every row again. Nothing happens when the list is not visible.
+    void begin_fill();
+    void end_fill();
+
+signals:
+    // A field was added; `place_chip`: its chip goes to the end of the active bar.
+    void field_added(const QString& element_id, bool place_chip);
+    // A field is being removed (its chip goes, its highlight ends); the registry
+    // entry goes after this.
+    void field_removed(const QString& element_id);
+    // A row came or went: the list's height changes.
+    void rows_changed();
+    // A field, its label or one of its values changed: composed names are stale.
+    void fields_changed();
+
+public:
     QPushButton* add_custom_btn = nullptr;
     QPushButton* add_iterator_btn = nullptr;
     // Id -> row, in creation order.
@@ -96,8 +120,12 @@ private:
     void register_custom_row(CustomFieldRow* row, double highlight_alpha);
     void forget(const std::string& element_id, QWidget* row);
 
-    NamingForm& form_;
     ElementRegistry& registry_;
+    ElementHighlighter& highlighter_;
+    FieldListArea* list_area_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    bool hidden_for_fill_ = false;
     FieldCounter counter_;
     FieldColourSource colours_;
 };

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -88,7 +87,8 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
 
     _build_project_group(layout);
     _build_group_row(layout);
-    _build_fields_section(layout);
+    fields = new FieldsSection(registry_, *highlighter_, this);
+    layout->addWidget(fields);
 
     // Presets row: filled by the presets feature.
     presets_row = new QWidget(this);
@@ -98,9 +98,9 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
 
     naming_builder = new NamingConventionBuilder(registry_, this);
     layout->addWidget(naming_builder);
-    fields = new FieldsSection(*this, registry_);
 
     _connect_inputs();
+    _connect_fields();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
 }
 
@@ -235,32 +235,25 @@ void NamingForm::_fit_group_row()
     for (QWidget* w : rows) w->hide();
 }
 
-void NamingForm::_build_fields_section(QVBoxLayout* layout)
+void NamingForm::_connect_fields()
 {
-    // Custom and iterator fields: their rows stack in a scroll area that is hidden
-    // while there are none (the FieldsSection adds its buttons above it).
-    fields_section = new QWidget(this);
-    auto* fields_col = new QVBoxLayout(fields_section);
-    fields_col->setContentsMargins(0, 0, 0, 0);
-    // No spacing: the buttons row keeps its own gap below, so the window grows by
-    // exactly the height of the rows when the field area appears.
-    fields_col->setSpacing(0);
-    fields_scroll = new FieldListArea(fields_section);
-    fields_scroll->setWidgetResizable(true);
-    fields_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    fields_scroll->setFrameShape(QFrame::NoFrame);
-    fields_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-    fields_container = new QWidget;
-    fields_container->setStyleSheet(QStringLiteral("background: transparent;"));
-    fields_layout = new QVBoxLayout(fields_container);
-    fields_layout->setSpacing(4);
-    fields_layout->setContentsMargins(0, 0, 0, 0);
-    fields_layout->addStretch(1);
-    fields_scroll->setWidget(fields_container);
-    fields_scroll->setMaximumHeight(0);
-    fields_scroll->hide();
-    fields_col->addWidget(fields_scroll);
-    layout->addWidget(fields_section);
+    connect(fields, &FieldsSection::field_added, this, &NamingForm::_on_field_added);
+    connect(fields, &FieldsSection::field_removed, this, &NamingForm::_on_field_removed);
+    connect(fields, &FieldsSection::rows_changed, this, &NamingForm::_update_scroll_height);
+    connect(fields, &FieldsSection::fields_changed, this, &NamingForm::on_settings_changed);
+}
+
+void NamingForm::_on_field_added(const QString& element_id, bool place_chip)
+{
+    if (place_chip) naming_builder->activate(element_id.toStdString());
+}
+
+void NamingForm::_on_field_removed(const QString& element_id)
+{
+    const std::string id = element_id.toStdString();
+    // Only this form's bars: other windows have bars of their own.
+    naming_builder->remove_element(id);
+    if (_highlighted_element == id) _apply_highlight(std::nullopt);
 }
 
 void NamingForm::_connect_inputs()
@@ -310,12 +303,7 @@ NamingInputs NamingForm::naming_inputs() const
 
 void NamingForm::begin_batch()
 {
-    // The field list is hidden while the batch adds its rows: a row shown in a
-    // visible list lays out every row again.
-    if (batch_depth_++ == 0 && fields_container->isVisible()) {
-        fields_container->hide();
-        list_hidden_in_batch_ = true;
-    }
+    if (batch_depth_++ == 0) fields->begin_fill();
     registry_.begin_batch();
 }
 
@@ -323,7 +311,7 @@ void NamingForm::end_batch()
 {
     registry_.end_batch();
     if (--batch_depth_ > 0) return;
-    if (std::exchange(list_hidden_in_batch_, false)) fields_container->show();
+    fields->end_fill();
     const bool naming = std::exchange(pending_naming_, false);
     const bool settings = std::exchange(pending_settings_, false);
     const bool scroll = std::exchange(pending_scroll_, false);
@@ -478,7 +466,7 @@ void NamingForm::_on_registry_changed()
 
 // ---- Window height -------------------------------------------------------------
 
-int NamingForm::_field_count() const { return fields_layout ? fields_layout->count() - 1 : 0; }
+int NamingForm::_field_count() const { return fields ? fields->field_count() : 0; }
 
 void NamingForm::_capture_base_height()
 {
@@ -495,9 +483,7 @@ void NamingForm::_update_scroll_height()
         pending_scroll_ = true;
         return;
     }
-    const bool any = _field_count() > 0;
-    fields_scroll->setVisible(any);
-    fields_scroll->setMaximumHeight(any ? QWIDGETSIZE_MAX : 0);
+    fields->show_list(_field_count() > 0);
     QTimer::singleShot(0, this, &NamingForm::_fit_window_height);
 }
 
@@ -508,15 +494,13 @@ void NamingForm::_fit_window_height()
     int target = 0;
     if (_field_count() == 0) {
         target = base;
-        fields_scroll->setMaximumHeight(0);
-        fields_scroll->setMinimumHeight(0);
+        fields->set_list_heights(0, 0);
     } else {
-        const int scroll_h = std::min(fields_container->sizeHint().height(), limit / 2);
-        fields_scroll->setMaximumHeight(scroll_h);
+        const int scroll_h = std::min(fields->rows_height(), limit / 2);
         target = std::min(base + scroll_h, limit);
         // The rows keep the height the window grew by when other parts grow later (a
         // chip bar taking another line): the window grows with them instead.
-        fields_scroll->setMinimumHeight(std::clamp(limit - base, 0, std::max(0, scroll_h)));
+        fields->set_list_heights(std::clamp(limit - base, 0, std::max(0, scroll_h)), scroll_h);
     }
     // The window's minimum follows the rows and chips just removed or added before it
     // is resized, or a stale minimum would hold it taller than the target.

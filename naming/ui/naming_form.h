@@ -22,7 +22,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace mql {
@@ -103,10 +102,6 @@ public:
     QGroupBox* clip_type_group = nullptr;
     QGroupBox* language_group = nullptr;
     QGroupBox* technical_group = nullptr;
-    QWidget* fields_section = nullptr;
-    QScrollArea* fields_scroll = nullptr;
-    QWidget* fields_container = nullptr;
-    QVBoxLayout* fields_layout = nullptr;
     // Custom fields and iterators: the buttons above the field list and its rows.
     FieldsSection* fields = nullptr;
     QWidget* presets_row = nullptr;
@@ -132,7 +127,9 @@ private:
     void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
     void _build_project_group(QVBoxLayout* layout);
     void _build_group_row(QVBoxLayout* layout);
-    void _build_fields_section(QVBoxLayout* layout);
+    void _connect_fields();
+    void _on_field_added(const QString& element_id, bool place_chip);
+    void _on_field_removed(const QString& element_id);
     void _fit_group_row();
     void _connect_inputs();
     void _on_naming_changed();
@@ -158,7 +155,6 @@ private:
     bool pending_settings_ = false;
     bool pending_naming_ = false;
     bool pending_scroll_ = false;
-    bool list_hidden_in_batch_ = false;
 };
 
 } // namespace mql

@@ -6,6 +6,7 @@
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
+#include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
@@ -353,7 +354,7 @@ TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
     EXPECT_EQ(&registry, &w->registry());
 
     // A field's row input registered for highlighting follows its element's colour.
-    auto* value = new QLineEdit(form->fields_container);
+    auto* value = new QLineEdit(form->fields);
     ASSERT_TRUE(registry.add("custom_1", "Custom 1", "#102030"));
     form->_register_widgets("custom_1", {value});
     form->naming_builder->active_bar->add_chip("custom_1");

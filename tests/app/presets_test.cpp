@@ -75,6 +75,12 @@ Layout layout_of(MainWindowDriver& w)
     return l;
 }
 
+// The scroll area that holds the field rows.
+QScrollArea* field_list(const NamingForm& form)
+{
+    return form.fields->findChild<QScrollArea*>(QStringLiteral("field_list"));
+}
+
 std::vector<QString> combo_items(MainWindowDriver& w)
 {
     std::vector<QString> items;
@@ -192,7 +198,7 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
     EXPECT_TRUE(b.form().fields->custom_fields.empty());
     ASSERT_TRUE(b.load_preset(QStringLiteral("Dialog Ü")));
     EXPECT_EQ(layout_of(b), saved);
-    EXPECT_TRUE(b.form().fields_scroll->isVisible());
+    EXPECT_TRUE(field_list(b.form())->isVisible());
     // A field added after the load gets a number of its own.
     EXPECT_EQ(b.add_custom_field(), "custom_4");
 }
@@ -510,27 +516,28 @@ TEST_F(Presets, WindowHeightFollowsTheFieldRows)
     // The window is never taller than the target unless its content needs more (the
     // chips of new fields widen the bars too).
     const auto fitted = [&](int target) { return std::max(target, w->minimumSizeHint().height()); };
-    EXPECT_FALSE(form.fields_scroll->isVisible());
+    QScrollArea* list = field_list(form);
+    EXPECT_FALSE(list->isVisible());
 
     w.add_custom_field();
     QApplication::processEvents();
-    EXPECT_TRUE(form.fields_scroll->isVisible());
-    const int one_row = form.fields_container->sizeHint().height();
-    EXPECT_EQ(form.fields_scroll->maximumHeight(), one_row);
+    EXPECT_TRUE(list->isVisible());
+    const int one_row = form.fields->rows_height();
+    EXPECT_EQ(list->maximumHeight(), one_row);
     EXPECT_EQ(w->height(), fitted(std::min(base + one_row, limit)));
 
     // Enough rows to pass half the screen: the rows scroll, the window stops at the limit.
     for (int i = 0; i < 40; ++i) w.add_iterator_field();
     QApplication::processEvents();
-    EXPECT_EQ(form.fields_scroll->maximumHeight(), limit / 2);
-    EXPECT_GT(form.fields_container->sizeHint().height(), form.fields_scroll->height());
+    EXPECT_EQ(list->maximumHeight(), limit / 2);
+    EXPECT_GT(form.fields->rows_height(), list->height());
     EXPECT_EQ(w->height(), fitted(limit));
 
     form.fields->remove_all_fields();
     QApplication::processEvents();
     EXPECT_EQ(w->height(), base);
-    EXPECT_FALSE(form.fields_scroll->isVisible());
-    EXPECT_EQ(form.fields_scroll->maximumHeight(), 0);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(list->maximumHeight(), 0);
 }
 
 TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
@@ -543,7 +550,7 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
         return a ? a->text(QAccessible::Name) : QString();
     };
-    for (QWidget* widget : {w.form().fields_section, static_cast<QWidget*>(w.presets().parentWidget())}) {
+    for (QWidget* widget : {static_cast<QWidget*>(w.form().fields), static_cast<QWidget*>(w.presets().parentWidget())}) {
         for (QWidget* control : widget->findChildren<QWidget*>()) {
             if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)
                 && !qobject_cast<QComboBox*>(control))

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -177,7 +178,8 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     EXPECT_FALSE(f.fields.custom_fields.contains("custom_1"));
     EXPECT_FALSE(f.inactive()->contains("custom_1"));
     EXPECT_FALSE(f.registry.known("custom_1"));
-    EXPECT_EQ(f.form->fields_layout->count(), 1);  // only the closing stretch
+    EXPECT_EQ(f.fields.field_count(), 0);
+    EXPECT_FALSE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisibleTo(f.form));
     EXPECT_FALSE(f.form->_highlighted().has_value());
 }
 
@@ -337,7 +339,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     EXPECT_TRUE(it->prefix_input->styleSheet().contains(QStringLiteral("rgba(0,0,255,0.8)")));
 
     // The field list and the bars fill while hidden: afterwards every row and chip shows.
-    EXPECT_TRUE(f.form->fields_scroll->isVisible());
+    EXPECT_TRUE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisible());
     for (const auto& [id, r] : f.fields.custom_fields) EXPECT_TRUE(r->isVisible()) << id;
     for (const auto& [id, r] : f.fields.iterator_fields) EXPECT_TRUE(r->isVisible()) << id;
     for (NamingBar* bar : {f.active(), f.inactive()}) {
