@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <unordered_set>
+
 namespace mql {
 
 NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent)
-    : QGroupBox(QStringLiteral("Naming Convention"), parent)
+    : QGroupBox(QStringLiteral("Naming Convention"), parent), registry_(registry)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(4);
@@ -44,6 +46,27 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
 std::vector<std::string> NamingConventionBuilder::get_active_elements() const
 {
     return active_bar->chip_ids();
+}
+
+std::vector<std::string> NamingConventionBuilder::get_inactive_elements() const
+{
+    return inactive_bar->chip_ids();
+}
+
+void NamingConventionBuilder::set_elements(const std::vector<std::string>& active,
+                                           const std::vector<std::string>& inactive)
+{
+    active_bar->clear_chips();
+    inactive_bar->clear_chips();
+    std::unordered_set<std::string> placed;
+    const auto place = [&](NamingBar* bar, const std::vector<std::string>& ids) {
+        std::vector<std::string> chips;
+        for (const std::string& id : ids)
+            if (registry_.known(id) && placed.insert(id).second) chips.push_back(id);
+        bar->add_chips(chips);
+    };
+    place(active_bar, active);
+    place(inactive_bar, inactive);
 }
 
 bool NamingConventionBuilder::is_active(const std::string& element_id) const

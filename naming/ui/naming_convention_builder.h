@@ -21,6 +21,11 @@ public:
     explicit NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent = nullptr);
 
     std::vector<std::string> get_active_elements() const;
+    std::vector<std::string> get_inactive_elements() const;
+    // Both bars anew (a preset's layout). Ids the registry does not know are left
+    // out; an id named twice, or in both lists, takes its first place: an element
+    // sits in one bar only.
+    void set_elements(const std::vector<std::string>& active, const std::vector<std::string>& inactive);
     bool is_active(const std::string& element_id) const;
     // A new element's chip at the end of the active bar.
     void activate(const std::string& element_id);
@@ -36,6 +41,9 @@ public:
 signals:
     void changed();
     void chip_clicked(const QString& element_id);
+
+private:
+    const ElementRegistry& registry_;
 };
 
 } // namespace mql

@@ -4,7 +4,6 @@
 #include "naming/custom_fields.h"
 #include "naming/element_registry.h"
 #include "naming/ui/fields_section.h"
-#include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "ui/auto_width_combo_box.h"
@@ -21,7 +20,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include <unordered_set>
 
 namespace mql {
 
@@ -78,8 +76,8 @@ std::optional<PresetMap> presets_for_change(Prompter& prompter)
 PresetRecord preset_record_from_form(const NamingForm& form)
 {
     PresetRecord record;
-    record.active = form.naming_builder->active_bar->chip_ids();
-    record.inactive = form.naming_builder->inactive_bar->chip_ids();
+    record.active = form.naming_builder->get_active_elements();
+    record.inactive = form.naming_builder->get_inactive_elements();
     record.custom = form.fields->custom_entries();
     record.iterators = form.fields->iterator_entries();
     return record;
@@ -108,22 +106,7 @@ void apply_preset_record(NamingForm& form, const PresetRecord& record)
         args.place_chip = false;
         fields.add_iterator_field(args);
     }
-    form._update_scroll_height();
-
-    NamingBar* active = form.naming_builder->active_bar;
-    NamingBar* inactive = form.naming_builder->inactive_bar;
-    active->clear_chips();
-    inactive->clear_chips();
-    // An id named twice, or in both lists, takes its first place: an element sits in one bar only.
-    std::unordered_set<std::string> placed;
-    const auto place = [&](NamingBar* bar, const std::vector<std::string>& ids) {
-        std::vector<std::string> chips;
-        for (const std::string& id : ids)
-            if (form.registry().known(id) && placed.insert(id).second) chips.push_back(id);
-        bar->add_chips(chips);
-    };
-    place(active, record.active);
-    place(inactive, record.inactive);
+    form.naming_builder->set_elements(record.active, record.inactive);
     form.on_settings_changed();
 }
 
