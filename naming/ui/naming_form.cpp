@@ -253,7 +253,7 @@ void NamingForm::_on_field_removed(const QString& element_id)
     const std::string id = element_id.toStdString();
     // Only this form's bars: other windows have bars of their own.
     naming_builder->remove_element(id);
-    if (_highlighted_element == id) _apply_highlight(std::nullopt);
+    if (_highlighted_element == id) set_highlight(std::nullopt);
 }
 
 void NamingForm::_connect_inputs()
@@ -440,12 +440,12 @@ void NamingForm::on_chip_clicked(const QString& element_id)
 {
     const std::string id = element_id.toStdString();
     if (_highlighted_element == id)
-        _apply_highlight(std::nullopt);
+        set_highlight(std::nullopt);
     else
-        _apply_highlight(id);
+        set_highlight(id);
 }
 
-void NamingForm::_apply_highlight(const std::optional<std::string>& element_id)
+void NamingForm::set_highlight(const std::optional<std::string>& element_id)
 {
     _highlighted_element = element_id;
     naming_builder->set_highlighted_chip(element_id);
@@ -461,7 +461,7 @@ void NamingForm::_on_registry_changed()
 {
     // Colours may have changed: the inputs and the groups show them again.
     highlighter_->restyle();
-    _apply_highlight(_highlighted_element);
+    set_highlight(_highlighted_element);
 }
 
 // ---- Window height -------------------------------------------------------------

@@ -65,8 +65,10 @@ public:
     // The inputs tied to elements (fields add theirs) and their highlight.
     ElementHighlighter& highlighter() const { return *highlighter_; }
     void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
-    void _apply_highlight(const std::optional<std::string>& element_id);
-    const std::optional<std::string>& _highlighted() const { return _highlighted_element; }
+    // Lights the element's chip, inputs and group (none: every one plain) and emits
+    // highlight_changed.
+    void set_highlight(const std::optional<std::string>& element_id);
+    const std::optional<std::string>& highlighted_element() const { return _highlighted_element; }
 
     // ---- Window height ---------------------------------------------------------
     void _capture_base_height();
@@ -92,12 +94,7 @@ public:
     QLineEdit* season_input = nullptr;
     QLabel* reel_order_label = nullptr;
     QLineEdit* reel_order_input = nullptr;
-    AutoWidthComboBox* ov_dub_combo = nullptr;
     QLineEdit* language_input = nullptr;
-    AutoWidthComboBox* fps_combo = nullptr;
-    AutoWidthComboBox* sample_rate_combo = nullptr;
-    AutoWidthComboBox* bit_depth_combo = nullptr;
-    QGroupBox* project_group = nullptr;
     QGroupBox* date_group = nullptr;
     QGroupBox* clip_type_group = nullptr;
     QGroupBox* language_group = nullptr;
@@ -146,6 +143,11 @@ private:
 
     ElementRegistry& registry_;
     QWidget* window_ = nullptr;
+    QGroupBox* project_group = nullptr;
+    AutoWidthComboBox* ov_dub_combo = nullptr;
+    AutoWidthComboBox* fps_combo = nullptr;
+    AutoWidthComboBox* sample_rate_combo = nullptr;
+    AutoWidthComboBox* bit_depth_combo = nullptr;
     bool initialized_ = false;
     ElementHighlighter* highlighter_ = nullptr;
     std::optional<std::string> _highlighted_element;

@@ -68,7 +68,7 @@ void RenameFlow::_report_connection_lost(const QString& log_msg)
 
 void RenameFlow::build_preview_rows()
 {
-    parts_.panel->set_highlighted_element(parts_.form->_highlighted());
+    parts_.panel->set_highlighted_element(parts_.form->highlighted_element());
     parts_.panel->build_rows(clip_data_, parts_.form->naming_inputs());
 }
 

@@ -180,7 +180,7 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     EXPECT_FALSE(f.registry.known("custom_1"));
     EXPECT_EQ(f.fields.field_count(), 0);
     EXPECT_FALSE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisibleTo(f.form));
-    EXPECT_FALSE(f.form->_highlighted().has_value());
+    EXPECT_FALSE(f.form->highlighted_element().has_value());
 }
 
 TEST(Fields, IteratorRowDefaultsAndSettings)

@@ -84,7 +84,7 @@ TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
     f.settle();
     for (const bool highlighted : {false, true}) {
         SCOPED_TRACE(highlighted ? "highlighted" : "plain");
-        form._apply_highlight(highlighted ? std::optional<std::string>("date") : std::nullopt);
+        form.set_highlight(highlighted ? std::optional<std::string>("date") : std::nullopt);
         f.settle();
         EXPECT_FALSE(form.today_check->isEnabled());
         EXPECT_LE(lightest(form.today_check), 0x55);
@@ -98,7 +98,7 @@ TEST(NamingFormLook, TintedGroupsShowThroughTheirLabels)
     FormWindow f;
     NamingForm& form = *f.form;
     form.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
-    form._apply_highlight(std::string("clip_type"));
+    form.set_highlight(std::string("clip_type"));
     f.settle();
     QImage img = form.clip_type_group->grab().toImage();
     // The tint, seen between a label and its field.
@@ -107,7 +107,7 @@ TEST(NamingFormLook, TintedGroupsShowThroughTheirLabels)
     for (QLabel* label : {form.season_label, form.reel_order_label})
         EXPECT_EQ(img.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), tint) << label->text().toStdString();
 
-    form._apply_highlight(std::string("date"));
+    form.set_highlight(std::string("date"));
     f.settle();
     img = form.date_group->grab().toImage();
     const QRect combo = form.date_format_combo->geometry();
