@@ -122,6 +122,9 @@ PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
     label->setStyleSheet(QStringLiteral("color: #A88DB1; font-size: 10px;"));
     preset_combo = new AutoWidthComboBox(this);
     preset_combo->setFixedHeight(22);
+    // The row's controls are 22 pixels tall: less padding than other combo boxes, so
+    // the descenders of a preset's name stay inside.
+    preset_combo->setStyleSheet(QStringLiteral("QComboBox { padding: 2px 8px; }"));
     preset_combo->setAccessibleName(QStringLiteral("Preset"));
     preset_combo->addItem(QString::fromUtf8(PRESET_PLACEHOLDER));
     label->setBuddy(preset_combo);

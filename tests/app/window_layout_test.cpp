@@ -6,6 +6,7 @@
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preview_panel.h"
+#include "testlib/layout_check.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
@@ -92,6 +93,9 @@ TEST(WindowLayout, NothingOverlapsAtTheMinimumOrOnALargeScreen)
             std::vector<std::string> faults;
             find_faults(&w.window(), faults);
             for (const std::string& f : faults) ADD_FAILURE() << f;
+            // The shared check of the other windows: no laid-out widget squeezed either.
+            const QStringList squeezed = test::layout_faults(&w.window());
+            EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QLatin1Char('\n')).toStdString();
         }
     };
     check("without the preview");
