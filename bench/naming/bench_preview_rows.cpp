@@ -8,6 +8,7 @@
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "widget_rows_preview.h"
 
@@ -18,6 +19,7 @@
 #include "naming/ui/naming_form.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #endif
 
 #include <QApplication>
@@ -94,6 +96,31 @@ Figure measure(const char* what, int runs, Build build)
         std::fflush(stdout);
     }
     return f;
+}
+
+// Scrolling the model and view preview page by page from top to bottom, each page
+// painted before the next: the longest and the median time of a page.
+void scroll_pages(const mql::ClipData& clips, const mql::NamingInputs& inputs)
+{
+    mql::ElementRegistry registry;
+    mql::PreviewPanel panel(registry);
+    panel.resize(900, 800);
+    panel.show();
+    panel.set_highlighted_element(std::string("track"));
+    panel.build_rows(clips, inputs);
+    QApplication::processEvents();
+    QScrollBar* bar = panel.list()->verticalScrollBar();
+    std::vector<double> ms;
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->pageStep())) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(value);
+        panel.list()->viewport()->repaint();
+        ms.push_back(ms_since(timer));
+    }
+    std::printf("RESULT scrolling %d rows page by page: %zu pages, median %.2f ms, longest %.2f ms a page\n",
+                panel.row_count(), ms.size(), median(ms), *std::max_element(ms.begin(), ms.end()));
+    std::fflush(stdout);
 }
 
 #ifdef MQL_BENCH_STAND_IN
@@ -176,6 +203,7 @@ int main(int argc, char** argv)
                         median(widgets.ms) / std::max(0.001, median(model.ms)));
         std::printf("\n");
         std::fflush(stdout);
+        if (n > 2000) scroll_pages(clips, inputs);
     }
 
 #ifdef MQL_BENCH_STAND_IN
