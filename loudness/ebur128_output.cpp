@@ -2,9 +2,9 @@
 
 #include "base/numeric.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 
-#include <charconv>
 #include <cmath>
 
 namespace mql {
@@ -29,12 +29,20 @@ double summary_value(const QString& summary, const QRegularExpression& re) {
 } // namespace
 
 double parse_number_run(const std::string& run) {
-    if (run.empty()) return NaN;
-    double v = 0.0;
-    const char* end = run.data() + run.size();
-    const auto [ptr, ec] = std::from_chars(run.data(), end, v, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end) return NaN;
-    return v;
+    // Digits with at most one point and a digit on some side, a minus in
+    // front at most. Qt's converter reads the decimal whatever the process
+    // locale, correctly rounded; overflow and underflow count as invalid.
+    std::size_t digits = 0;
+    bool point = false;
+    for (std::size_t k = run.empty() || run[0] != '-' ? 0 : 1; k < run.size(); ++k) {
+        if (run[k] >= '0' && run[k] <= '9') ++digits;
+        else if (run[k] == '.' && !point) point = true;
+        else return NaN;
+    }
+    if (digits == 0) return NaN;
+    bool ok = false;
+    const double v = QByteArray::fromRawData(run.data(), static_cast<qsizetype>(run.size())).toDouble(&ok);
+    return ok ? v : NaN;
 }
 
 void Ebur128OutputParser::feed(const char* data, std::size_t n) {
