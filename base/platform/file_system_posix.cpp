@@ -124,28 +124,10 @@ std::string random_suffix()
 
 // ---- Handle ------------------------------------------------------------------------
 
-Handle::~Handle() { close(); }
-
-Handle& Handle::operator=(Handle&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        native_ = o.release();
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (native_ != INVALID) ::close(static_cast<int>(native_));
     native_ = INVALID;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t n = native_;
-    native_ = INVALID;
-    return n;
 }
 
 // ---- Identity ----------------------------------------------------------------------

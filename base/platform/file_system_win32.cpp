@@ -175,28 +175,10 @@ std::atomic<std::uint64_t> probe_counter{0};
 
 // ---- Handle ------------------------------------------------------------------------
 
-Handle::~Handle() { close(); }
-
-Handle& Handle::operator=(Handle&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        native_ = o.release();
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (native_ != INVALID) CloseHandle(reinterpret_cast<HANDLE>(native_));
     native_ = INVALID;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t n = native_;
-    native_ = INVALID;
-    return n;
 }
 
 // ---- Identity ----------------------------------------------------------------------
