@@ -1,8 +1,8 @@
 #include "loudness/ebur128_output.h"
 
+#include "base/number_format.h"
 #include "base/numeric.h"
 
-#include <QByteArray>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -28,22 +28,7 @@ double summary_value(const QString& summary, const QRegularExpression& re) {
 }
 } // namespace
 
-double parse_number_run(const std::string& run) {
-    // Digits with at most one point and a digit on some side, a minus in
-    // front at most. Qt's converter reads the decimal whatever the process
-    // locale, correctly rounded; overflow and underflow count as invalid.
-    std::size_t digits = 0;
-    bool point = false;
-    for (std::size_t k = run.empty() || run[0] != '-' ? 0 : 1; k < run.size(); ++k) {
-        if (run[k] >= '0' && run[k] <= '9') ++digits;
-        else if (run[k] == '.' && !point) point = true;
-        else return NaN;
-    }
-    if (digits == 0) return NaN;
-    bool ok = false;
-    const double v = QByteArray::fromRawData(run.data(), static_cast<qsizetype>(run.size())).toDouble(&ok);
-    return ok ? v : NaN;
-}
+double parse_number_run(const std::string& run) { return read_decimal(run).value_or(NaN); }
 
 void Ebur128OutputParser::feed(const char* data, std::size_t n) {
     if (head_.size() < HEAD_BYTES) head_.append(data, std::min(n, HEAD_BYTES - head_.size()));
