@@ -11,6 +11,7 @@
 #include "ui/naming_chip.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
+#include "testlib/widget_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,17 @@ bool wait_until(const std::function<bool()>& done, int ms = 15000)
         QThread::msleep(2);
     }
     return true;
+}
+
+// The destination section's parts, found as a user finds them.
+QPushButton* button(const QWidget& dialog, const char* name)
+{
+    return test::child_named<QPushButton>(dialog, QString::fromUtf8(name));
+}
+QString shown(const QWidget& dialog, const char* description)
+{
+    const QLabel* label = test::child_described<QLabel>(dialog, QString::fromUtf8(description));
+    return label ? label->text() : QStringLiteral("<no such label>");
 }
 
 // A scripted prompter that also reports each message box as it opens.
@@ -123,9 +135,9 @@ struct SortSession {
     {
         auto d = open();
         if (!wait_until([&] { return !d->scanning(); })) return nullptr;
-        d->_add_level("track");
+        d->levels_editor->add_level("track");
         prompter.paths = {QString::fromStdString(dest.root())};
-        d->_pick_dest();
+        button(*d, "Browse for the destination root")->click();
         d->move_radio->click();
         return d;
     }
@@ -187,8 +199,8 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_EQ(dlg->panel->file_count(), 5);
     EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
 
-    dlg->_add_level("track");
-    dlg->_add_level("track");  // already a level: nothing changes
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("track");  // already a level: nothing changes
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Boom", "DX 1", "MnE Stems"}));
     EXPECT_EQ(dlg->panel->file_count(), 0);
@@ -196,9 +208,9 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     EXPECT_EQ(ss.prompter.last()->title, "Select Destination Root");
-    EXPECT_EQ(dlg->dest_label->text(), QString::fromStdString(ss.dest.root()));
+    EXPECT_EQ(shown(*dlg, "Destination root"), QString::fromStdString(ss.dest.root()));
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no mode yet
     dlg->copy_radio->click();
     EXPECT_EQ(dlg->move_btn->text(), "Copy Files");
@@ -227,11 +239,11 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("project");
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("project");
+    dlg->levels_editor->add_level("track");
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Film"}));
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->move_radio->click();
     EXPECT_EQ(dlg->move_btn->text(), "Move Files");
 
@@ -299,9 +311,9 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
     test::write_file(ss.dest.root_path() / "DX 1" / "Dx_01.wav", "kept");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     // The overlay shows what is there, in the planned folder.
     const QModelIndex dx = folder_named(dlg->tree, "DX 1");
     ASSERT_TRUE(dx.isValid());
@@ -346,7 +358,7 @@ TEST(SortDialog, ScanFailureReportedOncePerScan)
     EXPECT_TRUE(ss.logged("error: Sort-to-folders session scan failed: PTSL Error"));
     EXPECT_EQ(ss.statuses, (std::vector<bool>{false}));
     EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
-    dlg->_add_level("track");  // a refresh shows the red status again, not the box
+    dlg->levels_editor->add_level("track");  // a refresh shows the red status again, not the box
     EXPECT_EQ(ss.prompter.count("warning"), 1);
     EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
     EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
@@ -396,18 +408,18 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     for (const char* d : {"Boom", "DX", "Zzz"}) fs::create_directories(ss.dest.root_path() / d);
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    dlg->_add_level("project");
-    dlg->_move_level("track", -1);  // already first
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("project");
+    dlg->levels_editor->move_level("track", -1);  // already first
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
-    dlg->_move_level("project", -1);
+    dlg->levels_editor->move_level("project", -1);
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"project", "track"}));
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_load_template();
-    EXPECT_EQ(dlg->template_label->text(), QString::fromStdString(ss.dest.root_path().filename().string()));
+    button(*dlg, "Browse for a template folder")->click();
+    EXPECT_EQ(shown(*dlg, "Folder template"), QString::fromStdString(ss.dest.root_path().filename().string()));
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
-    EXPECT_TRUE(dlg->template_clear_btn->isEnabled());
+    EXPECT_TRUE(button(*dlg, "Clear template")->isEnabled());
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"Boom", "DX", "Zzz"}));
     // Shared words place the files: "boom" and "dx"; the M&E clip shares none.
     EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(0, 0)), 2);
@@ -415,10 +427,10 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     EXPECT_EQ(dlg->panel->file_count(), 1);
     EXPECT_EQ(dlg->status_label->text(), "4 sorted · 1 unsorted — drag them into a folder above");
 
-    dlg->_remove_level("track");  // template mode: the tree stays
+    dlg->levels_editor->remove_level("track");  // template mode: the tree stays
     EXPECT_EQ(dlg->panel->file_count(), 1);
-    dlg->_clear_template();
-    EXPECT_EQ(dlg->template_label->text(), "(none)");
+    button(*dlg, "Clear template")->click();
+    EXPECT_EQ(shown(*dlg, "Folder template"), "(none)");
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
     const QString dest_name = QString::fromStdString(ss.dest.root_path().filename().string());
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{dest_name, "Film", "Boom", "DX", "Zzz"}));
@@ -430,7 +442,7 @@ TEST(SortDialog, EveryControlHasAnAccessibleName)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     for (QWidget* w : dlg->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(dlg.get())) continue;  // the trees' hidden headers
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
@@ -496,17 +508,19 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->copy_radio->click();
 
     // Whatever could start or change anything stays disabled until the result box is answered.
     std::vector<QString> enabled_at_result;
     ss.prompter.on_box = [&](const QString&) {
         for (QWidget* w : std::initializer_list<QWidget*>{dlg->move_btn, dlg->rescan_btn, dlg->cancel_btn,
-                                                          dlg->copy_radio, dlg->move_radio, dlg->dest_browse_btn,
-                                                          dlg->template_browse_btn, dlg->tree, dlg->panel})
+                                                          dlg->copy_radio, dlg->move_radio,
+                                                          button(*dlg, "Browse for the destination root"),
+                                                          button(*dlg, "Browse for a template folder"), dlg->tree,
+                                                          dlg->panel})
             if (w->isEnabled()) enabled_at_result.push_back(w->accessibleName());
         EXPECT_TRUE(dlg->isVisible());
     };
@@ -546,9 +560,9 @@ TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
     test::write_file(ss.dest.root_path() / "DX 1" / "old_take.wav", "x");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     const FolderTreeModel* m = dlg->tree->tree_model();
     ASSERT_EQ(m->rowCount(), 1);
     const QModelIndex root = m->index(0, 0);
@@ -574,10 +588,10 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    dlg->_add_level("project");
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("project");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->copy_radio->click();
     const QSize minimum = dlg->minimumSizeHint().expandedTo(dlg->minimumSize());
     EXPECT_LE(minimum.height(), 768);
