@@ -45,7 +45,7 @@ const QString RADIO_STYLE = QStringLiteral(
 SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter, ElementDefs element_defs,
                                          NamingInputs naming_inputs, QWidget* parent)
     : QDialog(parent), prompter_(prompter), element_defs_(std::move(element_defs)),
-      naming_inputs_(std::move(naming_inputs))
+      previewer_(element_defs_, std::move(naming_inputs))
 {
     if (!host.blocking) host.blocking = [](const std::function<void()>& call) {
         BlockingCallGuard guard;
@@ -235,21 +235,7 @@ void SortToFoldersDialog::_on_destination_chosen(const QString& path)
 
 // ---- Preview ----------------------------------------------------------------------------
 
-ResolvedMap SortToFoldersDialog::_resolve_files() const { return resolve_cache_ ? *resolve_cache_ : ResolvedMap{}; }
-
-ElementValueFn SortToFoldersDialog::_value_fn() const
-{
-    return [inputs = naming_inputs_](const std::string& id, const std::string& track, std::int64_t index) {
-        return get_element_value(inputs, id, track, index);
-    };
-}
-
-std::vector<std::string> SortToFoldersDialog::_element_ids() const
-{
-    std::vector<std::string> ids;
-    for (const auto& [id, def] : element_defs_) ids.push_back(id);
-    return ids;
-}
+ResolvedMap SortToFoldersDialog::_resolve_files() const { return previewer_.resolved(); }
 
 void SortToFoldersDialog::_show_model(const PreviewModel& model)
 {
@@ -266,11 +252,7 @@ void SortToFoldersDialog::_refresh_preview()
 void SortToFoldersDialog::_refresh_preview_impl()
 {
     if (!template_root().isEmpty()) return;
-    const ResolvedMap resolved = _resolve_files();
-    PreviewModel model = chip_preview(levels(), resolved, clip_data_, _value_fn());
-    if (overlay_existing_dest(model, dest_root().toStdString()))
-        auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    _show_model(previewer_.from_levels(levels(), dest_root().toStdString()));
     _update_move_btn();
 }
 
@@ -278,19 +260,12 @@ void SortToFoldersDialog::_overlay_existing_dest()
 {
     PreviewModel model = tree->to_model();
     model.unsorted = panel->paths();
-    if (!overlay_existing_dest(model, dest_root().toStdString())) return;
-    auto_assign(model, _resolve_files(), clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    if (previewer_.overlay_destination(model, dest_root().toStdString())) _show_model(model);
 }
 
 void SortToFoldersDialog::_populate_template_tree()
 {
-    const ResolvedMap resolved = _resolve_files();
-    PreviewModel model = template_tree(template_root().toStdString(), resolved);
-    if (overlay_existing_dest(model, dest_root().toStdString()))
-        auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    _show_model(previewer_.from_template(template_root().toStdString(), dest_root().toStdString()));
     _update_move_btn();
     _maybe_report_scan_error();
 }
@@ -326,8 +301,7 @@ void SortToFoldersDialog::_on_scan_done(const ClipData& clip_data, const Resolve
                                         const ScanStats& stats, const QString& error)
 {
     if (closed_) return;
-    clip_data_ = clip_data;
-    resolve_cache_ = resolved;
+    previewer_.set_scan(clip_data, resolved);
     scan_error_ = error;
     scan_stats_ = stats;
     _set_scanning(false);
@@ -339,10 +313,9 @@ void SortToFoldersDialog::_on_scan_done(const ClipData& clip_data, const Resolve
 void SortToFoldersDialog::_rescan()
 {
     if (scanning_ || transferring_) return;
-    resolve_cache_.reset();
+    previewer_.clear_scan();
     scan_error_.clear();
     scan_error_shown_ = false;
-    clip_data_.clear();
     _start_session_scan();
 }
 

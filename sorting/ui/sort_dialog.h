@@ -8,6 +8,7 @@
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "sorting/sort_plan.h"
+#include "sorting/sort_preview.h"
 #include "sorting/sort_runner.h"
 #include "sorting/ui/transfer_progress_dialog.h"
 
@@ -106,18 +107,14 @@ private:
     void _on_transfer_progress(int index, int total, const QString& file_name);
     void _on_transfer_finished(const TransferOutcome& outcome);
     void _show(const UserMessage& message);
-    ElementValueFn _value_fn() const;
-    std::vector<std::string> _element_ids() const;
 
     Prompter& prompter_;
     ElementDefs element_defs_;
-    NamingInputs naming_inputs_;
+    SortPreviewer previewer_;
     SortRunner* runner_ = nullptr;
     FileDragSession* drag_ = nullptr;
     DestinationSection* destination_ = nullptr;
 
-    ClipData clip_data_;
-    std::optional<ResolvedMap> resolve_cache_;
     QString scan_error_;
     bool scan_error_shown_ = false;
     ScanStats scan_stats_;
