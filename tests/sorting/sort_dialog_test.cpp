@@ -9,7 +9,7 @@
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
-#include "testlib/stand_in_session.h"
+#include "testlib/sort_stand_in.h"
 #include "testlib/testlib.h"
 #include "testlib/widget_lookup.h"
 
@@ -38,17 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
 // The destination section's parts, found as a user finds them.
 QPushButton* button(const QWidget& dialog, const char* name)
@@ -77,14 +67,8 @@ struct WatchedPrompter : ScriptedPrompter {
 };
 
 // "DX 1": Dx_01, Dx_02; "Boom" (stereo): Boom_01 .L/.R; "MnE Stems": Amb_01.
-struct SortSession {
-    test::StandInSession s;
-    test::TempDir dest;
+struct SortSession : test::SortStandIn {
     WatchedPrompter prompter;
-    std::shared_ptr<PTSLClient> client;
-    QStringList log;
-    std::vector<bool> statuses;
-    bool connected = true;
     QWidget main_window;
 
     SortSession()
@@ -98,22 +82,10 @@ struct SortSession {
         s.add_track({"Boom", "Stereo", true, {{"Boom_01", 0, 4800, {l, r}}}});
         s.add_track({"MnE Stems", "Mono", true, {{"Amb_01", 0, 4800, {a}}}});
     }
-    bool start(sim::SimOptions options = {})
-    {
-        if (!s.start(std::move(options))) return false;
-        client = std::make_shared<PTSLClient>(s.address());
-        client->connect();
-        return true;
-    }
     SortDialogHost host()
     {
-        SortDialogHost h;
-        h.client = [this] { return client; };
-        h.ensure_connection = [this] { return connected; };
-        h.apply_pt_status = [this](bool c) { statuses.push_back(c); };
-        h.log = [this](const QString& m, const QString& level) { log << level + ": " + m; };
+        SortDialogHost h = sort_host("sort");
         h.parking = &main_window;
-        h.edl_path = dest.root_path().parent_path().string() + "/sort_" + std::to_string(s.port()) + ".txt";
         return h;
     }
     NamingInputs inputs() const
@@ -147,18 +119,6 @@ struct SortSession {
         s.server().clear_commands();
         prompter.answers = {Prompter::Answer::Yes};
         d.move_btn->click();
-    }
-    bool logged(const QString& part) const
-    {
-        for (const QString& l : log)
-            if (l.contains(part)) return true;
-        return false;
-    }
-    std::vector<std::string> commands_since_clear() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : const_cast<test::StandInSession&>(s).server().commands()) out.push_back(c.command);
-        return out;
     }
 };
 
@@ -226,7 +186,7 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_TRUE(ss.prompter.shown("Copy Complete",
                                   "Copied 5 file(s) to:\n" + QString::fromStdString(ss.dest.root())));
     EXPECT_TRUE(ss.logged("info: File copy complete: 5 file(s) copied."));
-    EXPECT_TRUE(ss.commands_since_clear().empty());  // a copy leaves Pro Tools alone
+    EXPECT_TRUE(ss.commands().empty());  // a copy leaves Pro Tools alone
     for (const char* rel : {"DX 1/Dx_01.wav", "DX 1/Dx_02.wav", "Boom/Boom_01.L.wav", "Boom/Boom_01.R.wav",
                             "MnE Stems/Amb_01.wav"})
         EXPECT_TRUE(fs::exists(ss.dest.root_path() / rel)) << rel;
@@ -251,7 +211,7 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ss.prompter.answers = {Prompter::Answer::Yes};
     dlg->move_btn->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
-    EXPECT_EQ(ss.commands_since_clear(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
+    EXPECT_EQ(ss.commands(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
                                                                     "CId_CloseSession", "CId_OpenSession"}));
     EXPECT_TRUE(ss.s.server().session().has_value());  // reopened
     EXPECT_TRUE(ss.prompter.shown("Move Files", "  2. Move 5 audio file(s)\n"));
@@ -271,7 +231,7 @@ TEST(SortDialog, CloseFailureMovesNothing)
     auto dlg = ss.planned_move();
     ASSERT_TRUE(dlg);
     ss.confirm_transfer(*dlg);
-    EXPECT_EQ(ss.commands_since_clear(),
+    EXPECT_EQ(ss.commands(),
               (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}));
     const auto* box = ss.prompter.last();
     ASSERT_TRUE(box);
@@ -294,7 +254,7 @@ TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
     ASSERT_TRUE(dlg);
     ss.confirm_transfer(*dlg);
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
-    EXPECT_EQ(ss.commands_since_clear().back(), "CId_OpenSession");
+    EXPECT_EQ(ss.commands().back(), "CId_OpenSession");
     EXPECT_TRUE(ss.s.server().session().has_value());
     const auto* box = ss.prompter.last();
     EXPECT_EQ(box->title, "Completed with Issues");
