@@ -3,8 +3,9 @@
 namespace mql {
 
 SortPreviewer::SortPreviewer(const ElementDefs& element_defs, NamingInputs naming_inputs)
-    : value_([inputs = std::move(naming_inputs)](const std::string& id, const std::string& track,
-                                                 std::int64_t index) { return get_element_value(inputs, id, track, index); })
+    : value_([inputs = std::move(naming_inputs)](const std::string& id, const std::string& track, std::int64_t index) {
+          return get_element_value(inputs, id, track, index);
+      })
 {
     for (const auto& [id, def] : element_defs) element_ids_.push_back(id);
 }

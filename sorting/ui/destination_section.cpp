@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+#include <utility>
+
 namespace mql {
 
 namespace {
@@ -26,8 +29,9 @@ const QString CLEAR_STYLE = QStringLiteral(
 const QString UNSET = QStringLiteral("#888");
 const QString SET = QStringLiteral("#d4d4d4");
 
-// A path display, added to `row` (its Browse button follows it).
-QLabel* path_display(QHBoxLayout* row, const QString& empty_text, const QString& description, QWidget* parent)
+// A path display and its Browse button (named `browse_name`), side by side in `row`.
+std::pair<QLabel*, QPushButton*> path_row(QHBoxLayout* row, const QString& empty_text, const QString& description,
+                                          const QString& browse_name, QWidget* parent)
 {
     auto* label = new QLabel(empty_text, parent);
     label->setStyleSheet(DISPLAY_STYLE.arg(UNSET));
@@ -35,7 +39,10 @@ QLabel* path_display(QHBoxLayout* row, const QString& empty_text, const QString&
     // Its text changes, so it is read by its text; what it is for is its description.
     label->setAccessibleDescription(description);
     row->addWidget(label, 1);
-    return label;
+    auto* browse = new QPushButton(QStringLiteral("Browse…"), parent);
+    browse->setAccessibleName(browse_name);
+    row->addWidget(browse, 0, Qt::AlignTop);
+    return {label, browse};
 }
 
 } // namespace
@@ -48,11 +55,10 @@ DestinationSection::DestinationSection(Prompter& prompter, QWidget* parent) : QW
 
     col->addWidget(section_label(QStringLiteral("Destination Root"), this));
     auto* dest_row = new QHBoxLayout;
-    dest_label_ = path_display(dest_row, QStringLiteral("(not set)"), QStringLiteral("Destination root"), this);
-    dest_browse_btn_ = new QPushButton(QStringLiteral("Browse…"), this);
-    dest_browse_btn_->setAccessibleName(QStringLiteral("Browse for the destination root"));
+    std::tie(dest_label_, dest_browse_btn_) =
+        path_row(dest_row, QStringLiteral("(not set)"), QStringLiteral("Destination root"),
+                 QStringLiteral("Browse for the destination root"), this);
     connect(dest_browse_btn_, &QPushButton::clicked, this, &DestinationSection::browse_destination);
-    dest_row->addWidget(dest_browse_btn_, 0, Qt::AlignTop);
     col->addLayout(dest_row);
 
     auto* line = new QFrame(this);
@@ -69,11 +75,10 @@ DestinationSection::DestinationSection(Prompter& prompter, QWidget* parent) : QW
     hint->setMinimumHeight(hint->heightForWidth(LevelsEditor::NARROWEST));
     col->addWidget(hint);
     auto* tpl_row = new QHBoxLayout;
-    template_label_ = path_display(tpl_row, QStringLiteral("(none)"), QStringLiteral("Folder template"), this);
-    template_browse_btn_ = new QPushButton(QStringLiteral("Browse…"), this);
-    template_browse_btn_->setAccessibleName(QStringLiteral("Browse for a template folder"));
+    std::tie(template_label_, template_browse_btn_) =
+        path_row(tpl_row, QStringLiteral("(none)"), QStringLiteral("Folder template"),
+                 QStringLiteral("Browse for a template folder"), this);
     connect(template_browse_btn_, &QPushButton::clicked, this, &DestinationSection::browse_template);
-    tpl_row->addWidget(template_browse_btn_, 0, Qt::AlignTop);
     template_clear_btn_ = new QPushButton(QStringLiteral("×"), this);
     template_clear_btn_->setFixedSize(24, 24);
     template_clear_btn_->setFlat(true);
