@@ -35,6 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mql {
 
 MainWindow::MainWindow(MainWindowOptions opts)
@@ -55,7 +57,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     connect(supervisor_, &ConnectionSupervisor::status_changed, this, &MainWindow::_on_pt_status);
 
     setWindowTitle(QString::fromUtf8(PRODUCT_NAME));
-    setMinimumWidth(610);
+    setMinimumWidth(MIN_WINDOW_WIDTH);
     resize(630, 880);
 
     auto* central = new QWidget(this);
@@ -101,9 +103,11 @@ MainWindow::MainWindow(MainWindowOptions opts)
     preview_panel_ = new PreviewPanel(*registry_, right_panel_);
     right_layout->addWidget(preview_panel_);
     rename_flow_ = new RenameFlow({this, supervisor_, prompter_.get(), naming_form_, preview_panel_}, this);
+    connect(generate_btn, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
     connect(rename_flow_, &RenameFlow::preview_opened, this, [this] {
         right_panel_->show();
         divider_->show();
+        _update_minimum_width();
     });
 
     // Held to the left edge: a window wider than the panel (its minimum width, or
@@ -122,7 +126,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::_show_update_banner);
     update_check->start();
-    QTimer::singleShot(0, this, &MainWindow::_capture_base_height);
+    QTimer::singleShot(0, naming_form_, &NamingForm::_capture_base_height);
 }
 
 MainWindow::~MainWindow() = default;
@@ -244,7 +248,6 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
         "background: #1a1a2a; color: #6688cc; font-size: 12px; padding: 6px; border-radius: 6px; "
         "border: 1px solid #2a3a6a;"));
     for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
-    connect(generate_btn, &QPushButton::clicked, this, &MainWindow::generate_preview);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
 }
@@ -253,7 +256,6 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
 
 std::shared_ptr<PTSLClient> MainWindow::client() const { return supervisor_->client(); }
 bool MainWindow::_pt_connected() const { return supervisor_->is_connected(); }
-void MainWindow::try_connect() { supervisor_->try_connect(); }
 bool MainWindow::_ensure_pt_connection() { return supervisor_->ensure_connected(); }
 void MainWindow::_apply_pt_status(bool connected) { supervisor_->apply_status(connected); }
 void MainWindow::_log(const QString& msg, const QString& level) { log_outcome(msg, level); }
@@ -262,22 +264,17 @@ void MainWindow::_show_update_banner(const QString& version, const QString& url)
     update_banner_->_show_update_banner(version, url);
 }
 
-NamingInputs MainWindow::naming_inputs() const { return naming_form_->naming_inputs(); }
 void MainWindow::on_chip_clicked(const QString& element_id) { naming_form_->on_chip_clicked(element_id); }
-void MainWindow::_apply_highlight(const std::optional<std::string>& id) { naming_form_->_apply_highlight(id); }
-void MainWindow::on_settings_changed() { naming_form_->on_settings_changed(); }
-void MainWindow::_capture_base_height() { naming_form_->_capture_base_height(); }
-void MainWindow::_update_scroll_height() { naming_form_->_update_scroll_height(); }
-void MainWindow::_fit_window_height() { naming_form_->_fit_window_height(); }
 
-const ClipData& MainWindow::clip_data() const { return rename_flow_->clip_data(); }
-void MainWindow::generate_preview() { rename_flow_->generate_preview(); }
-void MainWindow::build_preview_widgets() { rename_flow_->build_preview_widgets(); }
-void MainWindow::apply_renaming() { rename_flow_->apply_renaming(); }
-void MainWindow::undo_renaming() { rename_flow_->undo_renaming(); }
-bool MainWindow::_check_duplicate_names() { return rename_flow_->_check_duplicate_names(); }
-bool MainWindow::_check_duplicate_original_names() { return rename_flow_->_check_duplicate_original_names(); }
-void MainWindow::set_apply_btn_state(bool enabled) { rename_flow_->set_apply_btn_state(enabled); }
+void MainWindow::_update_minimum_width()
+{
+    // Never narrower than the open panels: below that they would overlap. The
+    // preview list scrolls sideways when its names are wider than the panel.
+    int width = MIN_WINDOW_WIDTH;
+    if (!right_panel_->isHidden())
+        width = std::max(width, left_panel_->width() + divider_->width() + right_panel_->minimumSizeHint().width());
+    setMinimumWidth(width);
+}
 
 void MainWindow::open_loudness_report() { mql::open_loudness_report(*this, loudness_hooks_); }
 
@@ -286,7 +283,7 @@ void MainWindow::open_sort_dialog()
     SortDialogHost host{[this] { return client(); }, [this] { return _ensure_pt_connection(); },
                         [this](bool connected) { _apply_pt_status(connected); },
                         [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}, {}};
-    mql::open_sort_dialog(this, *prompter_, std::move(host), registry_->defs(), naming_inputs());
+    mql::open_sort_dialog(this, *prompter_, std::move(host), registry_->defs(), naming_form_->naming_inputs());
 }
 
 } // namespace mql

@@ -5,9 +5,7 @@
 // element registry and the connection supervision, and forwards the operations
 // the features offer.
 #include "app/loudness_report_launch.h"
-#include "naming/composer.h"
 #include "ptsl/ptsl_client.h"
-#include "timeline/clip_data.h"
 #include "ui/prompter.h"
 
 #include <QMainWindow>
@@ -35,6 +33,8 @@ class RenameFlow;
 class UpdateBanner;
 
 inline constexpr const char* MAKER_WEB_SITE = "https://brackwater.com";
+// The main window's minimum width while the preview is closed.
+inline constexpr int MIN_WINDOW_WIDTH = 610;
 
 struct MainWindowOptions {
     // Where Pro Tools' scripting service listens; tests point this at a stand-in.
@@ -57,8 +57,6 @@ public:
     std::shared_ptr<PTSLClient> client() const;
     ConnectionSupervisor* supervisor() const { return supervisor_; }
     bool _pt_connected() const;
-    // One supervision step (timer tick).
-    void try_connect();
     // One immediate attempt when not connected; whether connected afterwards.
     bool _ensure_pt_connection();
     // Records a new connection state; features call it with false after a connection error.
@@ -77,19 +75,6 @@ public:
     PreviewPanel* preview_panel() const { return preview_panel_; }
     UpdateBanner* update_banner() const { return update_banner_; }
 
-    // ---- Naming (the naming form) ----------------------------------------------
-    NamingInputs naming_inputs() const;
-    void _apply_highlight(const std::optional<std::string>& element_id);
-    void _capture_base_height();
-    void _update_scroll_height();
-    void _fit_window_height();
-
-    // ---- Preview, renaming and undo (the rename flow) --------------------------
-    const ClipData& clip_data() const;
-    bool _check_duplicate_names();
-    bool _check_duplicate_original_names();
-    void set_apply_btn_state(bool enabled);
-
     // The feature buttons below the naming form.
     QPushButton* generate_btn = nullptr;
     QPushButton* loudness_btn = nullptr;
@@ -102,11 +87,6 @@ public slots:
     void _show_eula();
     void _show_update_banner(const QString& version, const QString& url);
     void on_chip_clicked(const QString& element_id);
-    void on_settings_changed();
-    void generate_preview();
-    void build_preview_widgets();
-    void apply_renaming();
-    void undo_renaming();
     void open_loudness_report();
     void open_sort_dialog();
 
@@ -120,6 +100,8 @@ private:
     void _build_menu();
     void _build_header(QVBoxLayout* left_layout);
     void _build_feature_buttons(QVBoxLayout* left_layout);
+    // The window's minimum width: the left panel, and the preview panel once it is open.
+    void _update_minimum_width();
 
     std::shared_ptr<Prompter> prompter_;
     LoudnessReportHooks loudness_hooks_;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 namespace mql {
 
@@ -20,6 +21,8 @@ public:
     explicit ElementRegistry(QObject* parent = nullptr);
 
     const ElementDefs& defs() const { return defs_; }
+    // Every element id in order: the built-ins, then custom fields and iterators as added.
+    std::vector<std::string> ids() const;
     bool known(const std::string& element_id) const { return defs_.contains(element_id); }
     // Chip label: the registry label, or the id itself when it is not registered.
     QString label(const std::string& element_id) const;
@@ -37,12 +40,32 @@ public:
     // Back to the eleven built-in elements.
     void reset();
 
+    // Changes made between begin_batch() and the matching end_batch() signal one
+    // `changed` at the end (none when nothing changed); batches nest.
+    void begin_batch();
+    void end_batch();
+    // A batch for the lifetime of the object.
+    class Batch {
+    public:
+        explicit Batch(ElementRegistry& registry) : registry_(registry) { registry_.begin_batch(); }
+        ~Batch() { registry_.end_batch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ElementRegistry& registry_;
+    };
+
 signals:
     // Any entry was added, relabelled or removed.
     void changed();
 
 private:
+    void notify();
+
     ElementDefs defs_;
+    int batch_depth_ = 0;
+    bool batch_changed_ = false;
 };
 
 } // namespace mql

@@ -1,28 +1,42 @@
-// Time to build and show the preview rows of 2,000 clips (20 tracks x 100 clips):
-// composition, row widgets, layout and the width measurement. Run offscreen:
-//   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [clips_per_track] [tracks] [runs]
+// Time and memory to show the preview rows: the preview model with its list view
+// side by side with the widget-per-row preview it replaced, in one run, for
+// 2,000 clips (20 tracks x 100) and 20,000 clips (40 tracks x 500): composition,
+// duplicate checks, layout and first paint, and the width measurement. Then
+// "Generate Preview" end to end in the real main window against the in-process
+// stand-in (export, parse, rows shown). Run offscreen:
+//   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs] [--no-widgets-20000]
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/preview_panel.h"
+#include "widget_rows_preview.h"
+
+#ifdef MQL_BENCH_STAND_IN
+#include "app/main_window.h"
+#include "bench/large_session.h"
+#include "bench/silent_prompter.h"
+#include "naming/ui/naming_form.h"
+
+#include <QPushButton>
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontMetrics>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int per_track = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int tracks = argc > 2 ? std::atoi(argv[2]) : 20;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+namespace {
 
+mql::ClipData make_clips(int tracks, int per_track)
+{
     mql::ClipData clip_data;
     for (int t = 0; t < tracks; ++t) {
         auto& clips = clip_data["Track " + std::to_string(t + 1)];
@@ -31,32 +45,143 @@ int main(int argc, char** argv)
             clips.push_back(mql::ClipRecord{name, name, c * 48000LL, c * 48000LL + 24000});
         }
     }
+    return clip_data;
+}
+
+// Resident memory of the process in MB.
+double resident_mb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Figure {
+    std::vector<double> ms;
+    double memory_mb = 0;
+};
+
+// One preview shown from nothing: a fresh panel each run, as the first preview of a session.
+template <typename Panel, typename Build>
+Figure measure(const char* what, int runs, Build build)
+{
+    Figure f;
+    for (int r = 0; r < runs; ++r) {
+        mql::ElementRegistry registry;
+        auto panel = std::make_unique<Panel>(registry);
+        panel->resize(900, 800);
+        panel->show();
+        QApplication::processEvents();
+        const double before = resident_mb();
+        QElapsedTimer timer;
+        timer.start();
+        build(*panel);
+        QApplication::processEvents();
+        const int width = panel->required_width(QFontMetrics(panel->font()));
+        QApplication::processEvents();
+        f.ms.push_back(ms_since(timer));
+        f.memory_mb = std::max(f.memory_mb, resident_mb() - before);
+        std::printf("  %s run %d: %d rows, %.1f ms (width %d)\n", what, r + 1, panel->row_count(), f.ms.back(), width);
+        std::fflush(stdout);
+    }
+    return f;
+}
+
+#ifdef MQL_BENCH_STAND_IN
+// Generate Preview clicked in the main window, until the rows are shown.
+std::vector<double> end_to_end(int tracks, int per_track, int runs)
+{
+    mql::bench::LargeSession session;
+    if (!session.start(tracks, per_track)) return {};
+    mql::MainWindowOptions opts;
+    opts.ptsl_address = session.address();
+    opts.prompter = std::make_shared<mql::bench::SilentPrompter>();
+    mql::MainWindow window(opts);
+    window.show();
+    QApplication::processEvents();
+    std::vector<double> ms;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        window.generate_btn->click();
+        QApplication::processEvents();
+        ms.push_back(ms_since(timer));
+        std::printf("  main window run %d: %d rows, %.1f ms\n", r + 1, window.preview_panel()->row_count(), ms.back());
+        std::fflush(stdout);
+    }
+    return ms;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The undo state, the session-info export and the logs go to a scratch folder.
+    QTemporaryDir data_home;
+    qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+    qputenv("MQL_UPDATE_URL", "none");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    bool widgets_large = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-widgets-20000") == 0) widgets_large = false;
+
     mql::NamingInputs inputs;
     inputs.active_elements = mql::BUILTIN_ELEMENT_IDS;
     inputs.project = "MyFilm";
     inputs.clip_type = "Reels";
 
-    mql::ElementRegistry registry;
-    mql::PreviewPanel panel(registry);
-    panel.resize(900, 800);
-    panel.show();
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        panel.build_rows(clip_data, inputs, std::string("track"));
-        const double built = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        panel._check_duplicate_names();
-        panel._check_duplicate_original_names();
-        QApplication::processEvents();
-        const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        const int width = panel.required_width(QFontMetrics(panel.font()));
-        QApplication::processEvents();
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        std::printf("run %d: %d rows, %.1f ms (rows built %.1f, laid out %.1f; width %d)\n", r + 1,
-                    panel.row_count(), ms.back(), built, shown, width);
+    struct Size {
+        int tracks;
+        int per_track;
+    };
+    for (const Size size : {Size{20, 100}, Size{40, 500}}) {
+        const mql::ClipData clips = make_clips(size.tracks, size.per_track);
+        const int n = size.tracks * size.per_track;
+        std::printf("preview of %d clips on %d tracks\n", n, size.tracks);
+        const Figure model = measure<mql::PreviewPanel>("model and view", runs, [&](mql::PreviewPanel& p) {
+            p.set_highlighted_element(std::string("track"));
+            p.build_rows(clips, inputs);
+        });
+        Figure widgets;
+        if (n <= 2000 || widgets_large) {
+            widgets = measure<mql::widget_rows::PreviewPanel>(
+                "widget rows", n > 2000 ? std::min(runs, 2) : runs, [&](mql::widget_rows::PreviewPanel& p) {
+                    p.build_rows(clips, inputs, std::string("track"));
+                    p._check_duplicate_names();
+                    p._check_duplicate_original_names();
+                });
+        }
+        std::printf("RESULT %d clips: model and view median %.1f ms, best %.1f ms, +%.1f MB", n, median(model.ms),
+                    *std::min_element(model.ms.begin(), model.ms.end()), model.memory_mb);
+        if (!widgets.ms.empty())
+            std::printf("; widget rows median %.1f ms, best %.1f ms, +%.1f MB (%.1fx)", median(widgets.ms),
+                        *std::min_element(widgets.ms.begin(), widgets.ms.end()), widgets.memory_mb,
+                        median(widgets.ms) / std::max(0.001, median(model.ms)));
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("preview of %d clips: median %.1f ms, best %.1f ms\n", per_track * tracks, ms[ms.size() / 2], ms.front());
+
+#ifdef MQL_BENCH_STAND_IN
+    for (const Size size : {Size{20, 100}, Size{40, 500}}) {
+        std::printf("Generate Preview in the main window, %d clips on %d tracks (stand-in)\n",
+                    size.tracks * size.per_track, size.tracks);
+        const std::vector<double> ms = end_to_end(size.tracks, size.per_track, runs);
+        if (!ms.empty())
+            std::printf("RESULT click to rows shown, %d clips: median %.1f ms, best %.1f ms\n",
+                        size.tracks * size.per_track, median(ms), *std::min_element(ms.begin(), ms.end()));
+    }
+#endif
     return 0;
 }

@@ -2,8 +2,8 @@
 
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/element_highlighter.h"
 #include "naming/ui/field_rows.h"
-#include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "ui/auto_width_combo_box.h"
@@ -72,8 +72,6 @@ void FieldsSection::register_element(const std::string& element_id, const std::s
 {
     // An empty label would give a chip without text: the chip shows the id then.
     registry_.add(element_id, label.empty() ? element_id : label, colour);
-    std::vector<std::string>& all = form_.naming_builder->ALL_ELEMENTS;
-    if (std::find(all.begin(), all.end(), element_id) == all.end()) all.push_back(element_id);
 }
 
 void FieldsSection::insert_row(QWidget* row)
@@ -88,8 +86,8 @@ void FieldsSection::register_custom_row(CustomFieldRow* row, double highlight_al
     const auto background = [this, id, highlight_alpha](bool lit) {
         return lit ? registry_.rgba(id, highlight_alpha) : NORMAL_BACKGROUND;
     };
-    form_._register_styled_widget(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    form_._register_styled_widget(id, row->value_input,
+    form_.highlighter().add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
+    form_.highlighter().add_styled(id, row->value_input,
                                   [background](bool lit) { return custom_value_style(background(lit)); });
     connect(row, &CustomFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_custom_field(rid.toStdString()); });
@@ -111,7 +109,7 @@ std::string FieldsSection::add_custom_field()
     register_custom_row(row, 0.8);
 
     form_._update_scroll_height();
-    form_.naming_builder->active_bar->add_chip(id);
+    form_.naming_builder->activate(id);
     form_.on_settings_changed();
     return id;
 }
@@ -153,14 +151,14 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
     iterator_fields.insert_or_assign(id, row);
 
     const auto background = [this, id](bool lit) { return lit ? registry_.rgba(id, 0.8) : NORMAL_BACKGROUND; };
-    form_._register_styled_widget(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    form_._register_styled_widget(id, row->prefix_input,
+    form_.highlighter().add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
+    form_.highlighter().add_styled(id, row->prefix_input,
                                   [background](bool lit) { return iterator_input_style(background(lit)); });
-    form_._register_styled_widget(id, row->type_label, [](bool lit) { return iterator_label_style(lit); });
-    form_._register_styled_widget(id, row->format_combo,
+    form_.highlighter().add_styled(id, row->type_label, [](bool lit) { return iterator_label_style(lit); });
+    form_.highlighter().add_styled(id, row->format_combo,
                                   [background](bool lit) { return iterator_input_style(background(lit), "1px 4px"); });
-    form_._register_styled_widget(id, row->from_label, [](bool lit) { return iterator_label_style(lit); });
-    form_._register_styled_widget(id, row->start_input,
+    form_.highlighter().add_styled(id, row->from_label, [](bool lit) { return iterator_label_style(lit); });
+    form_.highlighter().add_styled(id, row->start_input,
                                   [background](bool lit) { return iterator_input_style(background(lit)); });
     connect(row, &IteratorFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_iterator_field(rid.toStdString()); });
@@ -169,7 +167,7 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
     connect(row, &IteratorFieldRow::settings_edited, &form_, &NamingForm::on_settings_changed);
 
     form_._update_scroll_height();
-    form_.naming_builder->active_bar->add_chip(id);
+    form_.naming_builder->activate(id);
     form_.on_settings_changed();
     return id;
 }
@@ -177,17 +175,14 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
 void FieldsSection::forget(const std::string& element_id, QWidget* row)
 {
     // Only this form's bars: other windows have bars of their own.
-    for (NamingBar* bar : {form_.naming_builder->active_bar, form_.naming_builder->inactive_bar})
-        bar->remove_chip(element_id);
+    form_.naming_builder->remove_element(element_id);
     // The row goes later: its own delete button may be what asked for this.
     form_.fields_layout->removeWidget(row);
     row->hide();
     row->deleteLater();
-    form_._unregister_widgets(element_id);
+    form_.highlighter().remove(element_id);
     if (form_._highlighted() == element_id) form_._apply_highlight(std::nullopt);
     registry_.remove(element_id);
-    std::vector<std::string>& all = form_.naming_builder->ALL_ELEMENTS;
-    all.erase(std::remove(all.begin(), all.end(), element_id), all.end());
     form_._update_scroll_height();
     form_.on_settings_changed();
 }
@@ -226,6 +221,26 @@ void FieldsSection::_rename_custom_field(const std::string& element_id, const QS
     // The bars follow the registry: the chip is rebuilt with its new label and width.
     registry_.relabel(element_id, new_name.isEmpty() ? element_id : new_name.toStdString());
     form_.on_settings_changed();
+}
+
+OrderedMap<std::string, CustomFieldEntry> FieldsSection::custom_entries() const
+{
+    OrderedMap<std::string, CustomFieldEntry> out;
+    for (const auto& [id, row] : custom_fields)
+        out.insert_or_assign(id, CustomFieldEntry{registry_.label(id).toStdString(), registry_.colour(id).toStdString(),
+                                                  row->value_input->text().toStdString()});
+    return out;
+}
+
+OrderedMap<std::string, IteratorFieldEntry> FieldsSection::iterator_entries() const
+{
+    OrderedMap<std::string, IteratorFieldEntry> out;
+    NamingInputs in;
+    fill_inputs(in);
+    for (const auto& [id, row] : iterator_fields)
+        out.insert_or_assign(id, IteratorFieldEntry{registry_.label(id).toStdString(), registry_.colour(id).toStdString(),
+                                                    in.iterators.at(id)});
+    return out;
 }
 
 void FieldsSection::fill_inputs(NamingInputs& in) const

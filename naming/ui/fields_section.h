@@ -6,6 +6,7 @@
 #include "base/ordered_map.h"
 #include "naming/composer.h"
 #include "naming/custom_fields.h"
+#include "naming/presets.h"
 
 #include <QObject>
 #include <QScrollArea>
@@ -72,6 +73,9 @@ public:
 
     // The fields' values for composition.
     void fill_inputs(NamingInputs& in) const;
+    // Every field as a preset keeps it: label and colour from the registry, values from its row.
+    OrderedMap<std::string, CustomFieldEntry> custom_entries() const;
+    OrderedMap<std::string, IteratorFieldEntry> iterator_entries() const;
     int field_count() const { return static_cast<int>(custom_fields.size() + iterator_fields.size()); }
     std::int64_t _custom_counter() const { return counter_.value(); }
     // Random colours of new fields; seed it for repeatable colours.

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 namespace mql {
@@ -20,12 +21,6 @@ namespace mql {
 namespace {
 // An empty bar keeps room for one row of chips so it stays an easy drop target.
 constexpr int MIN_BAR_HEIGHT = 38;
-
-QList<NamingBar*>& bar_registry()
-{
-    static QList<NamingBar*> bars;
-    return bars;
-}
 } // namespace
 
 NamingBar::NamingBar(QString bar_type, const ElementRegistry& registry, QWidget* parent)
@@ -39,19 +34,16 @@ NamingBar::NamingBar(QString bar_type, const ElementRegistry& registry, QWidget*
     setStyleSheet(QStringLiteral(
         "QFrame { background-color: #252525; border: 1px solid #333; border-radius: 4px; }"));
     flow_ = new FlowLayout(this, 5, 3, 3);
-    bar_registry().append(this);
     connect(registry_, &ElementRegistry::changed, this, &NamingBar::refresh_chips);
 }
 
-NamingBar::~NamingBar() { bar_registry().removeAll(this); }
-
-const QList<NamingBar*>& NamingBar::all_bars() { return bar_registry(); }
-
-NamingBar* NamingBar::find_bar_with_chip(const std::string& element_id)
+QList<NamingBar*> NamingBar::peers() const
 {
-    for (NamingBar* bar : bar_registry())
-        if (bar->contains(element_id)) return bar;
-    return nullptr;
+    QWidget* owner = window();
+    if (owner == this) return {};
+    QList<NamingBar*> bars = owner->findChildren<NamingBar*>();
+    bars.removeAll(const_cast<NamingBar*>(this));
+    return bars;
 }
 
 bool NamingBar::contains(const std::string& element_id) const
@@ -62,29 +54,103 @@ bool NamingBar::contains(const std::string& element_id) const
 void NamingBar::add_chip(const std::string& element_id, int index)
 {
     if (contains(element_id)) return;
-    if (index < 0 || index >= static_cast<int>(chip_ids_.size()))
-        chip_ids_.push_back(element_id);
-    else
-        chip_ids_.insert(chip_ids_.begin() + index, element_id);
-    _rebuild_chips();
+    if (index < 0 || index >= static_cast<int>(chip_ids_.size())) index = static_cast<int>(chip_ids_.size());
+    chip_ids_.insert(chip_ids_.begin() + index, element_id);
+    insert_chip(index, make_chip(element_id));
+    fit_height();
+    emit changed();
+}
+
+void NamingBar::add_chips(const std::vector<std::string>& element_ids)
+{
+    bool added = false;
+    for (const std::string& id : element_ids) {
+        if (contains(id)) continue;
+        chip_ids_.push_back(id);
+        flow_->addWidget(make_chip(id));
+        added = true;
+    }
+    if (!added) return;
+    fit_height();
     emit changed();
 }
 
 void NamingBar::remove_chip(const std::string& element_id)
 {
-    auto it = std::find(chip_ids_.begin(), chip_ids_.end(), element_id);
-    if (it == chip_ids_.end()) return;
-    chip_ids_.erase(it);
-    _rebuild_chips();
+    if (!take_chip(element_id)) return;
+    fit_height();
     emit changed();
 }
 
 void NamingBar::clear_chips()
 {
     if (chip_ids_.empty()) return;
-    chip_ids_.clear();
-    _rebuild_chips();
+    while (!chip_ids_.empty()) take_chip(chip_ids_.back());
+    fit_height();
     emit changed();
+}
+
+void NamingBar::insert_chip(int index, NamingChip* chip)
+{
+    // The layout appends only: the chips after `index` are taken out and put back after it.
+    std::vector<QLayoutItem*> after;
+    while (flow_->count() > index) after.push_back(flow_->takeAt(index));
+    flow_->addWidget(chip);
+    for (QLayoutItem* item : after) flow_->addItem(item);
+}
+
+NamingChip* NamingBar::make_chip(const std::string& element_id)
+{
+    const QString colour = registry_->colour(element_id);
+    chip_colours_[element_id] = colour;
+    auto* chip = new NamingChip(element_id, registry_->label(element_id), colour, this);
+    chip->set_highlighted(highlighted_ && *highlighted_ == element_id);
+    connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
+    chip->show();
+    return chip;
+}
+
+bool NamingBar::take_chip(const std::string& element_id)
+{
+    auto it = std::find(chip_ids_.begin(), chip_ids_.end(), element_id);
+    if (it == chip_ids_.end()) return false;
+    const int index = static_cast<int>(it - chip_ids_.begin());
+    chip_ids_.erase(it);
+    if (QLayoutItem* item = flow_->takeAt(index)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    return true;
+}
+
+void NamingBar::reorder_chips()
+{
+    std::unordered_map<std::string, QLayoutItem*> items;
+    while (QLayoutItem* item = flow_->takeAt(0)) {
+        auto* chip = qobject_cast<NamingChip*>(item->widget());
+        if (chip)
+            items.emplace(chip->element_id(), item);
+        else
+            delete item;
+    }
+    for (const std::string& id : chip_ids_) {
+        auto it = items.find(id);
+        if (it != items.end()) {
+            flow_->addItem(it->second);
+            items.erase(it);
+        } else {
+            flow_->addWidget(make_chip(id));
+        }
+    }
+    for (auto& [id, item] : items) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    fit_height();
 }
 
 void NamingBar::set_highlighted_chip(const std::optional<std::string>& element_id)
@@ -101,33 +167,23 @@ QList<NamingChip*> NamingBar::chips() const
     return list;
 }
 
-void NamingBar::_rebuild_chips()
-{
-    // Chips are deleted later: one of them may be the source of the drag that
-    // is dropping right now.
-    while (QLayoutItem* item = flow_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    for (const std::string& id : chip_ids_) {
-        auto* chip = new NamingChip(id, registry_->label(id), registry_->colour(id), this);
-        connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
-        flow_->addWidget(chip);
-        chip->show();
-    }
-    fit_height();
-}
-
 void NamingBar::refresh_chips()
 {
+    bool resized = false;
     for (NamingChip* chip : chips()) {
-        chip->set_label(registry_->label(chip->element_id()));
-        chip->set_colour(registry_->colour(chip->element_id()));
+        const QString label = registry_->label(chip->element_id());
+        if (chip->label() != label) {
+            chip->set_label(label);
+            resized = true;
+        }
+        QString colour = registry_->colour(chip->element_id());
+        QString& shown = chip_colours_[chip->element_id()];
+        if (shown != colour) {
+            chip->set_colour(colour);
+            shown = std::move(colour);
+        }
     }
-    fit_height();
+    if (resized) fit_height();
 }
 
 void NamingBar::fit_height()
@@ -268,19 +324,19 @@ bool NamingBar::accept_drop(const QString& text, const QPoint& pos)
         if (index > current) index = std::max(0, index - 1);
         index = std::min(index, static_cast<int>(chip_ids_.size()));
         chip_ids_.insert(chip_ids_.begin() + index, id);
-        _rebuild_chips();
+        reorder_chips();
     } else {
-        for (NamingBar* other : bar_registry()) {
-            if (other == this || !other->contains(id)) continue;
-            auto oit = std::find(other->chip_ids_.begin(), other->chip_ids_.end(), id);
-            other->chip_ids_.erase(oit);
-            other->_rebuild_chips();
+        // Only a bar of this window gives the chip up: other windows have bars of their own.
+        for (NamingBar* other : peers()) {
+            if (!other->take_chip(id)) continue;
+            other->fit_height();
             emit other->changed();
             break;
         }
         if (index < 0 || index > static_cast<int>(chip_ids_.size())) index = static_cast<int>(chip_ids_.size());
         chip_ids_.insert(chip_ids_.begin() + index, id);
-        _rebuild_chips();
+        insert_chip(index, make_chip(id));
+        fit_height();
     }
     return true;
 }

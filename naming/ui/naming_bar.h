@@ -1,12 +1,14 @@
 #pragma once
 // A bar of naming chips that wraps them onto lines and takes chips dropped
-// from itself (reorder) or from the other bar (move).
+// from itself (reorder) or from a peer bar of the same window (move). Chips are
+// added and removed one by one; nothing rebuilds the whole bar but a reorder.
 #include <QFrame>
 #include <QList>
 #include <QString>
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mql {
@@ -29,22 +31,23 @@ public:
 
     // Chips take their labels and colours from `registry` and follow its changes.
     NamingBar(QString bar_type, const ElementRegistry& registry, QWidget* parent = nullptr);
-    ~NamingBar() override;
 
     const QString& bar_type() const { return bar_type_; }
     const std::vector<std::string>& chip_ids() const { return chip_ids_; }
     bool contains(const std::string& element_id) const;
 
     void add_chip(const std::string& element_id, int index = -1);
+    // Appends every id not in the bar yet (one `changed` when any was added).
+    void add_chips(const std::vector<std::string>& element_ids);
     void remove_chip(const std::string& element_id);
     // Removes every chip at once (one `changed`).
     void clear_chips();
+    // The chip of `element_id` is lit, every other plain (chips added later too).
     void set_highlighted_chip(const std::optional<std::string>& element_id);
-    void _rebuild_chips();
-    // Gives every chip its current registry label and colour (widths follow the labels).
-    void refresh_chips();
+    // The other bars of the window this bar belongs to: a drop moves a chip out of them.
+    QList<NamingBar*> peers() const;
 
-    // The chip widgets in order (valid until the next rebuild).
+    // The chip widgets in order (valid until the next reorder).
     QList<NamingChip*> chips() const;
     InsertPos get_insert_index(const QPoint& p) const;
     std::optional<InsertPos> drop_marker() const { return drop_; }
@@ -56,9 +59,6 @@ public:
 
     int height_for(int width) const;
     QSize sizeHint() const override;
-
-    static const QList<NamingBar*>& all_bars();
-    static NamingBar* find_bar_with_chip(const std::string& element_id);
 
 signals:
     void changed();
@@ -73,6 +73,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    NamingChip* make_chip(const std::string& element_id);
+    void insert_chip(int index, NamingChip* chip);
+    // Takes the chip of `element_id` out (deleted later: it may be the source of the
+    // drag that is dropping right now); false when the bar has none.
+    bool take_chip(const std::string& element_id);
+    // Puts the chip widgets in the order of chip_ids_.
+    void reorder_chips();
+    // Gives every chip its current registry label and colour (widths follow the labels).
+    void refresh_chips();
     void fit_height();
 
     QString bar_type_;
@@ -81,6 +90,8 @@ private:
     FlowLayout* flow_ = nullptr;
     std::optional<InsertPos> drop_;
     std::optional<std::string> highlighted_;
+    // The colour each chip was last given (restyling a chip is costly).
+    std::unordered_map<std::string, QString> chip_colours_;
 };
 
 } // namespace mql

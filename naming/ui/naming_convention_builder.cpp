@@ -1,6 +1,6 @@
 #include "naming/ui/naming_convention_builder.h"
 
-#include "naming/element_defs.h"
+#include "naming/element_registry.h"
 #include "naming/ui/naming_bar.h"
 
 #include <QLabel>
@@ -9,7 +9,7 @@
 namespace mql {
 
 NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent)
-    : QGroupBox(QStringLiteral("Naming Convention"), parent), ALL_ELEMENTS(BUILTIN_ELEMENT_IDS)
+    : QGroupBox(QStringLiteral("Naming Convention"), parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(4);
@@ -37,12 +37,8 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
         connect(bar, &NamingBar::chip_clicked, this, &NamingConventionBuilder::chip_clicked);
     }
 
-    // Every element starts active; one rebuild and one `changed` for all of them.
-    {
-        const QSignalBlocker block(active_bar);
-        for (const std::string& id : ALL_ELEMENTS) active_bar->add_chip(id);
-    }
-    emit changed();
+    // Every element of the registry starts active, in the registry's order.
+    active_bar->add_chips(registry.ids());
 }
 
 std::vector<std::string> NamingConventionBuilder::get_active_elements() const
@@ -53,6 +49,17 @@ std::vector<std::string> NamingConventionBuilder::get_active_elements() const
 bool NamingConventionBuilder::is_active(const std::string& element_id) const
 {
     return active_bar->contains(element_id);
+}
+
+void NamingConventionBuilder::activate(const std::string& element_id)
+{
+    if (!inactive_bar->contains(element_id)) active_bar->add_chip(element_id);
+}
+
+void NamingConventionBuilder::remove_element(const std::string& element_id)
+{
+    active_bar->remove_chip(element_id);
+    inactive_bar->remove_chip(element_id);
 }
 
 void NamingConventionBuilder::update_preview(const QString& sample_name)

@@ -22,14 +22,16 @@ public:
 
     std::vector<std::string> get_active_elements() const;
     bool is_active(const std::string& element_id) const;
+    // A new element's chip at the end of the active bar.
+    void activate(const std::string& element_id);
+    // The element's chip out of whichever bar holds it.
+    void remove_element(const std::string& element_id);
     void update_preview(const QString& sample_name);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
 
     NamingBar* active_bar = nullptr;
     NamingBar* inactive_bar = nullptr;
     QLabel* sample_label = nullptr;
-    // Every element id the builder knows: the built-ins, then custom and iterator fields.
-    std::vector<std::string> ALL_ELEMENTS;
 
 signals:
     void changed();

@@ -2,6 +2,7 @@
 
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/element_highlighter.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "ui/auto_width_combo_box.h"
@@ -9,6 +10,7 @@
 #include "ui/screen.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace mql {
 
@@ -77,6 +80,7 @@ AutoWidthComboBox* make_combo(const std::vector<std::string>& items, int current
 NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* parent)
     : QWidget(parent), registry_(registry), window_(window), _selected_date(QDate::currentDate())
 {
+    highlighter_ = new ElementHighlighter(registry_, this);
     setObjectName(QStringLiteral("naming_form"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -304,9 +308,33 @@ NamingInputs NamingForm::naming_inputs() const
 
 // ---- Settings, enable states and the date --------------------------------------
 
+void NamingForm::begin_batch()
+{
+    ++batch_depth_;
+    registry_.begin_batch();
+}
+
+void NamingForm::end_batch()
+{
+    registry_.end_batch();
+    if (--batch_depth_ > 0) return;
+    const bool naming = std::exchange(pending_naming_, false);
+    const bool settings = std::exchange(pending_settings_, false);
+    const bool scroll = std::exchange(pending_scroll_, false);
+    if (scroll) _update_scroll_height();
+    if (naming)
+        _on_naming_changed();
+    else if (settings)
+        on_settings_changed();
+}
+
 void NamingForm::on_settings_changed()
 {
     if (!initialized_) return;
+    if (batch_depth_ > 0) {
+        pending_settings_ = true;
+        return;
+    }
     _update_sample_name();
     emit settings_changed();
 }
@@ -336,6 +364,10 @@ void NamingForm::_update_input_states()
 void NamingForm::_on_naming_changed()
 {
     if (!initialized_) return;
+    if (batch_depth_ > 0) {
+        pending_naming_ = true;
+        return;
+    }
     // Rebuilt chips start plain: keep the highlighted element lit on them.
     naming_builder->set_highlighted_chip(_highlighted_element);
     _update_input_states();
@@ -387,51 +419,10 @@ void NamingForm::_set_selected_date(const QDate& date)
 
 // ---- Highlighting --------------------------------------------------------------
 
-QString NamingForm::_widget_style(const std::string& element_id, double alpha, QWidget* widget) const
-{
-    const QString bg = alpha > 0 ? registry_.rgba(element_id, alpha) : QStringLiteral("#2d2d2d");
-    if (qobject_cast<QLabel*>(widget))
-        return QStringLiteral("background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4;").arg(bg);
-    // Disabled inputs keep the application's disabled look.
-    if (qobject_cast<QComboBox*>(widget))
-        return QStringLiteral("QComboBox { background: %1; border: 1px solid #696969; border-radius: 4px; "
-                              "padding: 4px 8px; color: #d4d4d4; } "
-                              "QComboBox:disabled { background: #252525; color: #555; border-color: #333; }")
-            .arg(bg);
-    if (qobject_cast<QLineEdit*>(widget))
-        return QStringLiteral("QLineEdit { background: %1; border: 1px solid #696969; border-radius: 4px; "
-                              "padding: 4px; color: #d4d4d4; } "
-                              "QLineEdit:disabled { background: #252525; color: #555; border-color: #333; }")
-            .arg(bg);
-    // Buttons and check boxes show no highlight; their disabled colour is restated
-    // because a widget's own rule outranks the application's :disabled rule.
-    if (qobject_cast<QPushButton*>(widget))
-        return QStringLiteral("QPushButton { color: #d4d4d4; } QPushButton:disabled { color: #666; }");
-    if (qobject_cast<QCheckBox*>(widget))
-        return QStringLiteral("QCheckBox { color: #d4d4d4; } QCheckBox:disabled { color: #555; }");
-    return QStringLiteral("QWidget { color: #d4d4d4; } QWidget:disabled { color: #555; }");
-}
-
 void NamingForm::_register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets)
 {
-    std::vector<ElementWidget>& list = _element_widgets[element_id];
-    for (QWidget* w : widgets) {
-        const QString normal = _widget_style(element_id, 0, w);
-        const QString lit = _widget_style(element_id, 0.8, w);
-        w->setStyleSheet(_highlighted_element == element_id ? lit : normal);
-        list.push_back(ElementWidget{w, normal, lit, {}});
-    }
+    highlighter_->add(element_id, widgets);
 }
-
-void NamingForm::_register_styled_widget(const std::string& element_id, QWidget* widget, StyleFor style)
-{
-    const QString normal = style(false);
-    const QString lit = style(true);
-    widget->setStyleSheet(_highlighted_element == element_id ? lit : normal);
-    _element_widgets[element_id].push_back(ElementWidget{widget, normal, lit, std::move(style)});
-}
-
-void NamingForm::_unregister_widgets(const std::string& element_id) { _element_widgets.erase(element_id); }
 
 void NamingForm::_add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
                                   QWidget* input)
@@ -464,10 +455,7 @@ void NamingForm::_apply_highlight(const std::optional<std::string>& element_id)
 {
     _highlighted_element = element_id;
     naming_builder->set_highlighted_chip(element_id);
-    for (const auto& [id, widgets] : _element_widgets) {
-        const bool lit = element_id && *element_id == id;
-        for (const ElementWidget& ew : widgets) ew.widget->setStyleSheet(lit ? ew.highlight_style : ew.normal_style);
-    }
+    highlighter_->apply(element_id);
     const auto is = [&](const char* id) { return element_id && *element_id == id; };
     _style_group(date_group, "date", is("date") ? 0.8 : 0);
     _style_group(clip_type_group, "clip_type", is("clip_type") ? 0.8 : 0);
@@ -477,13 +465,8 @@ void NamingForm::_apply_highlight(const std::optional<std::string>& element_id)
 
 void NamingForm::_on_registry_changed()
 {
-    // Colours may have changed: recompute the highlight styles and show them again.
-    for (auto& [id, widgets] : _element_widgets) {
-        for (ElementWidget& ew : widgets) {
-            ew.normal_style = ew.style ? ew.style(false) : _widget_style(id, 0, ew.widget);
-            ew.highlight_style = ew.style ? ew.style(true) : _widget_style(id, 0.8, ew.widget);
-        }
-    }
+    // Colours may have changed: the inputs and the groups show them again.
+    highlighter_->restyle();
     _apply_highlight(_highlighted_element);
 }
 
@@ -502,6 +485,10 @@ void NamingForm::_capture_base_height()
 
 void NamingForm::_update_scroll_height()
 {
+    if (batch_depth_ > 0) {
+        pending_scroll_ = true;
+        return;
+    }
     const bool any = _field_count() > 0;
     fields_scroll->setVisible(any);
     fields_scroll->setMaximumHeight(any ? QWIDGETSIZE_MAX : 0);
@@ -524,6 +511,13 @@ void NamingForm::_fit_window_height()
         // The rows keep the height the window grew by when other parts grow later (a
         // chip bar taking another line): the window grows with them instead.
         fields_scroll->setMinimumHeight(std::clamp(limit - base, 0, std::max(0, scroll_h)));
+    }
+    // The window's minimum follows the rows and chips just removed or added before it
+    // is resized, or a stale minimum would hold it taller than the target.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = window_->layout()) {
+        layout->invalidate();
+        layout->activate();
     }
     window_->resize(window_->width(), target);
 }

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace mql {
 
 class AutoWidthComboBox;
+class ElementHighlighter;
 class ElementRegistry;
 class FieldsSection;
 class NamingConventionBuilder;
@@ -48,17 +49,23 @@ public:
     // Everything the composer reads, from the current state of the inputs and bars.
     NamingInputs naming_inputs() const;
 
+    // Changes made while a batch is open (a preset loading its fields) reach the
+    // registry's followers, the chip bars and the sample name once, at its end.
+    class UpdateBatch {
+    public:
+        explicit UpdateBatch(NamingForm& form) : form_(form) { form_.begin_batch(); }
+        ~UpdateBatch() { form_.end_batch(); }
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+    private:
+        NamingForm& form_;
+    };
+
     // ---- Highlighting ----------------------------------------------------------
-    // Style text of an input tied to `element_id`: its colour at `alpha` (0: #2d2d2d).
-    QString _widget_style(const std::string& element_id, double alpha, QWidget* widget) const;
-    void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
-                          QWidget* input);
+    // The inputs tied to elements (fields add theirs) and their highlight.
+    ElementHighlighter& highlighter() const { return *highlighter_; }
     void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
-    // A widget with styles of its own: `style(lit)` gives its normal and its highlight style.
-    using StyleFor = std::function<QString(bool lit)>;
-    void _register_styled_widget(const std::string& element_id, QWidget* widget, StyleFor style);
-    void _unregister_widgets(const std::string& element_id);
-    void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
     void _apply_highlight(const std::optional<std::string>& element_id);
     const std::optional<std::string>& _highlighted() const { return _highlighted_element; }
 
@@ -120,6 +127,9 @@ signals:
     void highlight_changed(const QString& element_id);
 
 private:
+    void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
+                          QWidget* input);
+    void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
     void _build_project_group(QVBoxLayout* layout);
     void _build_group_row(QVBoxLayout* layout);
     void _build_fields_section(QVBoxLayout* layout);
@@ -134,20 +144,20 @@ private:
     void _on_date_format_changed();
     void _on_clip_type_changed();
     int _field_count() const;
+    void begin_batch();
+    void end_batch();
 
-    struct ElementWidget {
-        QWidget* widget;
-        QString normal_style;
-        QString highlight_style;
-        StyleFor style;  // set for widgets with styles of their own
-    };
     ElementRegistry& registry_;
     QWidget* window_ = nullptr;
     bool initialized_ = false;
-    OrderedMap<std::string, std::vector<ElementWidget>> _element_widgets;
+    ElementHighlighter* highlighter_ = nullptr;
     std::optional<std::string> _highlighted_element;
     QDate _selected_date;
     std::optional<int> _base_window_h;
+    int batch_depth_ = 0;
+    bool pending_settings_ = false;
+    bool pending_naming_ = false;
+    bool pending_scroll_ = false;
 };
 
 } // namespace mql

@@ -3,7 +3,6 @@
 #include "base/atomic_file.h"
 #include "naming/custom_fields.h"
 #include "naming/element_registry.h"
-#include "naming/ui/field_rows.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
@@ -21,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <unordered_set>
 
 namespace mql {
 
@@ -76,30 +77,19 @@ std::optional<PresetMap> presets_for_change(Prompter& prompter)
 
 PresetRecord preset_record_from_form(const NamingForm& form)
 {
-    const ElementRegistry& registry = form.registry();
     PresetRecord record;
     record.active = form.naming_builder->active_bar->chip_ids();
     record.inactive = form.naming_builder->inactive_bar->chip_ids();
-    for (const auto& [id, row] : form.fields->custom_fields) {
-        record.custom.insert_or_assign(id, CustomFieldEntry{registry.label(id).toStdString(),
-                                                            registry.colour(id).toStdString(),
-                                                            row->value_input->text().toStdString()});
-    }
-    for (const auto& [id, row] : form.fields->iterator_fields) {
-        IteratorFieldEntry e;
-        e.name = registry.label(id).toStdString();
-        e.color = registry.colour(id).toStdString();
-        e.settings.prefix = row->prefix_input->text().toStdString();
-        e.settings.format = row->format_combo->currentText().toStdString();
-        e.settings.start = row->start_input->text().toStdString();
-        e.settings.per_track = row->reset_check->isChecked();
-        record.iterators.insert_or_assign(id, std::move(e));
-    }
+    record.custom = form.fields->custom_entries();
+    record.iterators = form.fields->iterator_entries();
     return record;
 }
 
 void apply_preset_record(NamingForm& form, const PresetRecord& record)
 {
+    // One registry change, one fit of the field rows and one settings change for the
+    // whole preset: loading stays linear in the number of fields.
+    const NamingForm::UpdateBatch batch(form);
     FieldsSection& fields = *form.fields;
     fields.remove_all_fields();
     for (const auto& [id, e] : record.custom) {
@@ -124,9 +114,12 @@ void apply_preset_record(NamingForm& form, const PresetRecord& record)
     active->clear_chips();
     inactive->clear_chips();
     // An id named twice, or in both lists, takes its first place: an element sits in one bar only.
+    std::unordered_set<std::string> placed;
     const auto place = [&](NamingBar* bar, const std::vector<std::string>& ids) {
+        std::vector<std::string> chips;
         for (const std::string& id : ids)
-            if (form.registry().known(id) && !active->contains(id) && !inactive->contains(id)) bar->add_chip(id);
+            if (form.registry().known(id) && placed.insert(id).second) chips.push_back(id);
+        bar->add_chips(chips);
     };
     place(active, record.active);
     place(inactive, record.inactive);

@@ -1,32 +1,21 @@
 #include "naming/ui/preview_panel.h"
 
-#include "naming/element_registry.h"
-#include "naming/ui/colored_name_widget.h"
+#include "naming/ui/preview_list.h"
 
 #include <QFont>
-#include <QHelpEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QToolTip>
 #include <QFontMetrics>
-#include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace mql {
 
 namespace {
-
-// Styles of the rows live on the list once, not on every row: this keeps a
-// preview of thousands of clips quick to build.
-const char* const LIST_STYLE =
-    "QWidget#preview_list { background: #1e1e1e; }"
-    "QLabel#track_heading { color: #569cd6; font-weight: bold; padding-top: 8px; }"
-;
 
 const char* const APPLY_ENABLED =
     "background-color: #0066cc; color: white; font-size: 16px; padding: 10px; border-radius: 6px;";
@@ -40,9 +29,10 @@ const char* const UNDO_DISABLED =
     "background-color: #2a2a2a; color: #555; font-size: 12px; padding: 6px; border-radius: 6px; "
     "border: 1px solid #3a3a3a;";
 
-QLabel* warning_label(const QString& text, const char* colors, QWidget* parent)
+QLabel* warning_label(const QString& text, const char* colors, const char* name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     label->setStyleSheet(QString::fromLatin1(colors) + QStringLiteral(" padding: 8px; border-radius: 4px;"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -50,133 +40,24 @@ QLabel* warning_label(const QString& text, const char* colors, QWidget* parent)
     return label;
 }
 
+// The widest of `texts` as measured by `width`, looked at longest first: a text of
+// n characters is at most n times the font's widest glyph, so the search stops
+// once no remaining text can be wider (or once `cap` is reached).
+template <typename Width>
+int widest_text(std::vector<const std::string*> texts, int max_glyph, int cap, Width width)
+{
+    std::sort(texts.begin(), texts.end(), [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    int widest = 0;
+    for (const std::string* t : texts) {
+        if (static_cast<long long>(t->size()) * max_glyph <= widest || widest >= cap) break;
+        widest = std::max(widest, width(*t));
+    }
+    return widest;
+}
+
 } // namespace
 
-namespace {
-constexpr int ROW_HEIGHT = 26;  // 22 for the cell, margins 2 above and below
-constexpr int TOGGLE_SIZE = 24;
-constexpr int ROW_SPACING = 6;
-} // namespace
-
-PreviewRowWidget::PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments,
-                                   const ElementRegistry& registry, QWidget* parent)
-    : QWidget(parent), track_(std::move(track)), clip_(std::move(clip))
-{
-    old_name_ = QString::fromStdString(clip_.name);
-    setFixedHeight(ROW_HEIGHT);
-    setMouseTracking(true);
-    cell_ = new ColoredNameWidget(std::move(segments), registry, this);
-    set_name_column_width(std::max(PreviewPanel::OLD_NAME_MIN_WIDTH, old_name_width()));
-}
-
-int PreviewRowWidget::old_name_width() const { return fontMetrics().horizontalAdvance(old_name_); }
-
-void PreviewRowWidget::set_name_column_width(int width)
-{
-    name_width_ = width;
-    shown_old_name_ =
-        old_name_width() <= width ? old_name_ : fontMetrics().elidedText(old_name_, Qt::ElideRight, width);
-    setMinimumWidth(name_width_ + 2 * ROW_SPACING + TOGGLE_SIZE + 20);
-    place_cell();
-    update();
-}
-
-QRect PreviewRowWidget::name_rect() const { return QRect(0, 0, name_width_, ROW_HEIGHT); }
-
-void PreviewRowWidget::place_cell()
-{
-    const int x = toggle_rect().right() + 1 + ROW_SPACING;
-    cell_->setGeometry(x, 2, std::max(0, width() - x), 22);
-}
-
-QRect PreviewRowWidget::toggle_rect() const
-{
-    return QRect(name_width_ + ROW_SPACING, (ROW_HEIGHT - TOGGLE_SIZE) / 2, TOGGLE_SIZE, TOGGLE_SIZE);
-}
-
-QString PreviewRowWidget::toggle_text() const { return skipped_ ? QStringLiteral("✕") : QStringLiteral("→"); }
-
-QString PreviewRowWidget::toggle_tooltip() const
-{
-    return skipped_ ? QStringLiteral("Click to include this clip") : QStringLiteral("Click to skip this clip");
-}
-
-void PreviewRowWidget::set_skipped(bool on)
-{
-    if (skipped_ == on) return;
-    skipped_ = on;
-    update();
-}
-
-void PreviewRowWidget::toggle_skip()
-{
-    set_skipped(!skipped_);
-    emit skip_toggled(skipped_);
-}
-
-bool PreviewRowWidget::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        if (toggle_rect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), toggle_tooltip(), this, toggle_rect());
-        else if (shown_old_name_ != old_name_ && name_rect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), old_name_, this, name_rect());
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) place_cell();
-    return QWidget::event(event);
-}
-
-void PreviewRowWidget::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QFontMetrics fm = fontMetrics();
-    const int baseline = (height() - fm.height()) / 2 + fm.ascent();
-    p.setPen(QColor(0x80, 0x80, 0x80));
-    p.drawText(0, baseline, shown_old_name_);
-
-    QFont glyph_font = font();
-    glyph_font.setPixelSize(14);
-    p.setFont(glyph_font);
-    QColor colour = skipped_ ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
-    if (hover_) colour = skipped_ ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
-    p.setPen(colour);
-    p.drawText(toggle_rect(), Qt::AlignCenter, toggle_text());
-}
-
-void PreviewRowWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && toggle_rect().contains(event->position().toPoint())) {
-        toggle_skip();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void PreviewRowWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    const bool over = toggle_rect().contains(event->position().toPoint());
-    if (over != hover_) {
-        hover_ = over;
-        setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update(toggle_rect());
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void PreviewRowWidget::leaveEvent(QEvent* event)
-{
-    if (hover_) {
-        hover_ = false;
-        update(toggle_rect());
-    }
-    QWidget::leaveEvent(event);
-}
-
-PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : QWidget(parent), registry_(&registry)
+PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 20, 20, 20);
@@ -189,159 +70,152 @@ PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : Q
     subtitle->setStyleSheet(QStringLiteral("color: grey;"));
     subtitle->setAlignment(Qt::AlignCenter);
 
-    scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setObjectName(QStringLiteral("preview_scroll"));
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea#preview_scroll { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }"));
-    list_ = new QWidget;
-    list_->setObjectName(QStringLiteral("preview_list"));
-    list_->setStyleSheet(QString::fromLatin1(LIST_STYLE));
-    list_layout_ = new QVBoxLayout(list_);
-    list_layout_->setAlignment(Qt::AlignTop);
-    scroll->setWidget(list_);
+    list_ = new PreviewList(model_, registry, this);
 
-    stale_warning = warning_label(QStringLiteral("Settings changed — click Generate Preview to update"),
-                                  "background: #7a5c00; color: #ffd60a;", this);
-    dup_warning = warning_label(new_name_duplicate_warning_text(), "background: #5a1a1a; color: #ff7070;", this);
-    orig_dup_warning = warning_label(QString(), "background: #5a1a1a; color: #ff7070;", this);
+    stale_warning_ = warning_label(QStringLiteral("Settings changed — click Generate Preview to update"),
+                                   "background: #7a5c00; color: #ffd60a;", "stale_warning", this);
+    dup_warning_ = warning_label(new_name_duplicate_warning_text(), "background: #5a1a1a; color: #ff7070;",
+                                 "dup_warning", this);
+    orig_dup_warning_ = warning_label(QString(), "background: #5a1a1a; color: #ff7070;", "orig_dup_warning", this);
 
-    apply_btn = new QPushButton(QStringLiteral("Apply Renaming"), this);
-    undo_btn = new QPushButton(QStringLiteral("↩ Undo Last Rename"), this);
-    set_apply_btn_state(false);
-    set_undo_btn_state(false);
+    apply_btn_ = new QPushButton(QStringLiteral("Apply Renaming"), this);
+    apply_btn_->setObjectName(QStringLiteral("apply_btn"));
+    undo_btn_ = new QPushButton(QStringLiteral("↩ Undo Last Rename"), this);
+    undo_btn_->setObjectName(QStringLiteral("undo_btn"));
+    set_apply_enabled(false);
+    set_undo_enabled(false);
 
+    setMinimumWidth(MIN_WIDTH);
     layout->addWidget(title);
     layout->addWidget(subtitle);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(stale_warning);
-    layout->addWidget(dup_warning);
-    layout->addWidget(orig_dup_warning);
-    layout->addWidget(apply_btn);
-    layout->addWidget(undo_btn);
+    layout->addWidget(list_, 1);
+    layout->addWidget(stale_warning_);
+    layout->addWidget(dup_warning_);
+    layout->addWidget(orig_dup_warning_);
+    layout->addWidget(apply_btn_);
+    layout->addWidget(undo_btn_);
 
-    // A changed element colour shows on the next paint of every cell.
-    connect(registry_, &ElementRegistry::changed, this, [this] { list_->update(); });
+    connect(apply_btn_, &QPushButton::clicked, this, &PreviewPanel::apply_requested);
+    connect(undo_btn_, &QPushButton::clicked, this, &PreviewPanel::undo_requested);
+    connect(&model_, &RenamePreviewModel::warnings_changed, this, [this] {
+        show_warnings();
+        emit warnings_changed();
+    });
 }
 
-void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inputs,
-                              const std::optional<std::string>& highlighted)
+void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inputs)
 {
-    // Build the new list off screen and swap it in whole.
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("preview_list"));
-    list->setStyleSheet(QString::fromLatin1(LIST_STYLE));
-    auto* list_layout = new QVBoxLayout(list);
-    list_layout->setAlignment(Qt::AlignTop);
-    rename_fields_.clear();
+    model_.build(clip_data, inputs);
+    list_->delegate()->set_name_column_width(
+        std::clamp(widest_old_name(), OLD_NAME_MIN_WIDTH, OLD_NAME_MAX_WIDTH));
+    widest_cell_ = widest_cell();
+    list_->delegate()->set_widest_name(widest_cell_);
+    list_->scrollToTop();
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
 
-    GlobalIndices running;
-    for (const auto& [id, it] : inputs.iterators)
-        if (!it.per_track) running[id] = 1;
+int PreviewPanel::widest_old_name() const
+{
+    const QFontMetrics fm(list_->font());
+    std::vector<const std::string*> names;
+    names.reserve(static_cast<std::size_t>(model_.clip_count()));
+    for (const PreviewEntry& e : model_.entries())
+        if (!e.heading) names.push_back(&e.clip.name);
+    return widest_text(std::move(names), std::max(1, fm.maxWidth()), OLD_NAME_MAX_WIDTH,
+                       [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+}
 
-    for (const auto& [track, clips] : clip_data) {
-        auto* heading = new QLabel(QStringLiteral("── %1 ──").arg(QString::fromStdString(track)), list);
-        heading->setObjectName(QStringLiteral("track_heading"));
-        list_layout->addWidget(heading);
-        std::vector<PreviewRowWidget*>& rows = rename_fields_[track];
-        const auto total = static_cast<std::int64_t>(clips.size());
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            NameSegments segments = build_clip_segments(inputs, track, static_cast<std::int64_t>(i) + 1, total, running);
-            auto* row = new PreviewRowWidget(track, clips[i], std::move(segments), *registry_, list);
-            if (highlighted) row->cell()->set_highlighted_element(highlighted);
-            connect(row, &PreviewRowWidget::skip_toggled, this, &PreviewPanel::skip_toggled);
-            list_layout->addWidget(row);
-            rows.push_back(row);
-            for (auto& [id, n] : running) ++n;
-        }
+int PreviewPanel::name_column_width() const { return list_->delegate()->name_column_width(); }
+
+std::vector<RenameRow> PreviewPanel::rename_rows()
+{
+    list_->commit_open_editor();
+    return model_.rename_rows();
+}
+
+void PreviewPanel::show_warnings()
+{
+    const PreviewWarnings& w = model_.warnings();
+    dup_warning_->setVisible(w.duplicate_new_names);
+    if (w.duplicate_original_names.empty()) {
+        orig_dup_warning_->hide();
+    } else {
+        orig_dup_warning_->setText(original_name_duplicate_warning_text(w.duplicate_original_names));
+        orig_dup_warning_->show();
     }
-
-    // One old-name column for all rows.
-    int widest = OLD_NAME_MIN_WIDTH;
-    for (const auto& [track, rows] : rename_fields_)
-        for (const PreviewRowWidget* row : rows) widest = std::max(widest, row->old_name_width());
-    name_column_width_ = std::min(widest, OLD_NAME_MAX_WIDTH);
-    for (const auto& [track, rows] : rename_fields_)
-        for (PreviewRowWidget* row : rows) row->set_name_column_width(name_column_width_);
-
-    QWidget* old = scroll->takeWidget();
-    scroll->setWidget(list);
-    list_ = list;
-    list_layout_ = list_layout;
-    if (old) old->deleteLater();
 }
 
-int PreviewPanel::row_count() const
+void PreviewPanel::set_stale(bool stale) { stale_warning_->setVisible(stale); }
+
+void PreviewPanel::set_apply_enabled(bool enabled)
 {
-    int n = 0;
-    for (const auto& [track, rows] : rename_fields_) n += static_cast<int>(rows.size());
-    return n;
+    apply_btn_->setEnabled(enabled);
+    apply_btn_->setStyleSheet(QString::fromLatin1(enabled ? APPLY_ENABLED : APPLY_DISABLED));
 }
 
-std::vector<RenameRow> PreviewPanel::rename_rows() const
+void PreviewPanel::set_undo_enabled(bool enabled)
 {
-    std::vector<RenameRow> out;
-    out.reserve(static_cast<std::size_t>(row_count()));
-    for (const auto& [track, rows] : rename_fields_)
-        for (const PreviewRowWidget* row : rows)
-            out.push_back(RenameRow{track, rename_source_name(row->clip()), row->cell()->text().toStdString(),
-                                    row->skipped()});
-    return out;
+    undo_btn_->setEnabled(enabled);
+    undo_btn_->setStyleSheet(QString::fromLatin1(enabled ? UNDO_ENABLED : UNDO_DISABLED));
 }
 
-bool PreviewPanel::_check_duplicate_names()
-{
-    const bool dups = has_duplicate_new_names(rename_rows());
-    dup_warning->setVisible(dups);
-    if (dups) set_apply_btn_state(false);
-    return dups;
-}
-
-bool PreviewPanel::_check_duplicate_original_names()
-{
-    const std::vector<std::string> dups = duplicate_original_names(rename_rows());
-    if (dups.empty()) {
-        orig_dup_warning->hide();
-        return false;
-    }
-    orig_dup_warning->setText(original_name_duplicate_warning_text(dups));
-    orig_dup_warning->show();
-    set_apply_btn_state(false);
-    return true;
-}
-
-void PreviewPanel::set_apply_btn_state(bool enabled)
-{
-    apply_btn->setEnabled(enabled);
-    apply_btn->setStyleSheet(QString::fromLatin1(enabled ? APPLY_ENABLED : APPLY_DISABLED));
-}
-
-void PreviewPanel::set_undo_btn_state(bool enabled)
-{
-    undo_btn->setEnabled(enabled);
-    undo_btn->setStyleSheet(QString::fromLatin1(enabled ? UNDO_ENABLED : UNDO_DISABLED));
-}
+bool PreviewPanel::apply_enabled() const { return apply_btn_->isEnabled(); }
+bool PreviewPanel::undo_enabled() const { return undo_btn_->isEnabled(); }
 
 void PreviewPanel::set_highlighted_element(const std::optional<std::string>& element_id)
 {
-    for (const auto& [track, rows] : rename_fields_)
-        for (PreviewRowWidget* row : rows) row->cell()->set_highlighted_element(element_id);
+    if (list_->delegate()->highlighted_element() == element_id) return;
+    list_->delegate()->set_highlighted_element(element_id);
+    list_->viewport()->update();
+}
+
+const std::optional<std::string>& PreviewPanel::highlighted_element() const
+{
+    return list_->delegate()->highlighted_element();
 }
 
 int PreviewPanel::required_width(const QFontMetrics& fm) const
 {
-    // The coloured cell pads every segment, so it is measured as shown when that
+    // The coloured cell pads every segment, so a name is measured as shown when that
     // is wider than the plain text; the list's scroll bar is allowed for too.
-    int widest = 0;
-    for (const auto& [track, rows] : rename_fields_) {
-        for (const PreviewRowWidget* row : rows) {
-            const int name_w = std::max(fm.horizontalAdvance(row->cell()->text()), row->cell()->display_width());
-            const int w = name_column_width_ + 24 + name_w + 32;
-            widest = std::max(widest, w);
-        }
-    }
+    std::vector<const std::string*> names;
+    names.reserve(static_cast<std::size_t>(model_.clip_count()));
+    for (const PreviewEntry& e : model_.entries())
+        if (!e.heading) names.push_back(&e.new_name);
+    const int widest_plain =
+        widest_text(std::move(names), std::max(1, fm.maxWidth()), std::numeric_limits<int>::max(),
+                    [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
+    const int widest = model_.clip_count() == 0
+                           ? 0
+                           : list_->delegate()->name_column_width() + 24 + std::max(widest_cell_, widest_plain) + 32;
     const QMargins m = layout()->contentsMargins();
-    return widest + m.left() + m.right() + 24 + scroll->verticalScrollBar()->sizeHint().width();
+    return widest + m.left() + m.right() + 24 + list_->verticalScrollBar()->sizeHint().width();
+}
+
+int PreviewPanel::widest_cell() const
+{
+    // Segment values repeat from row to row (project, date, track): each is measured once.
+    const QFontMetrics cell_fm(PreviewDelegate::cell_font(list_->font()));
+    const int sep = cell_fm.horizontalAdvance(QLatin1Char('_'));
+    QHash<QString, int> widths;
+    int widest = 0;
+    for (const PreviewEntry& e : model_.entries()) {
+        if (e.heading) continue;
+        int w = 0;
+        bool first = true;
+        for (const auto& seg : e.segments) {
+            if (seg.second.empty()) continue;
+            if (!first) w += sep;
+            first = false;
+            const QString value = QString::fromStdString(seg.second);
+            auto it = widths.constFind(value);
+            if (it == widths.constEnd()) it = widths.insert(value, cell_fm.horizontalAdvance(value));
+            w += *it + 2 * PreviewDelegate::PAD_X;
+        }
+        widest = std::max(widest, w);
+    }
+    return widest;
 }
 
 } // namespace mql

@@ -1,9 +1,10 @@
 #pragma once
-// The right-hand panel of the main window: the preview rows (old name, skip
-// toggle, editable new name), the stale-preview and duplicate warnings, and
-// the Apply and Undo buttons.
-#include "base/ordered_map.h"
+// The right-hand panel of the main window: the preview list (old name, skip
+// toggle, editable new name per clip, a heading per track), the stale-preview
+// and duplicate warnings, and the Apply and Undo buttons. The rows live in a
+// RenamePreviewModel; the panel shows its warnings and offers Apply and Undo.
 #include "naming/composer.h"
+#include "naming/rename_preview_model.h"
 #include "naming/rename_ops.h"
 #include "timeline/clip_data.h"
 
@@ -15,66 +16,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace mql {
 
-class ColoredNameWidget;
 class ElementRegistry;
-
-// One preview row: old name, skip toggle and new-name cell. The old name and the
-// toggle are painted by the row itself (two widgets per row instead of five),
-// which keeps a preview of thousands of clips quick to build.
-class PreviewRowWidget : public QWidget {
-    Q_OBJECT
-public:
-    PreviewRowWidget(std::string track, ClipRecord clip, NameSegments segments, const ElementRegistry& registry,
-                     QWidget* parent = nullptr);
-
-    const std::string& track() const { return track_; }
-    const ClipRecord& clip() const { return clip_; }
-    ColoredNameWidget* cell() const { return cell_; }
-    bool skipped() const { return skipped_; }
-    void set_skipped(bool on);
-    // What a click on the toggle does: flips the flag and emits skip_toggled.
-    void toggle_skip();
-    // The old-name column: every row of a preview gets the same width, so arrows and
-    // new names line up; a name wider than the column is elided and shown whole as
-    // the tooltip.
-    void set_name_column_width(int width);
-    int name_column_width() const { return name_width_; }
-    // Width of the old name as text, and the text as painted (elided when wider than the column).
-    int old_name_width() const;
-    const QString& shown_old_name() const { return shown_old_name_; }
-    QRect name_rect() const;
-    // The toggle's area in row coordinates, its glyph and tooltip.
-    QRect toggle_rect() const;
-    QString toggle_text() const;
-    QString toggle_tooltip() const;
-
-signals:
-    void skip_toggled(bool skipped);
-
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    void place_cell();
-
-    std::string track_;
-    ClipRecord clip_;
-    QString old_name_;
-    QString shown_old_name_;
-    int name_width_ = 150;
-    ColoredNameWidget* cell_ = nullptr;
-    bool skipped_ = false;
-    bool hover_ = false;
-};
+class PreviewList;
 
 class PreviewPanel : public QWidget {
     Q_OBJECT
@@ -82,47 +28,59 @@ public:
     // The old-name column is as wide as the widest old name, at least MIN and at most MAX.
     static constexpr int OLD_NAME_MIN_WIDTH = 150;
     static constexpr int OLD_NAME_MAX_WIDTH = 300;
+    // The panel never gets narrower: the old-name column, the toggle and the start of
+    // the new names stay in view; the list scrolls sideways for the rest.
+    static constexpr int MIN_WIDTH = 420;
 
     // Name cells take their element colours from `registry` and repaint when it changes.
     explicit PreviewPanel(const ElementRegistry& registry, QWidget* parent = nullptr);
 
-    // Replaces every row with the clips of `clip_data`, names composed from `inputs`.
-    // Iterators that do not restart per track count across all tracks in preview order.
-    void build_rows(const ClipData& clip_data, const NamingInputs& inputs,
-                    const std::optional<std::string>& highlighted);
-    // Track -> rows in clip-data order.
-    const OrderedMap<std::string, std::vector<PreviewRowWidget*>>& rename_fields() const { return rename_fields_; }
-    int row_count() const;
+    // Replaces every row with the clips of `clip_data`, names composed from `inputs`,
+    // and shows the duplicate warnings of the new rows.
+    void build_rows(const ClipData& clip_data, const NamingInputs& inputs);
+    const RenamePreviewModel& model() const { return model_; }
+    RenamePreviewModel& model() { return model_; }
+    // The list, for input events and geometry in tests.
+    PreviewList* list() const { return list_; }
+    int row_count() const { return model_.clip_count(); }
     // The rows as they would be sent now (edited names included, editors still open too).
-    std::vector<RenameRow> rename_rows() const;
+    std::vector<RenameRow> rename_rows();
+    const PreviewWarnings& warnings() const { return model_.warnings(); }
 
-    bool _check_duplicate_names();
-    bool _check_duplicate_original_names();
-    void set_apply_btn_state(bool enabled);
-    void set_undo_btn_state(bool enabled);
+    // "Settings changed — click Generate Preview to update".
+    void set_stale(bool stale);
+    void set_apply_enabled(bool enabled);
+    void set_undo_enabled(bool enabled);
+    bool apply_enabled() const;
+    bool undo_enabled() const;
     void set_highlighted_element(const std::optional<std::string>& element_id);
-    // Smallest width that shows the widest row (old-name column, toggle, new name).
+    const std::optional<std::string>& highlighted_element() const;
+    // Smallest width that shows the widest row (old-name column, toggle, new name),
+    // measured with `fm` for the plain names.
     int required_width(const QFontMetrics& fm) const;
     // Width of the old-name column of the current rows.
-    int name_column_width() const { return name_column_width_; }
-
-    QLabel* stale_warning = nullptr;
-    QLabel* dup_warning = nullptr;
-    QLabel* orig_dup_warning = nullptr;
-    QPushButton* apply_btn = nullptr;
-    QPushButton* undo_btn = nullptr;
-    QScrollArea* scroll = nullptr;
+    int name_column_width() const;
 
 signals:
-    // A skip toggle flipped (the owner re-runs the duplicate checks).
-    void skip_toggled();
+    void apply_requested();
+    void undo_requested();
+    // The duplicate checks ran again (a skip toggled or a name edited).
+    void warnings_changed();
 
 private:
-    const ElementRegistry* registry_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* list_layout_ = nullptr;
-    OrderedMap<std::string, std::vector<PreviewRowWidget*>> rename_fields_;
-    int name_column_width_ = OLD_NAME_MIN_WIDTH;
+    void show_warnings();
+    int widest_old_name() const;
+    // Width of the widest coloured name as painted.
+    int widest_cell() const;
+
+    RenamePreviewModel model_;
+    int widest_cell_ = 0;
+    PreviewList* list_ = nullptr;
+    QLabel* stale_warning_ = nullptr;
+    QLabel* dup_warning_ = nullptr;
+    QLabel* orig_dup_warning_ = nullptr;
+    QPushButton* apply_btn_ = nullptr;
+    QPushButton* undo_btn_ = nullptr;
 };
 
 } // namespace mql

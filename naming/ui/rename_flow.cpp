@@ -13,9 +13,6 @@
 #include "ui/screen.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QWidget>
 
 #include <exception>
@@ -34,9 +31,9 @@ const QString LEVEL_INFO = QStringLiteral("info");
 RenameFlow::RenameFlow(Parts parts, QObject* parent) : QObject(parent), parts_(parts)
 {
     PreviewPanel* panel = parts_.panel;
-    connect(panel->apply_btn, &QPushButton::clicked, this, &RenameFlow::apply_renaming);
-    connect(panel->undo_btn, &QPushButton::clicked, this, &RenameFlow::undo_renaming);
-    connect(panel, &PreviewPanel::skip_toggled, this, &RenameFlow::_on_skip_toggled);
+    connect(panel, &PreviewPanel::apply_requested, this, &RenameFlow::apply_renaming);
+    connect(panel, &PreviewPanel::undo_requested, this, &RenameFlow::undo_renaming);
+    connect(panel, &PreviewPanel::warnings_changed, this, &RenameFlow::_on_warnings_changed);
     connect(parts_.form, &NamingForm::settings_changed, this, &RenameFlow::on_settings_changed);
     connect(parts_.form, &NamingForm::highlight_changed, panel, [panel](const QString& id) {
         panel->set_highlighted_element(id.isEmpty() ? std::nullopt : std::optional(id.toStdString()));
@@ -44,14 +41,12 @@ RenameFlow::RenameFlow(Parts parts, QObject* parent) : QObject(parent), parts_(p
     connect(parts_.supervisor, &ConnectionSupervisor::connection_changed, this, &RenameFlow::_on_connection_changed);
 }
 
-void RenameFlow::set_apply_btn_state(bool enabled) { parts_.panel->set_apply_btn_state(enabled); }
-bool RenameFlow::_check_duplicate_names() { return parts_.panel->_check_duplicate_names(); }
-bool RenameFlow::_check_duplicate_original_names() { return parts_.panel->_check_duplicate_original_names(); }
+void RenameFlow::set_apply_btn_state(bool enabled) { parts_.panel->set_apply_enabled(enabled); }
 
 void RenameFlow::on_settings_changed()
 {
     if (!preview_shown_) return;
-    parts_.panel->stale_warning->show();
+    parts_.panel->set_stale(true);
     preview_applicable_ = false;
     set_apply_btn_state(false);
 }
@@ -71,9 +66,10 @@ void RenameFlow::_report_connection_lost(const QString& log_msg)
     report_failure(*parts_.prompter, log_msg, LEVEL_WARNING, QStringLiteral("Pro Tools Not Connected"), not_connected_text());
 }
 
-void RenameFlow::build_preview_widgets()
+void RenameFlow::build_preview_rows()
 {
-    parts_.panel->build_rows(clip_data_, parts_.form->naming_inputs(), parts_.form->_highlighted());
+    parts_.panel->set_highlighted_element(parts_.form->_highlighted());
+    parts_.panel->build_rows(clip_data_, parts_.form->naming_inputs());
 }
 
 void RenameFlow::generate_preview()
@@ -88,20 +84,15 @@ void RenameFlow::generate_preview()
             export_track_edl(*client, path);
         }
         clip_data_ = parse_edl(path);
-        build_preview_widgets();
+        // Apply stays off while the rows are built; the duplicate checks decide after.
+        preview_applicable_ = false;
+        build_preview_rows();
 
         preview_shown_ = true;
         emit preview_opened();
-        PreviewPanel* panel = parts_.panel;
-        panel->stale_warning->hide();
-        panel->dup_warning->hide();
-        panel->orig_dup_warning->hide();
-        panel->scroll->show();
-
-        const bool dup_new = _check_duplicate_names();
-        const bool dup_old = _check_duplicate_original_names();
+        parts_.panel->set_stale(false);
         preview_applicable_ = true;
-        if (!dup_new && !dup_old) set_apply_btn_state(true);
+        set_apply_btn_state(!parts_.panel->warnings().any());
 
         // The new rows get their sizes; user input waits until the preview is shown.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -121,18 +112,18 @@ void RenameFlow::generate_preview()
 void RenameFlow::_widen_for_preview()
 {
     QWidget* window = parts_.window;
-    const int min_w = parts_.panel->required_width(window->fontMetrics());
-    parts_.panel->setMinimumWidth(min_w);
+    // Wide enough for the widest row where the screen allows; narrower, the list scrolls.
+    const int wanted = parts_.panel->required_width(window->fontMetrics());
     const int available = available_screen_size().value_or(QSize(100000, 0)).width();
-    window->resize(std::min(591 + min_w, available - 40), window->height());
+    window->resize(std::max(window->minimumWidth(), std::min(591 + wanted, available - 40)), window->height());
 }
 
-void RenameFlow::_on_skip_toggled()
+void RenameFlow::_on_warnings_changed()
 {
-    // Both checks run again so that skipping the clashing clips lets the user go on.
-    const bool dup_new = _check_duplicate_names();
-    const bool dup_old = _check_duplicate_original_names();
-    if (!dup_new && !dup_old && preview_applicable_) set_apply_btn_state(true);
+    // Skipping the clashing clips (or renaming one of them) lets the user go on; a
+    // new clash stops Apply.
+    if (!preview_applicable_) return;
+    set_apply_btn_state(!parts_.panel->warnings().any());
 }
 
 void RenameFlow::apply_renaming()
@@ -159,8 +150,8 @@ void RenameFlow::apply_renaming()
     // Undo replays the undo file: it is offered only while that file describes
     // the last Apply. A failed write leaves an older file, whose clip names the
     // renames just made may have changed.
-    if (write_error) parts_.panel->set_undo_btn_state(false);
-    else if (result.renamed > 0) parts_.panel->set_undo_btn_state(true);
+    if (write_error) parts_.panel->set_undo_enabled(false);
+    else if (result.renamed > 0) parts_.panel->set_undo_enabled(true);
 
     Prompter& prompter = *parts_.prompter;
     if (result.error) {
@@ -196,7 +187,7 @@ void RenameFlow::apply_renaming()
     prompter.information(QStringLiteral("Done!"), apply_done_text(result));
     preview_applicable_ = false;
     set_apply_btn_state(false);
-    parts_.panel->set_undo_btn_state(true);
+    parts_.panel->set_undo_enabled(true);
 }
 
 void RenameFlow::undo_renaming()
@@ -225,7 +216,7 @@ void RenameFlow::undo_renaming()
     }
     if (run.write_error) {
         // The file still lists clips restored just now: a retry would fail on them.
-        parts_.panel->set_undo_btn_state(false);
+        parts_.panel->set_undo_enabled(false);
         report_failure(prompter, QStringLiteral("Undo failed: %1").arg(QString::fromStdString(*run.write_error)),
                        LEVEL_ERROR, QStringLiteral("Undo Error"), QString::fromStdString(*run.write_error));
     }
@@ -247,7 +238,7 @@ void RenameFlow::undo_renaming()
                     LEVEL_ERROR);
     }
     prompter.information(QStringLiteral("Undo Complete"), undo_done_text(result));
-    parts_.panel->set_undo_btn_state(false);
+    parts_.panel->set_undo_enabled(false);
 }
 
 } // namespace mql

@@ -36,13 +36,10 @@ public:
     // Whether a preview was generated (the right-hand panel is shown from then on).
     bool preview_shown() const { return preview_shown_; }
 
-    bool _check_duplicate_names();
-    bool _check_duplicate_original_names();
-    void set_apply_btn_state(bool enabled);
-
 public slots:
     void generate_preview();
-    void build_preview_widgets();
+    // Composes the rows of the last exported clips from the current naming inputs.
+    void build_preview_rows();
     void apply_renaming();
     void undo_renaming();
     // A naming setting changed: an open preview is stale and cannot be applied.
@@ -54,7 +51,9 @@ signals:
 
 private:
     void _on_connection_changed(bool connected);
-    void _on_skip_toggled();
+    // The duplicate checks ran again: Apply follows them while the preview may be applied.
+    void _on_warnings_changed();
+    void set_apply_btn_state(bool enabled);
     void _widen_for_preview();
     void _report_connection_lost(const QString& log_msg);
 

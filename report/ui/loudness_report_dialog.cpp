@@ -390,7 +390,12 @@ void LoudnessReportDialog::_fit_columns() {
 }
 
 bool LoudnessReportDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) _fit_columns();
+    if (watched == table_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        _fit_columns();
+        // When the scroll bars go away as the table grows, the corner where they
+        // met is not repainted by itself and leaves a notch in the frame.
+        table_->update();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -5,11 +5,12 @@
 #include "base/diagnostics_log.h"
 #include "naming/presets.h"
 #include "naming/rename_ops.h"
-#include "naming/ui/colored_name_widget.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
+#include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
+#include "naming/ui/rename_flow.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
@@ -119,9 +120,8 @@ TEST_F(RenameE2E, PreviewApplyAndUndoRenameClipsAndFiles)
     EXPECT_GT(w->width(), 630);
 
     // Edit the second name (still in its editor when Apply is pressed).
-    ColoredNameWidget* cell = w.row("Dialog", 1)->cell();
-    cell->start_editing();
-    cell->findChild<QLineEdit*>()->setText(QStringLiteral("Dialog Pickup"));
+    w.type_new_name("Dialog", 1, QStringLiteral("Dialog Pickup"));
+    ASSERT_NE(w.panel().list()->open_editor(), nullptr);
 
     w.apply();
     ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
@@ -253,9 +253,9 @@ TEST_F(RenameE2E, StoppedStandInShowsNotConnectedAndChangesTheHeader)
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("[WARNING] Preview generation failed: Pro Tools not connected.")));
 
     // Undo without any undo state.
-    test::click(w.panel().undo_btn);  // disabled: nothing happens
+    test::click(w.undo_button());  // disabled: nothing happens
     EXPECT_FALSE(w.prompter().shown(QStringLiteral("Undo")));
-    w->undo_renaming();
+    w.flow().undo_renaming();
     EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo"), QStringLiteral("No undo state found.")));
     EXPECT_EQ(w.prompter().last()->kind, QStringLiteral("warning"));
 }
@@ -277,7 +277,7 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
 
     // The user clicks the greyed Apply and Generate Preview again: once just before
     // the export starts and once while it runs.
-    QPushButton* apply = w.panel().apply_btn;
+    QPushButton* apply = w.apply_button();
     QPushButton* generate = w->generate_btn;
     std::vector<std::pair<QObject*, QEvent*>> before, during;
     for (auto* batch : {&before, &during}) {
@@ -303,9 +303,9 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
     EXPECT_EQ(session.clip_names()[0], "Dialog/Dlg_A");
     EXPECT_TRUE(w.prompter().calls.empty());
     // The new preview is shown and may be applied now.
-    EXPECT_TRUE(w.panel().stale_warning->isHidden());
+    EXPECT_TRUE(w.preview_label("stale_warning")->isHidden());
     EXPECT_TRUE(w.apply_enabled());
-    EXPECT_EQ(w.row("Dialog", 0)->cell()->text(), QStringLiteral("Other_R01_Dialog"));
+    EXPECT_EQ(w.new_name("Dialog", 0), QStringLiteral("Other_R01_Dialog"));
 
     // Clicks after the call act as usual.
     w.apply();
@@ -321,24 +321,22 @@ TEST_F(RenameE2E, SkippingClashingClipsLetsApplyGoOn)
     session.s.server().modify_session([](sim::Session& s) { s.tracks[0].clips[1].name = "Dialog_03"; });
     Window w(session.s.address());
     w.generate_preview();
-    PreviewPanel& panel = w.panel();
-    ASSERT_FALSE(panel.orig_dup_warning->isHidden());
-    EXPECT_TRUE(panel.orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
+    QLabel* orig_dup_warning = w.preview_label("orig_dup_warning");
+    ASSERT_FALSE(orig_dup_warning->isHidden());
+    EXPECT_TRUE(orig_dup_warning->text().contains(QStringLiteral("instance:\nDialog_03\n\n")));
     EXPECT_FALSE(w.apply_enabled());
 
-    PreviewRowWidget* amb = w.row("Amb", 0);
-    QTest::mouseClick(amb, Qt::LeftButton, {}, amb->toggle_rect().center());
-    EXPECT_TRUE(amb->skipped());
-    EXPECT_EQ(amb->toggle_text(), QStringLiteral("✕"));
-    EXPECT_TRUE(panel.orig_dup_warning->isHidden());
+    w.click_skip_toggle("Amb", 0);
+    EXPECT_TRUE(w.panel().model().entry(w.row("Amb", 0)).skipped);
+    EXPECT_TRUE(orig_dup_warning->isHidden());
     EXPECT_TRUE(w.apply_enabled());
 
     // A settings change makes the preview stale: Apply off, and skipping does not bring it back.
     w.set_project(QStringLiteral("Other"));
-    EXPECT_FALSE(panel.stale_warning->isHidden());
+    EXPECT_FALSE(w.preview_label("stale_warning")->isHidden());
     EXPECT_FALSE(w.apply_enabled());
-    w.row("Amb", 0)->toggle_skip();
-    w.row("Amb", 0)->toggle_skip();
+    w.click_skip_toggle("Amb", 0);
+    w.click_skip_toggle("Amb", 0);
     EXPECT_FALSE(w.apply_enabled());
 }
 
@@ -364,10 +362,11 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
 
     NamingBar* active = form.naming_builder->active_bar;
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
-    ColoredNameWidget* cell = w.row("Dialog", 0)->cell();
-    ASSERT_EQ(cell->segments().size(), 3u);  // project, clip type, track
-    ASSERT_TRUE(cell->segment_background(2).has_value());
-    EXPECT_EQ(cell->segment_background(2)->name(), QStringLiteral("#35594d"));
+    const QModelIndex cell = w.panel().model().index(w.row("Dialog", 0));
+    const PreviewDelegate* painter = w.panel().list()->delegate();
+    ASSERT_EQ(w.panel().model().entry(cell.row()).segments.size(), 3u);  // project, clip type, track
+    ASSERT_TRUE(painter->segment_background(cell, 2).has_value());
+    EXPECT_EQ(painter->segment_background(cell, 2)->name(), QStringLiteral("#35594d"));
     EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
 
     // Moving a chip rebuilds the bars; the highlighted chip stays lit.
@@ -377,7 +376,7 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
 
     // A second click on the lit chip clears every highlight.
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_FALSE(cell->segment_background(2).has_value());
+    EXPECT_FALSE(painter->segment_background(cell, 2).has_value());
     EXPECT_FALSE(chip_of(active, "track")->is_highlighted());
 }
 
@@ -402,13 +401,13 @@ TEST_F(RenameE2E, PresetWithACustomFieldAndARunningIteratorNamesTheClips)
 
     // Loading the preset makes the shown preview stale.
     ASSERT_TRUE(w.load_preset(QStringLiteral("Delivery")));
-    EXPECT_TRUE(w.panel().stale_warning->isVisible());
+    EXPECT_TRUE(w.preview_label("stale_warning")->isVisible());
     EXPECT_FALSE(w.apply_enabled());
     EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MYSHOW_TrackName_T005"));
 
     w.generate_preview();
     ASSERT_EQ(w.row_count(), 3);
-    EXPECT_FALSE(w.panel().stale_warning->isVisible());
+    EXPECT_FALSE(w.preview_label("stale_warning")->isVisible());
     ASSERT_TRUE(w.apply_enabled());
     w.apply();
     ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 3 clip(s)!")));
@@ -469,11 +468,7 @@ TEST_F(RenameE2E, UndoRestoresChainsResumesAndNeverReplaysAnOlderApply)
 
         Window w(s.address());
         w.generate_preview();
-        for (std::size_t i = 0; i < c.typed.size(); ++i) {
-            ColoredNameWidget* cell = w.row("Dialog", i)->cell();
-            cell->start_editing();
-            cell->findChild<QLineEdit*>()->setText(c.typed[i]);
-        }
+        for (std::size_t i = 0; i < c.typed.size(); ++i) w.type_new_name("Dialog", i, c.typed[i]);
         w.apply();
         ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"), QStringLiteral("Successfully renamed 2 clip(s)!")));
         ASSERT_EQ(dialog_clips(), (std::vector<std::string>{c.typed[0].toStdString(), c.typed[1].toStdString()}));

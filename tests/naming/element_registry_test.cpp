@@ -46,3 +46,29 @@ TEST(ElementRegistry, StartsWithTheBuiltInsAndAnnouncesEveryChange)
     reg.reset();
     EXPECT_EQ(changes, 1);
 }
+
+TEST(ElementRegistry, ABatchAnnouncesItsChangesOnceAtTheEnd)
+{
+    ElementRegistry reg;
+    int changes = 0;
+    QObject::connect(&reg, &ElementRegistry::changed, [&] { ++changes; });
+    {
+        const ElementRegistry::Batch outer(reg);
+        reg.add("custom_1", "One", "#111111");
+        {
+            const ElementRegistry::Batch inner(reg);
+            reg.add("iter_2", "Two", "#222222");
+            reg.relabel("custom_1", "Uno");
+        }
+        EXPECT_EQ(changes, 0);  // the outer batch is still open
+        reg.remove("fps");
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(reg.ids().back(), "iter_2");
+    EXPECT_EQ(reg.label("custom_1"), QStringLiteral("Uno"));
+    {
+        const ElementRegistry::Batch nothing(reg);
+        reg.relabel("custom_1", "Uno");  // no change
+    }
+    EXPECT_EQ(changes, 1);
+}

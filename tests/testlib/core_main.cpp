@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // The programs the tests start (the command line's PDF drawing) run offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
     // A private temporary folder too: files with fixed names there (the session

@@ -5,6 +5,7 @@
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preset_row.h"
+#include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ui/auto_width_combo_box.h"
@@ -15,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -109,21 +111,54 @@ bool MainWindowDriver::load_preset(const QString& name)
 }
 
 void MainWindowDriver::generate_preview() { click(window_->generate_btn); }
-void MainWindowDriver::apply() { click(panel().apply_btn); }
+QPushButton* MainWindowDriver::apply_button() const { return panel().findChild<QPushButton*>(QStringLiteral("apply_btn")); }
+QPushButton* MainWindowDriver::undo_button() const { return panel().findChild<QPushButton*>(QStringLiteral("undo_btn")); }
+
+void MainWindowDriver::apply() { click(apply_button()); }
 
 void MainWindowDriver::undo(Prompter::Answer answer)
 {
     prompter_->answers.push_back(answer);
-    click(panel().undo_btn);
+    click(undo_button());
 }
 
-bool MainWindowDriver::apply_enabled() const { return panel().apply_btn->isEnabled(); }
-bool MainWindowDriver::undo_enabled() const { return panel().undo_btn->isEnabled(); }
+QLabel* MainWindowDriver::preview_label(const char* object_name) const
+{
+    return panel().findChild<QLabel*>(QString::fromLatin1(object_name));
+}
+
+bool MainWindowDriver::apply_enabled() const { return panel().apply_enabled(); }
+bool MainWindowDriver::undo_enabled() const { return panel().undo_enabled(); }
 int MainWindowDriver::row_count() const { return panel().row_count(); }
 
-PreviewRowWidget* MainWindowDriver::row(const std::string& track, std::size_t index) const
+int MainWindowDriver::row(const std::string& track, std::size_t index) const
 {
-    return panel().rename_fields().at(track).at(index);
+    return panel().model().row_of(track, index);
+}
+
+QString MainWindowDriver::new_name(const std::string& track, std::size_t index) const
+{
+    const int r = row(track, index);
+    return r < 0 ? QString() : QString::fromStdString(panel().model().entry(r).new_name);
+}
+
+void MainWindowDriver::click_skip_toggle(const std::string& track, std::size_t index)
+{
+    PreviewList* list = panel().list();
+    const int r = row(track, index);
+    list->scrollTo(panel().model().index(r));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->row_geometry(r).toggle.center());
+}
+
+void MainWindowDriver::type_new_name(const std::string& track, std::size_t index, const QString& text)
+{
+    PreviewList* list = panel().list();
+    const int r = row(track, index);
+    list->scrollTo(panel().model().index(r));
+    const QPoint at = list->row_geometry(r).name_cell.center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (auto* editor = qobject_cast<QLineEdit*>(list->open_editor())) editor->setText(text);
 }
 
 } // namespace mql::test

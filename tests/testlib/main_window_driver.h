@@ -21,13 +21,14 @@
 #include <vector>
 
 class QAbstractButton;
+class QLabel;
+class QPushButton;
 
 namespace mql {
 class NamingBar;
 class NamingForm;
 class PresetRow;
 class PreviewPanel;
-class PreviewRowWidget;
 class RenameFlow;
 } // namespace mql
 
@@ -76,10 +77,24 @@ public:
     void apply();
     // Answers the undo question with `answer`, then clicks "↩ Undo Last Rename".
     void undo(Prompter::Answer answer = Prompter::Answer::Yes);
+    // A label of the preview panel by its object name ("stale_warning", "dup_warning",
+    // "orig_dup_warning").
+    QLabel* preview_label(const char* object_name) const;
+    // "Apply Renaming" and "↩ Undo Last Rename".
+    QPushButton* apply_button() const;
+    QPushButton* undo_button() const;
     bool apply_enabled() const;
     bool undo_enabled() const;
     int row_count() const;
-    PreviewRowWidget* row(const std::string& track, std::size_t index) const;
+    // Model row of the clip at `index` of `track` in the preview (-1: none).
+    int row(const std::string& track, std::size_t index) const;
+    // New name of that clip as it will be sent.
+    QString new_name(const std::string& track, std::size_t index) const;
+    // A click on its skip toggle, as the user makes it.
+    void click_skip_toggle(const std::string& track, std::size_t index);
+    // Double-clicks its new name, types `text` into the editor that opens and leaves
+    // the editor open (Apply, or Return, sends it).
+    void type_new_name(const std::string& track, std::size_t index, const QString& text);
 
 private:
     std::shared_ptr<ScriptedPrompter> prompter_;

@@ -1,7 +1,6 @@
 // Custom fields and iterators in the naming form: ids, rows, chips, renaming,
 // removal, the names they give, and a preset's fields replacing them.
 #include "naming/element_registry.h"
-#include "naming/ui/colored_name_widget.h"
 #include "naming/ui/field_rows.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
@@ -125,7 +124,7 @@ TEST(Fields, IdsAcrossAddsDeletesAndPresetLoads)
         std::sort(registered.begin(), registered.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(registered, after) << c.name;
-        EXPECT_EQ(f.form->naming_builder->ALL_ELEMENTS.size(), BUILTIN_ELEMENT_IDS.size() + after.size()) << c.name;
+        EXPECT_EQ(f.registry.ids().size(), BUILTIN_ELEMENT_IDS.size() + after.size()) << c.name;
     }
 }
 
@@ -258,7 +257,7 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
         for (const std::string& id : f.form->naming_builder->get_active_elements())
             if (id != iter) f.active()->remove_chip(id);
         PreviewPanel panel(f.registry);
-        panel.build_rows(clips, f.form->naming_inputs(), std::nullopt);
+        panel.build_rows(clips, f.form->naming_inputs());
         std::vector<std::string> names;
         for (const RenameRow& r : panel.rename_rows()) names.push_back(r.new_name);
         EXPECT_EQ(names, c.names) << c.name;
@@ -278,12 +277,12 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
     f.active()->add_chip(custom, 0);
     f.active()->add_chip(iter);
     PreviewPanel panel(f.registry);
-    panel.build_rows(clips, f.form->naming_inputs(), std::nullopt);
+    panel.build_rows(clips, f.form->naming_inputs());
     std::vector<std::string> names;
     for (const RenameRow& r : panel.rename_rows()) names.push_back(r.new_name);
     EXPECT_EQ(names, (std::vector<std::string>{"Dialog_T005", "Dialog_T006", "Music_T007", "Music_T008", "Music_T009"}));
     f.fields.custom_fields.at(custom)->value_input->setText(QStringLiteral("FINAL"));
-    panel.build_rows(clips, f.form->naming_inputs(), std::nullopt);
+    panel.build_rows(clips, f.form->naming_inputs());
     EXPECT_EQ(panel.rename_rows().front().new_name, "FINAL_Dialog_T005");
 }
 

@@ -124,7 +124,7 @@ TEST(NamingBarDrop, MoveToEmptyBarEmitsSourceThenTarget)
     EXPECT_EQ(b.active->chip_ids(), ids({"date", "version"}));
     EXPECT_EQ(b.inactive->chip_ids(), ids({"project"}));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("active"), QStringLiteral("inactive")}));
-    EXPECT_EQ(NamingBar::find_bar_with_chip("project"), b.inactive);
+    EXPECT_EQ(b.active->peers(), QList<NamingBar*>{b.inactive});
 
     // And back, before the first chip.
     b.settle();
@@ -208,25 +208,67 @@ TEST(NamingChip, ClickWithoutDragEmitsClicked)
     EXPECT_EQ(clicked.at(0).at(0).toString(), QStringLiteral("project"));
 }
 
-TEST(NamingBar, HighlightFollowsIdAndRebuildClearsIt)
+TEST(NamingBar, HighlightFollowsIdThroughAddsMovesAndReorders)
 {
     Bars b;
     b.fill(b.active, ids({"date", "project"}));
     b.active->set_highlighted_chip(std::string("project"));
+    b.inactive->set_highlighted_chip(std::string("project"));
     EXPECT_FALSE(b.active->chips()[0]->is_highlighted());
     EXPECT_TRUE(b.active->chips()[1]->is_highlighted());
 
-    // New chips start plain, whether rebuilt directly or by a change of the bar.
-    b.active->_rebuild_chips();
-    ASSERT_EQ(b.active->chips().size(), 2);
-    EXPECT_FALSE(b.active->chips()[1]->is_highlighted());
-    b.active->set_highlighted_chip(std::string("project"));
-    b.active->add_chip("version");
-    for (NamingChip* chip : b.active->chips()) EXPECT_FALSE(chip->is_highlighted());
+    const auto lit = [](NamingBar* bar) {
+        std::vector<std::string> out;
+        for (NamingChip* chip : bar->chips())
+            if (chip->is_highlighted()) out.push_back(chip->element_id());
+        return out;
+    };
+    // Added chips take the bar's highlight; existing chips keep theirs.
+    b.active->add_chip("version", 0);
+    EXPECT_EQ(lit(b.active), ids({"project"}));
+    // A reorder and a move to the other bar keep the lit chip lit.
+    drop_text(b.active, QStringLiteral("project"), b.active->chips()[0]->geometry().topLeft());
+    EXPECT_EQ(b.active->chip_ids(), ids({"project", "version", "date"}));
+    EXPECT_EQ(lit(b.active), ids({"project"}));
+    drop_text(b.inactive, QStringLiteral("project"), QPoint(5, 5));
+    EXPECT_TRUE(lit(b.active).empty());
+    EXPECT_EQ(lit(b.inactive), ids({"project"}));
 
-    b.active->set_highlighted_chip(std::string("project"));
-    b.active->set_highlighted_chip(std::nullopt);
-    for (NamingChip* chip : b.active->chips()) EXPECT_FALSE(chip->is_highlighted());
+    b.inactive->set_highlighted_chip(std::nullopt);
+    EXPECT_TRUE(lit(b.inactive).empty());
+    b.active->add_chip("track");
+    EXPECT_TRUE(lit(b.active).empty());
+}
+
+TEST(NamingBar, ChipsAreAddedAndRemovedWithoutRebuildingTheBar)
+{
+    Bars b;
+    b.fill(b.active, ids({"date", "project"}));
+    NamingChip* date = b.active->chips()[0];
+    QSignalSpy changed(b.active, &NamingBar::changed);
+    b.active->add_chips(ids({"project", "version", "track"}));  // "project" is there already
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(b.active->chip_ids(), ids({"date", "project", "version", "track"}));
+    b.active->remove_chip("project");
+    EXPECT_EQ(b.active->chips()[0], date);
+    EXPECT_EQ(b.active->chips().size(), 3);
+    b.active->add_chips({});
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(NamingBar, DropsMoveChipsOnlyWithinTheirOwnWindow)
+{
+    // Two windows of the same registry, as two main windows side by side.
+    Bars one;
+    Bars two;
+    one.fill(one.active, ids({"date", "project"}));
+    two.fill(two.active, ids({"date", "project"}));
+    EXPECT_EQ(one.active->peers(), QList<NamingBar*>{one.inactive});
+    ASSERT_TRUE(drop_text(two.inactive, QStringLiteral("project"), QPoint(5, 5)));
+    EXPECT_EQ(two.active->chip_ids(), ids({"date"}));
+    EXPECT_EQ(two.inactive->chip_ids(), ids({"project"}));
+    EXPECT_EQ(one.active->chip_ids(), ids({"date", "project"}));
+    EXPECT_TRUE(one.inactive->chip_ids().empty());
 }
 
 TEST(NamingBar, ChipsFollowTheRegistry)

@@ -2,7 +2,7 @@
 // toggles and the new names line up; names wider than its cap are elided and
 // shown whole as the tooltip.
 #include "naming/element_registry.h"
-#include "naming/ui/colored_name_widget.h"
+#include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 
 #include <QApplication>
@@ -33,6 +33,14 @@ NamingInputs track_names()
     return in;
 }
 
+// Shows the tooltip the list shows for a pointer resting at `pos` of its viewport.
+QString tooltip_at(PreviewList* list, QPoint pos)
+{
+    QHelpEvent help(QEvent::ToolTip, pos, list->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::text();
+}
+
 } // namespace
 
 TEST(PreviewColumns, OldNamesShareOneColumn)
@@ -41,7 +49,8 @@ TEST(PreviewColumns, OldNamesShareOneColumn)
     PreviewPanel panel(registry);
     panel.resize(1200, 600);
     panel.show();
-    const QFontMetrics fm = panel.fontMetrics();
+    PreviewList* list = panel.list();
+    const QFontMetrics fm = list->fontMetrics();
     const std::string medium = "Footsteps_Gravel_Path_Slow_Take";          // wider than 150, narrower than the cap
     const std::string long_name(120, 'W');                                // far wider than the cap
     ASSERT_GT(fm.horizontalAdvance(QString::fromStdString(medium)), PreviewPanel::OLD_NAME_MIN_WIDTH);
@@ -61,21 +70,25 @@ TEST(PreviewColumns, OldNamesShareOneColumn)
         SCOPED_TRACE(c.what);
         // The names spread over two tracks: the column spans tracks too.
         panel.build_rows(clips({{"DX", {c.names.front()}}, {"FX", {c.names.begin() + 1, c.names.end()}}}),
-                         track_names(), std::nullopt);
+                         track_names());
         QApplication::processEvents();
         EXPECT_EQ(panel.name_column_width(), c.column);
         std::set<int> toggles;
         std::set<int> cells;
-        for (const auto& [track, rows] : panel.rename_fields()) {
-            for (PreviewRowWidget* row : rows) {
-                EXPECT_EQ(row->name_column_width(), c.column);
-                toggles.insert(row->toggle_rect().x());
-                cells.insert(row->cell()->x());
-                // What is painted fits the column; only a name past the cap is elided.
-                EXPECT_LE(fm.horizontalAdvance(row->shown_old_name()), c.column);
-                const bool past_cap = row->old_name_width() > PreviewPanel::OLD_NAME_MAX_WIDTH;
-                EXPECT_EQ(row->shown_old_name() == QString::fromStdString(row->clip().name), !past_cap);
-            }
+        const RenamePreviewModel& model = panel.model();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const PreviewEntry& e = model.entry(r);
+            if (e.heading) continue;
+            const PreviewRowGeometry g = list->row_geometry(r);
+            EXPECT_EQ(g.old_name.width(), c.column);
+            toggles.insert(g.toggle.x());
+            cells.insert(g.name_cell.x());
+            // What is painted fits the column; only a name past the cap is elided.
+            const QString old_name = QString::fromStdString(e.clip.name);
+            const QString shown = list->delegate()->shown_old_name(old_name, fm);
+            EXPECT_LE(fm.horizontalAdvance(shown), c.column);
+            const bool past_cap = fm.horizontalAdvance(old_name) > PreviewPanel::OLD_NAME_MAX_WIDTH;
+            EXPECT_EQ(shown == old_name, !past_cap);
         }
         EXPECT_EQ(toggles.size(), 1u);
         EXPECT_EQ(cells.size(), 1u);
@@ -88,28 +101,27 @@ TEST(PreviewColumns, ElidedNameShowsWholeAsTooltipAndTheWindowStopsAtTheCap)
     PreviewPanel panel(registry);
     panel.resize(1200, 600);
     panel.show();
+    PreviewList* list = panel.list();
     const QFontMetrics fm = panel.fontMetrics();
     const std::string long_name = "Door Slam Heavy Wooden Front Door Exterior Take 3 Alt Long Version";
     const std::string longer_name = long_name + " And Even Longer Than That";
-    panel.build_rows(clips({{"FX", {"Dx_01", long_name}}}), track_names(), std::nullopt);
+    panel.build_rows(clips({{"FX", {"Dx_01", long_name}}}), track_names());
     QApplication::processEvents();
     const int width_at_cap = panel.required_width(fm);
 
-    PreviewRowWidget* row = panel.rename_fields().at("FX")[1];
-    ASSERT_NE(row->shown_old_name(), QString::fromStdString(long_name));
-    const QPoint on_name = row->name_rect().center();
-    QHelpEvent help(QEvent::ToolTip, on_name, row->mapToGlobal(on_name));
-    QApplication::sendEvent(row, &help);
-    EXPECT_EQ(QToolTip::text(), QString::fromStdString(long_name));
-    // The toggle keeps its own tooltip.
-    const QPoint on_toggle = row->toggle_rect().center();
-    QHelpEvent toggle_help(QEvent::ToolTip, on_toggle, row->mapToGlobal(on_toggle));
-    QApplication::sendEvent(row, &toggle_help);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Click to skip this clip"));
+    const int row = panel.model().row_of("FX", 1);
+    ASSERT_GE(row, 0);
+    const PreviewRowGeometry g = list->row_geometry(row);
+    ASSERT_NE(list->delegate()->shown_old_name(QString::fromStdString(long_name), list->fontMetrics()),
+              QString::fromStdString(long_name));
+    EXPECT_EQ(tooltip_at(list, g.old_name.center()), QString::fromStdString(long_name));
+    // The toggle and the new name keep their own tooltips.
+    EXPECT_EQ(tooltip_at(list, g.toggle.center()), QStringLiteral("Click to skip this clip"));
+    EXPECT_EQ(tooltip_at(list, g.name_cell.topLeft() + QPoint(4, 4)), QStringLiteral("Double-click to edit"));
     QToolTip::hideText();
 
     // An even longer old name (same new names) asks for no more width.
-    panel.build_rows(clips({{"FX", {"Dx_01", longer_name}}}), track_names(), std::nullopt);
+    panel.build_rows(clips({{"FX", {"Dx_01", longer_name}}}), track_names());
     QApplication::processEvents();
     EXPECT_EQ(panel.required_width(fm), width_at_cap);
 }

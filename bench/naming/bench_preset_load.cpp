@@ -1,0 +1,115 @@
+// Loading a naming preset of many fields (half custom fields, half iterators, all
+// of them active) into the naming form of a shown window: the fields, their rows,
+// their chips, the registry entries and the input styles. Beside it, in the same
+// run, the same number of fields added one by one as the "+" buttons add them,
+// each a change of its own. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen ./bench_preset_load [fields] [runs]
+#include "naming/element_registry.h"
+#include "naming/presets.h"
+#include "naming/ui/fields_section.h"
+#include "naming/ui/naming_form.h"
+#include "naming/ui/preset_row.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+mql::PresetRecord record_of(int fields)
+{
+    mql::PresetRecord r;
+    r.active = mql::BUILTIN_ELEMENT_IDS;
+    for (int i = 0; i < fields; ++i) {
+        if (i % 2 == 0) {
+            const std::string id = "custom_" + std::to_string(i + 1);
+            r.custom.insert_or_assign(id, mql::CustomFieldEntry{"Field " + std::to_string(i + 1), "#336699", "X"});
+            r.active.push_back(id);
+        } else {
+            const std::string id = "iter_" + std::to_string(i + 1);
+            mql::IteratorFieldEntry e;
+            e.name = "Count " + std::to_string(i + 1);
+            e.color = "#993366";
+            r.iterators.insert_or_assign(id, e);
+            r.active.push_back(id);
+        }
+    }
+    return r;
+}
+
+struct Host {
+    mql::ElementRegistry registry;
+    QWidget window;
+    mql::NamingForm* form;
+    Host()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        form = new mql::NamingForm(registry, &window, &window);
+        layout->addWidget(form);
+        form->finish_setup();
+        window.resize(590, 900);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data_home;
+    qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+    QApplication app(argc, argv);
+    const int fields = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const mql::PresetRecord record = record_of(fields);
+
+    std::vector<double> preset_ms;
+    std::vector<double> one_by_one_ms;
+    for (int r = 0; r < runs; ++r) {
+        {
+            Host host;
+            QElapsedTimer timer;
+            timer.start();
+            mql::apply_preset_record(*host.form, record);
+            QApplication::processEvents();
+            preset_ms.push_back(ms_since(timer));
+            std::printf("run %d: preset of %d fields loaded in %.1f ms (%d fields)\n", r + 1, fields,
+                        preset_ms.back(), host.form->fields->field_count());
+        }
+        {
+            Host host;
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = 0; i < fields; ++i) {
+                if (i % 2 == 0)
+                    host.form->fields->add_custom_field();
+                else
+                    host.form->fields->add_iterator_field();
+            }
+            QApplication::processEvents();
+            one_by_one_ms.push_back(ms_since(timer));
+            std::printf("run %d: %d fields added one by one in %.1f ms\n", r + 1, fields, one_by_one_ms.back());
+        }
+        std::fflush(stdout);
+    }
+    std::printf("RESULT preset of %d fields: median %.1f ms, best %.1f ms; one by one: median %.1f ms\n", fields,
+                median(preset_ms), *std::min_element(preset_ms.begin(), preset_ms.end()), median(one_by_one_ms));
+    return 0;
+}

@@ -1,0 +1,347 @@
+#include "naming/ui/preview_list.h"
+
+#include "naming/element_registry.h"
+#include "naming/rename_preview_model.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace mql {
+
+namespace {
+// Readable on the list's background, yet quieter than the white values.
+const QColor SEPARATOR_COLOR(0xa0, 0xa0, 0xa0);
+const QColor OLD_NAME_COLOR(0x80, 0x80, 0x80);
+const QColor HEADING_COLOR(0x56, 0x9c, 0xd6);
+constexpr int HEADING_PADDING_TOP = 8;
+
+const PreviewEntry* entry_of(const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const RenamePreviewModel*>(index.model());
+    if (!model || !index.isValid() || index.row() >= model->rowCount()) return nullptr;
+    return &model->entry(index.row());
+}
+
+// The row's content: the item rectangle without the gap shared with its neighbours.
+QRect content_rect(const QRect& item)
+{
+    return QRect(item.x() + PreviewDelegate::MARGIN_X, item.y() + PreviewDelegate::ROW_GAP / 2,
+                 std::max(0, item.width() - 2 * PreviewDelegate::MARGIN_X), PreviewDelegate::ROW_HEIGHT);
+}
+} // namespace
+
+PreviewDelegate::PreviewDelegate(const ElementRegistry& registry, QObject* parent)
+    : QStyledItemDelegate(parent), registry_(&registry)
+{
+}
+
+PreviewRowGeometry PreviewDelegate::geometry(const QRect& item_rect) const
+{
+    const QRect row = content_rect(item_rect);
+    PreviewRowGeometry g;
+    g.old_name = QRect(row.x(), row.y(), name_width_, ROW_HEIGHT);
+    g.toggle = QRect(row.x() + name_width_ + SPACING, row.y() + (ROW_HEIGHT - TOGGLE_SIZE) / 2, TOGGLE_SIZE,
+                     TOGGLE_SIZE);
+    const int x = g.toggle.right() + 1 + SPACING;
+    g.name_cell = QRect(x, row.y() + (ROW_HEIGHT - CELL_HEIGHT) / 2, std::max(0, row.right() + 1 - x), CELL_HEIGHT);
+    return g;
+}
+
+QFont PreviewDelegate::cell_font(const QFont& base)
+{
+    QFont f = base;
+    f.setPixelSize(11);
+    return f;
+}
+
+QString PreviewDelegate::shown_old_name(const QString& old_name, const QFontMetrics& fm) const
+{
+    return fm.horizontalAdvance(old_name) <= name_width_ ? old_name : fm.elidedText(old_name, Qt::ElideRight, name_width_);
+}
+
+QString PreviewDelegate::toggle_text(bool skipped) { return skipped ? QStringLiteral("✕") : QStringLiteral("→"); }
+
+QString PreviewDelegate::toggle_tooltip(bool skipped)
+{
+    return skipped ? QStringLiteral("Click to include this clip") : QStringLiteral("Click to skip this clip");
+}
+
+std::optional<QColor> PreviewDelegate::segment_background(const QModelIndex& index, std::size_t segment) const
+{
+    const PreviewEntry* e = entry_of(index);
+    if (!e || e->heading || e->edited || !highlighted_ || segment >= e->segments.size()
+        || e->segments[segment].first != *highlighted_)
+        return std::nullopt;
+    return QColor(registry_->colour(e->segments[segment].first));
+}
+
+int PreviewDelegate::display_width(const NameSegments& segments, const QFontMetrics& fm) const
+{
+    const int sep = fm.horizontalAdvance(QLatin1Char('_'));
+    int w = 0;
+    bool first = true;
+    for (const auto& seg : segments) {
+        if (seg.second.empty()) continue;
+        if (!first) w += sep;
+        first = false;
+        w += fm.horizontalAdvance(QString::fromStdString(seg.second)) + 2 * PAD_X;
+    }
+    return w;
+}
+
+QSize PreviewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    // Every row, headings included, takes the same height: the list lays out in constant time.
+    return QSize(2 * MARGIN_X + name_width_ + 2 * SPACING + TOGGLE_SIZE + widest_name_, ROW_HEIGHT + ROW_GAP);
+}
+
+void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const PreviewEntry* e = entry_of(index);
+    if (!e) return;
+    painter->save();
+    if (e->heading)
+        paint_heading(painter, option, index);
+    else
+        paint_clip(painter, option, index);
+    painter->restore();
+}
+
+void PreviewDelegate::paint_heading(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QFont bold = option.font;
+    bold.setBold(true);
+    p->setFont(bold);
+    p->setPen(HEADING_COLOR);
+    const QRect row = content_rect(option.rect);
+    const QFontMetrics fm(bold);
+    const QRect text(row.x(), row.y() + HEADING_PADDING_TOP - ROW_GAP / 2, row.width(), fm.height());
+    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+}
+
+void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const PreviewEntry& e = *entry_of(index);
+    const PreviewRowGeometry g = geometry(option.rect);
+
+    // The old name, elided when wider than the shared column.
+    const QFontMetrics fm(option.font);
+    p->setFont(option.font);
+    const QString old_name = QString::fromStdString(e.clip.name);
+    const QString shown = shown_old_name(old_name, fm);
+    p->setPen(OLD_NAME_COLOR);
+    p->drawText(g.old_name.x(), g.old_name.y() + (ROW_HEIGHT - fm.height()) / 2 + fm.ascent(), shown);
+
+    // The skip toggle.
+    QFont glyph_font = option.font;
+    glyph_font.setPixelSize(14);
+    p->setFont(glyph_font);
+    QColor colour = e.skipped ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
+    if (hovered_toggle_ == index.row()) colour = e.skipped ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
+    p->setPen(colour);
+    p->drawText(g.toggle, Qt::AlignCenter, toggle_text(e.skipped));
+
+    // The new name as coloured segments (hidden under its editor while edited).
+    if (editing_.isValid() && editing_ == index) return;
+    const QFont cf = cell_font(option.font);
+    p->setFont(cf);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(g.name_cell);
+    const QFontMetrics cfm(cf);
+    const int text_h = cfm.height();
+    const int top = g.name_cell.y() + (CELL_HEIGHT - text_h - 2) / 2;
+    const int baseline = top + 1 + cfm.ascent();
+    int x = g.name_cell.x();
+    bool first = true;
+    for (std::size_t i = 0; i < e.segments.size(); ++i) {
+        const QString value = QString::fromStdString(e.segments[i].second);
+        if (value.isEmpty()) continue;
+        if (!first) {
+            p->setPen(SEPARATOR_COLOR);
+            p->drawText(x, baseline, QStringLiteral("_"));
+            x += cfm.horizontalAdvance(QLatin1Char('_'));
+        }
+        first = false;
+        const int w = cfm.horizontalAdvance(value) + 2 * PAD_X;
+        if (const auto bg = segment_background(index, i)) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, top, w, text_h + 2), 2, 2);
+            p->fillPath(path, *bg);
+        }
+        p->setPen(Qt::white);
+        p->drawText(x + PAD_X, baseline, value);
+        x += w;
+        if (x > g.name_cell.right()) break;
+    }
+}
+
+QWidget* PreviewDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const PreviewEntry* e = entry_of(index);
+    if (!e || e->heading) return nullptr;
+    auto* editor = new QLineEdit(parent);
+    editor->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: #2d2d2d; color: #d4d4d4; border: 1px solid #569cd6; "
+        "border-radius: 2px; padding: 1px 3px; font-size: 11px; }"));
+    editor->setAccessibleName(QStringLiteral("New name"));
+    editing_ = index;
+    return editor;
+}
+
+void PreviewDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editing_ == index) editing_ = QPersistentModelIndex();
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void PreviewDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line) return;
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() == text) return;  // a commit of the open editor: keep its selection
+    line->setText(text);
+    line->selectAll();
+}
+
+void PreviewDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) model->setData(index, line->text(), Qt::EditRole);
+}
+
+void PreviewDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const
+{
+    editor->setGeometry(geometry(option.rect).name_cell);
+}
+
+bool PreviewDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    const PreviewEntry* e = entry_of(index);
+    if (!e) return false;
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool dbl = event->type() == QEvent::MouseButtonDblClick;
+    if (!press && !dbl) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return dbl;
+    if (e->heading) return true;
+    const PreviewRowGeometry g = geometry(option.rect);
+    const QPoint pos = mouse->position().toPoint();
+    // A double-click's second press toggles again, like two clicks.
+    if (g.toggle.contains(pos)) {
+        model->setData(index, !e->skipped, RenamePreviewModel::SkippedRole);
+        return true;
+    }
+    // Only the new name opens its editor.
+    return dbl && !g.name_cell.contains(pos);
+}
+
+bool PreviewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    const PreviewEntry* e = entry_of(index);
+    if (!e || e->heading || event->type() != QEvent::ToolTip) {
+        QToolTip::hideText();
+        return true;
+    }
+    const PreviewRowGeometry g = geometry(option.rect);
+    const QPoint pos = event->pos();
+    const QString old_name = QString::fromStdString(e->clip.name);
+    if (g.toggle.contains(pos))
+        QToolTip::showText(event->globalPos(), toggle_tooltip(e->skipped), view->viewport(), g.toggle);
+    else if (g.old_name.contains(pos) && shown_old_name(old_name, QFontMetrics(option.font)) != old_name)
+        QToolTip::showText(event->globalPos(), old_name, view->viewport(), g.old_name);
+    else if (g.name_cell.contains(pos))
+        QToolTip::showText(event->globalPos(), QStringLiteral("Double-click to edit"), view->viewport(), g.name_cell);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+// ---- The list ------------------------------------------------------------------
+
+PreviewList::PreviewList(RenamePreviewModel& model, const ElementRegistry& registry, QWidget* parent)
+    : QListView(parent), model_(&model)
+{
+    setObjectName(QStringLiteral("preview_list"));
+    setAccessibleName(QStringLiteral("Preview"));
+    setStyleSheet(QStringLiteral(
+        "QListView#preview_list { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }"));
+    delegate_ = new PreviewDelegate(registry, this);
+    setItemDelegate(delegate_);
+    setModel(&model);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    // A changed element colour shows on the next paint.
+    connect(&registry, &ElementRegistry::changed, viewport(), qOverload<>(&QWidget::update));
+}
+
+PreviewRowGeometry PreviewList::row_geometry(int row) const
+{
+    return delegate_->geometry(visualRect(model_->index(row)));
+}
+
+QWidget* PreviewList::open_editor() const
+{
+    const QModelIndex index = delegate_->editing_index();
+    return index.isValid() ? indexWidget(index) : nullptr;
+}
+
+void PreviewList::commit_open_editor()
+{
+    if (QWidget* editor = open_editor()) commitData(editor);
+}
+
+void PreviewList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QListView::closeEditor(editor, hint);
+    // The name shows again where the editor was.
+    viewport()->update();
+}
+
+void PreviewList::set_hover(int row, bool over_cell)
+{
+    if (row != hovered_toggle_) {
+        const int old = hovered_toggle_;
+        hovered_toggle_ = row;
+        delegate_->set_hovered_toggle(row);
+        if (old >= 0) update(model_->index(old));
+        if (row >= 0) update(model_->index(row));
+    }
+    viewport()->setCursor(row >= 0 ? Qt::PointingHandCursor : over_cell ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void PreviewList::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    int toggle_row = -1;
+    bool over_cell = false;
+    if (index.isValid() && !model_->entry(index.row()).heading) {
+        const PreviewRowGeometry g = row_geometry(index.row());
+        if (g.toggle.contains(pos)) toggle_row = index.row();
+        over_cell = g.name_cell.contains(pos);
+    }
+    set_hover(toggle_row, over_cell);
+    QListView::mouseMoveEvent(event);
+}
+
+void PreviewList::leaveEvent(QEvent* event)
+{
+    set_hover(-1, false);
+    QListView::leaveEvent(event);
+}
+
+} // namespace mql
