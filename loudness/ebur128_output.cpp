@@ -1,10 +1,10 @@
 #include "loudness/ebur128_output.h"
 
+#include "base/number_format.h"
 #include "base/numeric.h"
 
 #include <QRegularExpression>
 
-#include <charconv>
 #include <cmath>
 
 namespace mql {
@@ -28,14 +28,7 @@ double summary_value(const QString& summary, const QRegularExpression& re) {
 }
 } // namespace
 
-double parse_number_run(const std::string& run) {
-    if (run.empty()) return NaN;
-    double v = 0.0;
-    const char* end = run.data() + run.size();
-    const auto [ptr, ec] = std::from_chars(run.data(), end, v, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != end) return NaN;
-    return v;
-}
+double parse_number_run(const std::string& run) { return read_decimal(run).value_or(NaN); }
 
 void Ebur128OutputParser::feed(const char* data, std::size_t n) {
     if (head_.size() < HEAD_BYTES) head_.append(data, std::min(n, HEAD_BYTES - head_.size()));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <mutex>
+#include <numbers>
 
 namespace mql {
 
@@ -35,7 +36,7 @@ std::vector<double> _k_weight(const std::vector<double>& audio) {
     std::fill(buf.data() + n, buf.data() + N, 0.0);
     fftw_execute(fwd);
     for (std::size_t k = 0; k < bins; ++k) {
-        const cd z = std::polar(1.0, -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(N));
+        const cd z = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(N));
         const cd y = cd(spec[k][0], spec[k][1]) * response(K_WEIGHT_SHELF, z) * response(K_WEIGHT_HIGH_PASS, z);
         spec[k][0] = y.real();
         spec[k][1] = y.imag();

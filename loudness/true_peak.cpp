@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 namespace mql {
@@ -36,7 +37,7 @@ std::vector<float> interpolator(int factor) {
         double sum = 0.0;
         for (int k = 0; k < TAPS; ++k) {
             const double t = f - static_cast<double>(k - (HALF - 1)); // distance from sample k
-            const double sinc = std::sin(M_PI * t) / (M_PI * t);
+            const double sinc = std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
             const double u = t / HALF; // -1 .. 1 over the window
             const double window = std::fabs(u) >= 1.0 ? 0.0 : bessel_i0(TRUE_PEAK_KAISER_BETA * std::sqrt(1.0 - u * u)) / i0_beta;
             h[static_cast<std::size_t>(k)] = sinc * window;

@@ -40,39 +40,69 @@ std::optional<std::int64_t> parse_int(std::string_view text)
     return static_cast<std::int64_t>(magnitude);
 }
 
-using wide_int = __int128;
+// A whole number of 128 bits in two's complement, as two 64-bit halves: room
+// for sums of 64-bit numbers without overflow, in portable C++.
+struct WideInt {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
 
-std::string digits_of(unsigned __int128 v)
-{
-    if (v == 0) return "0";
-    std::string out;
-    while (v > 0) {
-        out.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
+    static WideInt of(std::int64_t v) { return {v < 0 ? ~std::uint64_t{0} : 0, static_cast<std::uint64_t>(v)}; }
+    bool negative() const { return (high >> 63) != 0; }
+    bool positive() const { return !negative() && (high | low) != 0; }
+    WideInt operator+(WideInt other) const
+    {
+        const std::uint64_t sum = low + other.low;
+        return {high + other.high + (sum < low ? 1 : 0), sum};
     }
+    WideInt magnitude() const
+    {
+        if (!negative()) return *this;
+        const std::uint64_t l = ~low + 1;
+        return {~high + (l == 0 ? 1 : 0), l};
+    }
+    // Divides a value that is not negative by `divisor` in place, in 32-bit
+    // steps so that no step needs more than 64 bits; returns the remainder.
+    unsigned divide(std::uint32_t divisor)
+    {
+        std::uint64_t rest = 0;
+        for (std::uint64_t* half : {&high, &low}) {
+            std::uint64_t quotient = 0;
+            for (int shift = 32; shift >= 0; shift -= 32) {
+                const std::uint64_t part = (rest << 32) | ((*half >> shift) & 0xffffffffu);
+                quotient |= (part / divisor) << shift;
+                rest = part % divisor;
+            }
+            *half = quotient;
+        }
+        return static_cast<unsigned>(rest);
+    }
+};
+
+std::string digits_of(WideInt v)
+{
+    if (!v.positive()) return "0";
+    std::string out;
+    while (v.positive()) out.push_back(static_cast<char>('0' + v.divide(10)));
     std::reverse(out.begin(), out.end());
     return out;
 }
 
 // Decimal text of n with the digits zero-padded to `width`; a minus sign goes in front.
-std::string padded_decimal(wide_int n, std::size_t width)
+std::string padded_decimal(WideInt n, std::size_t width)
 {
-    const bool negative = n < 0;
-    const unsigned __int128 magnitude =
-        negative ? static_cast<unsigned __int128>(-(n + 1)) + 1 : static_cast<unsigned __int128>(n);
-    std::string digits = digits_of(magnitude);
+    const bool negative = n.negative();
+    std::string digits = digits_of(n.magnitude());
     if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
     return negative ? "-" + digits : digits;
 }
 
 // Spreadsheet-column letters: 1 -> A, 26 -> Z, 27 -> AA; empty for n <= 0.
-std::string column_letters(wide_int n, char first)
+std::string column_letters(WideInt n, char first)
 {
     std::string out;
-    while (n > 0) {
-        --n;
-        out.push_back(static_cast<char>(first + static_cast<int>(n % 26)));
-        n /= 26;
+    while (n.positive()) {
+        n = n + WideInt::of(-1);
+        out.push_back(static_cast<char>(first + static_cast<int>(n.divide(26))));
     }
     std::reverse(out.begin(), out.end());
     return out;
@@ -117,9 +147,10 @@ ReelOrder ReelOrder::list(std::vector<std::int64_t> items)
 std::int64_t ReelOrder::size() const
 {
     if (!is_range_) return static_cast<std::int64_t>(items_.size());
-    const wide_int n = static_cast<wide_int>(last_) - first_ + 1;
-    return n > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
-                                                        : static_cast<std::int64_t>(n);
+    // last_ >= first_, so their distance fits 64 bits without a sign.
+    const std::uint64_t span = static_cast<std::uint64_t>(last_) - static_cast<std::uint64_t>(first_);
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    return span >= static_cast<std::uint64_t>(max) ? max : static_cast<std::int64_t>(span + 1);
 }
 
 std::int64_t ReelOrder::at(std::int64_t position) const
@@ -167,7 +198,7 @@ ReelOrder _parse_reel_order(std::string_view text)
 
 std::string _format_index(std::int64_t clip_index, std::string_view fmt, std::int64_t start)
 {
-    const wide_int n = static_cast<wide_int>(clip_index) - 1 + start;
+    const WideInt n = WideInt::of(clip_index) + WideInt::of(-1) + WideInt::of(start);
     if (fmt == "1" || fmt == "01" || fmt == "001") return padded_decimal(n, fmt.size());
     if (fmt == "A") return column_letters(n, 'A');
     if (fmt == "a") return column_letters(n, 'a');
@@ -224,7 +255,7 @@ std::string clip_type_value(const NamingInputs& in, std::int64_t clip_index)
     const ReelOrder reels = _parse_reel_order(in.reel_order);
     std::int64_t number = clip_index;
     if (!reels.empty() && clip_index >= 1 && clip_index <= reels.size()) number = reels.at(clip_index);
-    return prefix + padded_decimal(number, 2);
+    return prefix + padded_decimal(WideInt::of(number), 2);
 }
 
 bool is_mne_track(std::string_view track_name) { return contains_ci_ascii(track_name, "mne"); }

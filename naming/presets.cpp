@@ -99,9 +99,12 @@ preset_json known_keys(const preset_json& entry, std::initializer_list<const cha
 {
     if (!entry.is_object()) return entry;
     preset_json out = preset_json::object();
-    for (const auto& [key, value] : entry.items())
+    for (const auto& item : entry.items()) {
+        // (a named key, not a structured binding: lambdas capture those only from clang 16 on)
+        const std::string& key = item.key();
         if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) != keys.end())
-            out[key] = value;
+            out[key] = item.value();
+    }
     return out;
 }
 

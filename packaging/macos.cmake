@@ -29,34 +29,15 @@ install(TARGETS Marquell BUNDLE DESTINATION .)
 install(TARGETS marquell-loudness RUNTIME DESTINATION ${MQL_BUNDLE_CONTENTS}/MacOS)
 install(TARGETS mql_core LIBRARY DESTINATION ${MQL_BUNDLE_CONTENTS}/Frameworks)
 install(TARGETS voxa LIBRARY DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-if(TARGET mql_root_certificates)
-  install(FILES ${MQL_BUILD_RESOURCE_DIR}/cacert.pem DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-endif()
-if(MQL_FFMPEG_EXECUTABLE)
-  install(PROGRAMS ${MQL_FFMPEG_EXECUTABLE} DESTINATION ${MQL_INSTALL_RESOURCE_DIR}/ffmpeg_bin RENAME ffmpeg)
-else()
-  message(WARNING "No FFmpeg to package: set MQL_FFMPEG_EXECUTABLE to a self-contained ffmpeg")
-endif()
-
+mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg)
 # Qt's deployment tool copies Qt, its plugins and every other library the
 # programs load into the bundle and points the programs at them.
-get_target_property(mql_qmake Qt6::qmake IMPORTED_LOCATION)
-get_filename_component(mql_qt_bin "${mql_qmake}" DIRECTORY)
-find_program(MQL_MACDEPLOYQT macdeployqt HINTS "${mql_qt_bin}" REQUIRED)
-install(CODE "
-  execute_process(COMMAND \"${MQL_MACDEPLOYQT}\" \"\${CMAKE_INSTALL_PREFIX}/Marquell.app\"
-                          \"-executable=\${CMAKE_INSTALL_PREFIX}/${MQL_BUNDLE_CONTENTS}/MacOS/marquell-loudness\"
-                          -always-overwrite
-                  COMMAND_ERROR_IS_FATAL ANY)
-")
+mql_install_qt_deployment(macdeployqt "\${CMAKE_INSTALL_PREFIX}/Marquell.app"
+  "-executable=\${CMAKE_INSTALL_PREFIX}/${MQL_BUNDLE_CONTENTS}/MacOS/marquell-loudness" -always-overwrite)
 
 set(CPACK_GENERATOR DragNDrop)
 set(CPACK_PACKAGE_NAME Marquell)
-set(CPACK_PACKAGE_VENDOR Brackwater)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Marquell-${PROJECT_VERSION}-macos)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_DMG_VOLUME_NAME Marquell)
 set(CPACK_DMG_FORMAT UDZO)
 set(CPACK_PACKAGE_ICON ${MQL_ICNS})

@@ -15,34 +15,16 @@ install(TARGETS Marquell marquell-loudness
     POST_EXCLUDE_REGEXES ".*[/\\\\][Ss]ystem32[/\\\\].*"
     DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin)
 install(TARGETS voxa RUNTIME DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-if(TARGET mql_root_certificates)
-  install(FILES ${MQL_BUILD_RESOURCE_DIR}/cacert.pem DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-endif()
-if(MQL_FFMPEG_EXECUTABLE)
-  install(PROGRAMS ${MQL_FFMPEG_EXECUTABLE} DESTINATION ${MQL_INSTALL_RESOURCE_DIR}/ffmpeg_bin RENAME ffmpeg.exe)
-else()
-  message(WARNING "No FFmpeg to package: set MQL_FFMPEG_EXECUTABLE to a self-contained ffmpeg.exe")
-endif()
-
+mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg.exe)
 # Qt's deployment tool adds the plugins (platform, styles, image formats, TLS)
 # and Qt's own libraries beside the programs.
-get_target_property(mql_qmake Qt6::qmake IMPORTED_LOCATION)
-get_filename_component(mql_qt_bin "${mql_qmake}" DIRECTORY)
-find_program(MQL_WINDEPLOYQT windeployqt HINTS "${mql_qt_bin}" REQUIRED)
-install(CODE "
-  execute_process(COMMAND \"${MQL_WINDEPLOYQT}\" --release --no-translations --no-opengl-sw
-                          --dir \"\${CMAKE_INSTALL_PREFIX}\"
-                          \"\${CMAKE_INSTALL_PREFIX}/Marquell.exe\" \"\${CMAKE_INSTALL_PREFIX}/marquell-loudness.exe\"
-                  COMMAND_ERROR_IS_FATAL ANY)
-")
+mql_install_qt_deployment(windeployqt --release --no-translations --no-opengl-sw
+  --dir "\${CMAKE_INSTALL_PREFIX}"
+  "\${CMAKE_INSTALL_PREFIX}/Marquell.exe" "\${CMAKE_INSTALL_PREFIX}/marquell-loudness.exe")
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Marquell)
-set(CPACK_PACKAGE_VENDOR Brackwater)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME Marquell-${PROJECT_VERSION}-windows-x64)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGE_ICON ${CMAKE_SOURCE_DIR}/resources/Marquell.ico)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES OFF)

@@ -1,6 +1,7 @@
 #include "timeline/edl_parser.h"
 
 #include "base/diagnostics_log.h"
+#include "base/number_format.h"
 
 #include <QChar>
 #include <QFile>
@@ -157,11 +158,7 @@ std::optional<double> parse_decimal(std::string_view s)
 {
     s = trim(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-    return value;
+    return read_decimal(s, true);
 }
 
 // Quoted form of a raw line for debug output: control characters escaped.

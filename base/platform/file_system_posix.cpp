@@ -1,7 +1,7 @@
 // The file-system seam on Linux and macOS.
 #ifndef _WIN32
 
-#include "base/platform/file_system.h"
+#include "base/platform/shared.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -124,28 +124,10 @@ std::string random_suffix()
 
 // ---- Handle ------------------------------------------------------------------------
 
-Handle::~Handle() { close(); }
-
-Handle& Handle::operator=(Handle&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        native_ = o.release();
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (native_ != INVALID) ::close(static_cast<int>(native_));
     native_ = INVALID;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t n = native_;
-    native_ = INVALID;
-    return n;
 }
 
 // ---- Identity ----------------------------------------------------------------------
@@ -390,23 +372,7 @@ std::optional<bool> names_case_insensitive(const std::string& folder)
 #endif
     Handle dir;
     if (!open_directory(folder, dir)) return std::nullopt;
-    // A probe: a new lower-case name, looked up in upper case.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const std::string lower = ".mql-case-probe-" + random_suffix();
-        std::string upper = lower;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        Handle probe;
-        const Status made = create_new_at(dir, lower, probe);
-        if (made.code == Errc::exists) continue;
-        if (!made) break;
-        probe.close();
-        const auto a = info_at(dir, lower);
-        const auto b = info_at(dir, upper);
-        ::unlinkat(fd_of(dir), lower.c_str(), 0);
-        if (!a) return std::nullopt;
-        return b && b->identity == a->identity;
-    }
+    if (const std::optional<bool> probed = probe_case_insensitivity(dir, random_suffix)) return probed;
 #ifdef __linux__
     // A folder that may not be written: the per-folder case-folding flag of ext4 and f2fs.
 #ifndef FS_CASEFOLD_FL

@@ -6,7 +6,7 @@
 // without delete sharing) and work on that path plus the one checked name.
 #ifdef _WIN32
 
-#include "base/platform/file_system.h"
+#include "base/platform/shared.h"
 
 #include <atomic>
 #include <cstdio>
@@ -175,28 +175,10 @@ std::atomic<std::uint64_t> probe_counter{0};
 
 // ---- Handle ------------------------------------------------------------------------
 
-Handle::~Handle() { close(); }
-
-Handle& Handle::operator=(Handle&& o) noexcept
-{
-    if (this != &o) {
-        close();
-        native_ = o.release();
-    }
-    return *this;
-}
-
 void Handle::close()
 {
     if (native_ != INVALID) CloseHandle(reinterpret_cast<HANDLE>(native_));
     native_ = INVALID;
-}
-
-std::intptr_t Handle::release()
-{
-    const std::intptr_t n = native_;
-    native_ = INVALID;
-    return n;
 }
 
 // ---- Identity ----------------------------------------------------------------------
@@ -456,30 +438,15 @@ std::optional<bool> names_case_insensitive(const std::string& folder)
     if (folder.empty() || folder.find('\0') != std::string::npos) return std::nullopt;
     Handle dir;
     if (!open_directory(folder, dir)) return std::nullopt;
-    // A probe: a new lower-case name, looked up in upper case. Folders can
-    // differ from their volume (per-folder case sensitivity), so the folder
-    // itself is asked.
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // Folders can differ from their volume (per-folder case sensitivity), so the
+    // folder itself is asked.
+    return probe_case_insensitivity(dir, [] {
         char suffix[64];
         std::snprintf(suffix, sizeof suffix, "%lx-%llx-%llx", static_cast<unsigned long>(GetCurrentProcessId()),
                       static_cast<unsigned long long>(GetTickCount64()),
                       static_cast<unsigned long long>(++probe_counter));
-        const std::string lower = ".mql-case-probe-" + std::string(suffix);
-        std::string upper = lower;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        Handle probe;
-        const Status made = create_new_at(dir, lower, probe);
-        if (made.code == Errc::exists) continue;
-        if (!made) return std::nullopt;
-        probe.close();
-        const auto a = info_at(dir, lower);
-        const auto b = info_at(dir, upper);
-        remove_at(dir, lower);
-        if (!a) return std::nullopt;
-        return b && b->identity == a->identity;
-    }
-    return std::nullopt;
+        return std::string(suffix);
+    });
 }
 
 // ---- Application -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "naming/element_defs.h"
 #include "bench/silent_prompter.h"
 #include "sorting/ui/folder_tree.h"
+#include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_dialog.h"
 
 #include <QApplication>
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         model_fill.push_back(t.nsecsElapsed() / 1e6);
 
-        for (const char* id : {"project", "track"}) dlg._add_level(id);
+        for (const char* id : {"project", "track"}) dlg.levels_editor->add_level(id);
         t.restart();
         dlg._on_scan_done(clips, resolved, stats, {});
         QApplication::processEvents();
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         drops.push_back(t.nsecsElapsed() / 1e6);
 
-        for (const char* id : {"project", "track"}) dlg._remove_level(id);
+        for (const char* id : {"project", "track"}) dlg.levels_editor->remove_level(id);
         t.restart();
         dlg._on_scan_done(clips, resolved, stats, {});
         QApplication::processEvents();

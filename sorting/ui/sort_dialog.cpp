@@ -1,5 +1,6 @@
 #include "sorting/ui/sort_dialog.h"
 
+#include "sorting/ui/destination_section.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
@@ -7,10 +8,6 @@
 #include "ui/prompter.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,18 +22,11 @@ namespace mql {
 
 namespace {
 
-const QString DISPLAY_STYLE = QStringLiteral(
-    "color: %1; font-size: 10px; background: #252525; border: 1px solid #3a3a3a; border-radius: 4px;"
-    " padding: 4px 6px;");
 // Disabled, the action button loses its colour: it must not look ready.
 const QString ACTION_STYLE = QStringLiteral(
     "QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px;"
     " border: 1px solid %1; }"
     "QPushButton:disabled { background: #333; color: #777; border: 1px solid #444; }");
-const QString CLEAR_STYLE = QStringLiteral(
-    "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; padding: 0px;"
-    " font-size: 14px; }"
-    "QPushButton:disabled { color: #7a4d4d; border: 1px solid #4a3535; }");
 // Radio circles that show on the dark background, greyed when disabled.
 const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton { color: #d4d4d4; spacing: 6px; }"
@@ -50,45 +40,12 @@ const QString RADIO_STYLE = QStringLiteral(
 
 } // namespace
 
-// ---- Progress -------------------------------------------------------------------------
-
-TransferProgressDialog::TransferProgressDialog(const QString& title, int total, QWidget* parent)
-    : QProgressDialog(QStringLiteral("Preparing…"), QString(), 0, total, parent)
-{
-    setWindowTitle(title);
-    setAccessibleName(title);
-    setCancelButton(nullptr);
-    setWindowModality(Qt::WindowModal);
-    setMinimumDuration(0);
-    setAutoClose(false);
-    setAutoReset(false);
-    setValue(0);
-}
-
-void TransferProgressDialog::finish()
-{
-    finished_ = true;
-    setValue(maximum());
-    close();
-}
-
-void TransferProgressDialog::reject()
-{
-    if (finished_) QProgressDialog::reject();  // Escape: files are moving, nothing to cancel
-}
-
-void TransferProgressDialog::closeEvent(QCloseEvent* event)
-{
-    if (finished_) QProgressDialog::closeEvent(event);
-    else event->ignore();
-}
-
 // ---- The dialog ------------------------------------------------------------------------
 
 SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter, ElementDefs element_defs,
                                          NamingInputs naming_inputs, QWidget* parent)
     : QDialog(parent), prompter_(prompter), element_defs_(std::move(element_defs)),
-      naming_inputs_(std::move(naming_inputs))
+      previewer_(element_defs_, std::move(naming_inputs))
 {
     if (!host.blocking) host.blocking = [](const std::function<void()>& call) {
         BlockingCallGuard guard;
@@ -200,52 +157,14 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     col->addWidget(levels_editor);
 
     col->addSpacing(6);
-    col->addWidget(section_label(QStringLiteral("Destination Root"), left));
-    auto* dest_row = new QHBoxLayout;
-    dest_label = new QLabel(QStringLiteral("(not set)"), left);
-    dest_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
-    dest_label->setWordWrap(true);
-    dest_label->setAccessibleDescription(QStringLiteral("Destination root"));
-    dest_row->addWidget(dest_label, 1);
-    dest_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
-    dest_browse_btn->setAccessibleName(QStringLiteral("Browse for the destination root"));
-    connect(dest_browse_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_pick_dest);
-    dest_row->addWidget(dest_browse_btn, 0, Qt::AlignTop);
-    col->addLayout(dest_row);
-
-    auto* line = new QFrame(left);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #3a3a3a; background: #3a3a3a;"));
-    line->setFixedHeight(1);
-    col->addWidget(line);
-
-    col->addWidget(section_label(QStringLiteral("Folder Template"), left));
-    QLabel* template_hint = hint_label(QStringLiteral("Load an existing folder to use its subfolder structure as the "
-                                                      "target layout. Drag clips into the folders on the right."),
-                                       left);
-    template_hint->ensurePolished();
-    template_hint->setMinimumHeight(template_hint->heightForWidth(LevelsEditor::NARROWEST));
-    col->addWidget(template_hint);
-    auto* tpl_row = new QHBoxLayout;
-    template_label = new QLabel(QStringLiteral("(none)"), left);
-    template_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
-    template_label->setWordWrap(true);
-    template_label->setAccessibleDescription(QStringLiteral("Folder template"));
-    tpl_row->addWidget(template_label, 1);
-    template_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
-    template_browse_btn->setAccessibleName(QStringLiteral("Browse for a template folder"));
-    connect(template_browse_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_load_template);
-    tpl_row->addWidget(template_browse_btn, 0, Qt::AlignTop);
-    template_clear_btn = new QPushButton(QStringLiteral("×"), left);
-    template_clear_btn->setFixedSize(24, 24);
-    template_clear_btn->setFlat(true);
-    template_clear_btn->setEnabled(false);
-    template_clear_btn->setToolTip(QStringLiteral("Clear template — return to chip mode"));
-    template_clear_btn->setAccessibleName(QStringLiteral("Clear template"));
-    template_clear_btn->setStyleSheet(CLEAR_STYLE);
-    connect(template_clear_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_clear_template);
-    tpl_row->addWidget(template_clear_btn, 0, Qt::AlignTop);
-    col->addLayout(tpl_row);
+    destination_ = new DestinationSection(prompter_, left);
+    connect(destination_, &DestinationSection::destination_chosen, this, &SortToFoldersDialog::_on_destination_chosen);
+    connect(destination_, &DestinationSection::template_loaded, this, [this](const QString& path) {
+        tree->set_root_name(path);
+        _populate_template_tree();
+    });
+    connect(destination_, &DestinationSection::template_cleared, this, &SortToFoldersDialog::_refresh_preview);
+    col->addWidget(destination_);
     col->addStretch(1);
     return left;
 }
@@ -297,30 +216,16 @@ QWidget* SortToFoldersDialog::_build_right_panel()
 // ---- Levels ------------------------------------------------------------------------------
 
 const std::vector<std::string>& SortToFoldersDialog::levels() const { return levels_editor->levels(); }
-void SortToFoldersDialog::_add_level(const QString& element_id) { levels_editor->add_level(element_id); }
-void SortToFoldersDialog::_remove_level(const QString& element_id) { levels_editor->remove_level(element_id); }
-void SortToFoldersDialog::_move_level(const QString& element_id, int direction)
-{
-    levels_editor->move_level(element_id, direction);
-}
 
 // ---- Destination and template ----------------------------------------------------------
 
-void SortToFoldersDialog::_set_dest(const QString& path)
-{
-    dest_root_ = path;
-    dest_label->setText(path);
-    dest_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#d4d4d4")));
-    tree->set_root_name(path);
-}
+const QString& SortToFoldersDialog::dest_root() const { return destination_->destination(); }
+const QString& SortToFoldersDialog::template_root() const { return destination_->template_root(); }
 
-void SortToFoldersDialog::_pick_dest()
+void SortToFoldersDialog::_on_destination_chosen(const QString& path)
 {
-    const std::optional<QString> dir =
-        prompter_.choose_directory(QStringLiteral("Select Destination Root"), QDir::homePath());
-    if (!dir || dir->isEmpty()) return;
-    _set_dest(*dir);
-    if (!template_root_.isEmpty()) {
+    tree->set_root_name(path);
+    if (!template_root().isEmpty()) {
         _overlay_existing_dest();
         _update_move_btn();
     } else {
@@ -328,47 +233,9 @@ void SortToFoldersDialog::_pick_dest()
     }
 }
 
-void SortToFoldersDialog::_load_template()
-{
-    const QString start = !template_root_.isEmpty() ? template_root_
-                          : !dest_root_.isEmpty()   ? dest_root_
-                                                    : QDir::homePath();
-    const std::optional<QString> dir = prompter_.choose_directory(QStringLiteral("Select Template Folder"), start);
-    if (!dir || dir->isEmpty()) return;
-    template_root_ = *dir;
-    template_label->setText(QFileInfo(*dir).fileName());
-    template_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#d4d4d4")));
-    template_clear_btn->setEnabled(true);
-    _set_dest(*dir);
-    _populate_template_tree();
-}
-
-void SortToFoldersDialog::_clear_template()
-{
-    template_root_.clear();
-    template_label->setText(QStringLiteral("(none)"));
-    template_label->setStyleSheet(DISPLAY_STYLE.arg(QStringLiteral("#888")));
-    template_clear_btn->setEnabled(false);
-    _refresh_preview();
-}
-
 // ---- Preview ----------------------------------------------------------------------------
 
-ResolvedMap SortToFoldersDialog::_resolve_files() const { return resolve_cache_ ? *resolve_cache_ : ResolvedMap{}; }
-
-ElementValueFn SortToFoldersDialog::_value_fn() const
-{
-    return [inputs = naming_inputs_](const std::string& id, const std::string& track, std::int64_t index) {
-        return get_element_value(inputs, id, track, index);
-    };
-}
-
-std::vector<std::string> SortToFoldersDialog::_element_ids() const
-{
-    std::vector<std::string> ids;
-    for (const auto& [id, def] : element_defs_) ids.push_back(id);
-    return ids;
-}
+ResolvedMap SortToFoldersDialog::_resolve_files() const { return previewer_.resolved(); }
 
 void SortToFoldersDialog::_show_model(const PreviewModel& model)
 {
@@ -384,12 +251,8 @@ void SortToFoldersDialog::_refresh_preview()
 
 void SortToFoldersDialog::_refresh_preview_impl()
 {
-    if (!template_root_.isEmpty()) return;
-    const ResolvedMap resolved = _resolve_files();
-    PreviewModel model = chip_preview(levels(), resolved, clip_data_, _value_fn());
-    if (overlay_existing_dest(model, dest_root_.toStdString()))
-        auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    if (!template_root().isEmpty()) return;
+    _show_model(previewer_.from_levels(levels(), dest_root().toStdString()));
     _update_move_btn();
 }
 
@@ -397,19 +260,12 @@ void SortToFoldersDialog::_overlay_existing_dest()
 {
     PreviewModel model = tree->to_model();
     model.unsorted = panel->paths();
-    if (!overlay_existing_dest(model, dest_root_.toStdString())) return;
-    auto_assign(model, _resolve_files(), clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    if (previewer_.overlay_destination(model, dest_root().toStdString())) _show_model(model);
 }
 
 void SortToFoldersDialog::_populate_template_tree()
 {
-    const ResolvedMap resolved = _resolve_files();
-    PreviewModel model = template_tree(template_root_.toStdString(), resolved);
-    if (overlay_existing_dest(model, dest_root_.toStdString()))
-        auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    auto_assign(model, resolved, clip_data_, _element_ids(), _value_fn());
-    _show_model(model);
+    _show_model(previewer_.from_template(template_root().toStdString(), dest_root().toStdString()));
     _update_move_btn();
     _maybe_report_scan_error();
 }
@@ -428,9 +284,9 @@ void SortToFoldersDialog::_set_inputs_enabled(bool on)
 {
     // Everything that could start a scan or a transfer or change the plan's inputs;
     // the two lists included, so that no drag is under way when their content changes.
-    for (QWidget* w : std::initializer_list<QWidget*>{levels_editor, dest_browse_btn, template_browse_btn, rescan_btn,
-                                                      copy_radio, move_radio, tree, panel})
+    for (QWidget* w : std::initializer_list<QWidget*>{levels_editor, rescan_btn, copy_radio, move_radio, tree, panel})
         w->setEnabled(on);
+    destination_->set_browsing_enabled(on);
 }
 
 void SortToFoldersDialog::_set_scanning(bool on)
@@ -445,12 +301,11 @@ void SortToFoldersDialog::_on_scan_done(const ClipData& clip_data, const Resolve
                                         const ScanStats& stats, const QString& error)
 {
     if (closed_) return;
-    clip_data_ = clip_data;
-    resolve_cache_ = resolved;
+    previewer_.set_scan(clip_data, resolved);
     scan_error_ = error;
     scan_stats_ = stats;
     _set_scanning(false);
-    if (!template_root_.isEmpty()) _populate_template_tree();
+    if (!template_root().isEmpty()) _populate_template_tree();
     else _refresh_preview();
     _maybe_report_scan_error();
 }
@@ -458,10 +313,9 @@ void SortToFoldersDialog::_on_scan_done(const ClipData& clip_data, const Resolve
 void SortToFoldersDialog::_rescan()
 {
     if (scanning_ || transferring_) return;
-    resolve_cache_.reset();
+    previewer_.clear_scan();
     scan_error_.clear();
     scan_error_shown_ = false;
-    clip_data_.clear();
     _start_session_scan();
 }
 
@@ -510,7 +364,7 @@ void SortToFoldersDialog::_update_move_btn()
     std::size_t total = 0;
     for (const auto& [sub, sources] : tree->read_plan().plan) total += sources.size();
     const int unsorted = panel->file_count();
-    move_btn->setEnabled(!dest_root_.isEmpty() && total > 0 && unsorted == 0 && mode_.has_value());
+    move_btn->setEnabled(!dest_root().isEmpty() && total > 0 && unsorted == 0 && mode_.has_value());
     if (unsorted > 0) {
         _set_status(QStringLiteral("%1 sorted · %2 unsorted — drag them into a folder above").arg(total).arg(unsorted),
                     QStringLiteral("#cc8844"));
@@ -533,43 +387,21 @@ void SortToFoldersDialog::_do_transfer()
     const bool copy = *mode_ == QLatin1String("copy");
     int total = 0;
     for (const auto& [sub, sources] : read.plan) total += static_cast<int>(sources.size());
-    const std::string dest = dest_root_.toStdString();
+    const std::string dest = dest_root().toStdString();
 
     ConflictPolicy policy = ConflictPolicy::Overwrite;
-    const int existing = count_existing_destinations(read.plan, dest);
-    if (existing > 0) {
-        const std::optional<int> choice = prompter_.choose(
-            QStringLiteral("Files Already Exist"),
-            QStringLiteral("%1 of %2 file(s) already exist in the destination.").arg(existing).arg(total),
-            QStringLiteral("Overwrite them, or skip them and keep what's there?"),
-            {{QStringLiteral("Overwrite All"), Prompter::ButtonRole::Destructive},
-             {QStringLiteral("Skip All"), Prompter::ButtonRole::Accept},
-             {QStringLiteral("Cancel"), Prompter::ButtonRole::Reject}});
-        if (choice == 0) policy = ConflictPolicy::Overwrite;
-        else if (choice == 1) policy = ConflictPolicy::Skip;
-        else return;
+    if (const int existing = count_existing_destinations(read.plan, dest); existing > 0) {
+        const std::optional<ConflictPolicy> chosen = ask_conflict_policy(prompter_, existing, total);
+        if (!chosen) return;
+        policy = *chosen;
     }
-
-    const QString confirm_title = copy ? QStringLiteral("Copy Files") : QStringLiteral("Move Files");
-    const QString confirm_text =
-        copy ? QStringLiteral("Copy %1 audio file(s) to:\n%2\n\nThe Pro Tools session is not touched.\n\nContinue?")
-                   .arg(total)
-                   .arg(dest_root_)
-             : QStringLiteral("This will:\n  1. Save and CLOSE the Pro Tools session\n  2. Move %1 audio file(s)\n  "
-                              "3. Reopen the session\n\nAfter reopening, Pro Tools will show a missing media dialog.\n"
-                              "Point it to the destination root folder once — PT relinks recursively.\n\n"
-                              "Destination: %2\n\nContinue?")
-                   .arg(total)
-                   .arg(dest_root_);
-    if (prompter_.question(confirm_title, confirm_text, Prompter::YesButton | Prompter::CancelButton,
-                           Prompter::Answer::Yes) != Prompter::Answer::Yes)
-        return;
+    if (!confirm_transfer(prompter_, copy, total, dest_root())) return;
 
     // From here until the result box is answered nothing else may start or change.
     transferring_ = true;
     _set_inputs_enabled(false);
     cancel_btn->setEnabled(false);
-    template_clear_btn->setEnabled(false);
+    destination_->set_clearing_enabled(false);
     move_btn->setEnabled(false);
     if (const std::optional<UserMessage> failure =
             runner_->start_transfer({read.plan, dest, copy, policy, transfer_options_})) {
@@ -577,7 +409,7 @@ void SortToFoldersDialog::_do_transfer()
         transferring_ = false;
         _set_inputs_enabled(true);
         cancel_btn->setEnabled(true);
-        template_clear_btn->setEnabled(!template_root_.isEmpty());
+        destination_->set_clearing_enabled(true);
         _update_move_btn();
         return;
     }

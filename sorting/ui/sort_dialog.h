@@ -8,10 +8,11 @@
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "sorting/sort_plan.h"
+#include "sorting/sort_preview.h"
 #include "sorting/sort_runner.h"
+#include "sorting/ui/transfer_progress_dialog.h"
 
 #include <QDialog>
-#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,7 @@ class QThread;
 
 namespace mql {
 
+class DestinationSection;
 class FileDragSession;
 class FolderTree;
 class LevelsEditor;
@@ -35,23 +37,6 @@ class Prompter;
 class UnassignedPanel;
 
 using SortDialogHost = SortHost;
-
-// The transfer's progress: no cancel button, and neither Escape nor the window's
-// close button closes it while files move.
-class TransferProgressDialog : public QProgressDialog {
-    Q_OBJECT
-public:
-    TransferProgressDialog(const QString& title, int total, QWidget* parent);
-    // Closes it for good (the transfer has ended).
-    void finish();
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool finished_ = false;
-};
 
 class SortToFoldersDialog : public QDialog {
     Q_OBJECT
@@ -62,8 +47,8 @@ public:
 
     // State, for the window's own tests.
     const std::vector<std::string>& levels() const;
-    const QString& dest_root() const { return dest_root_; }
-    const QString& template_root() const { return template_root_; }
+    const QString& dest_root() const;
+    const QString& template_root() const;
     bool scanning() const { return scanning_; }
     bool transferring() const { return transferring_; }
     bool closed() const { return closed_; }
@@ -79,15 +64,11 @@ public:
 
     // The widgets.
     LevelsEditor* levels_editor = nullptr;
+    DestinationSection* destination() const { return destination_; }
     FolderTree* tree = nullptr;
     UnassignedPanel* panel = nullptr;
     QLabel* status_label = nullptr;
-    QLabel* dest_label = nullptr;
-    QLabel* template_label = nullptr;
     QLabel* legend_label = nullptr;
-    QPushButton* dest_browse_btn = nullptr;
-    QPushButton* template_browse_btn = nullptr;
-    QPushButton* template_clear_btn = nullptr;
     QPushButton* rescan_btn = nullptr;
     QPushButton* cancel_btn = nullptr;
     QPushButton* move_btn = nullptr;
@@ -96,13 +77,8 @@ public:
     QProgressDialog* progress_dialog() const { return progress_; }
 
 public slots:
-    void _add_level(const QString& element_id);
-    void _remove_level(const QString& element_id);
-    void _move_level(const QString& element_id, int direction);
-    void _pick_dest();
-    void _load_template();
-    void _clear_template();
     void _rescan();
+    void _on_destination_chosen(const QString& path);
     void _on_mode_changed();
     void _on_scan_done(const mql::ClipData& clip_data, const mql::ResolvedMap& resolved,
                        const mql::ScanStats& stats, const QString& error);
@@ -128,23 +104,17 @@ private:
     void _set_inputs_enabled(bool on);
     void _maybe_report_scan_error();
     void _set_status(const QString& text, const QString& colour);
-    void _set_dest(const QString& path);
     void _on_transfer_progress(int index, int total, const QString& file_name);
     void _on_transfer_finished(const TransferOutcome& outcome);
     void _show(const UserMessage& message);
-    ElementValueFn _value_fn() const;
-    std::vector<std::string> _element_ids() const;
 
     Prompter& prompter_;
     ElementDefs element_defs_;
-    NamingInputs naming_inputs_;
+    SortPreviewer previewer_;
     SortRunner* runner_ = nullptr;
     FileDragSession* drag_ = nullptr;
+    DestinationSection* destination_ = nullptr;
 
-    QString dest_root_;
-    QString template_root_;
-    ClipData clip_data_;
-    std::optional<ResolvedMap> resolve_cache_;
     QString scan_error_;
     bool scan_error_shown_ = false;
     ScanStats scan_stats_;

@@ -1,5 +1,7 @@
 #include "sorting/ui/sort_labels.h"
 
+#include "ui/prompter.h"
+
 #include <QLabel>
 
 namespace mql {
@@ -19,6 +21,37 @@ QLabel* hint_label(const QString& text, QWidget* parent)
     l->setWordWrap(true);
     l->setAccessibleName(text);
     return l;
+}
+
+std::optional<ConflictPolicy> ask_conflict_policy(Prompter& prompter, int existing, int total)
+{
+    const std::optional<int> choice = prompter.choose(
+        QStringLiteral("Files Already Exist"),
+        QStringLiteral("%1 of %2 file(s) already exist in the destination.").arg(existing).arg(total),
+        QStringLiteral("Overwrite them, or skip them and keep what's there?"),
+        {{QStringLiteral("Overwrite All"), Prompter::ButtonRole::Destructive},
+         {QStringLiteral("Skip All"), Prompter::ButtonRole::Accept},
+         {QStringLiteral("Cancel"), Prompter::ButtonRole::Reject}});
+    if (choice == 0) return ConflictPolicy::Overwrite;
+    if (choice == 1) return ConflictPolicy::Skip;
+    return std::nullopt;
+}
+
+bool confirm_transfer(Prompter& prompter, bool copy, int total, const QString& dest_root)
+{
+    const QString text =
+        copy ? QStringLiteral("Copy %1 audio file(s) to:\n%2\n\nThe Pro Tools session is not touched.\n\nContinue?")
+                   .arg(total)
+                   .arg(dest_root)
+             : QStringLiteral("This will:\n  1. Save and CLOSE the Pro Tools session\n  2. Move %1 audio file(s)\n  "
+                              "3. Reopen the session\n\nAfter reopening, Pro Tools will show a missing media dialog.\n"
+                              "Point it to the destination root folder once — PT relinks recursively.\n\n"
+                              "Destination: %2\n\nContinue?")
+                   .arg(total)
+                   .arg(dest_root);
+    return prompter.question(copy ? QStringLiteral("Copy Files") : QStringLiteral("Move Files"), text,
+                             Prompter::YesButton | Prompter::CancelButton,
+                             Prompter::Answer::Yes) == Prompter::Answer::Yes;
 }
 
 } // namespace mql

@@ -20,6 +20,7 @@
 #include "testlib/scripted_prompter.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
+#include "testlib/widget_lookup.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/look.h"
 #include "ui/naming_chip.h"
@@ -421,8 +422,10 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
         {"sample name", w.form().naming_builder->sample_label, QStringLiteral("Preview: ")},
         {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
         {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
-        {"sort destination", sort.dest_label, QStringLiteral("(not set)")},
-        {"sort template", sort.template_label, QStringLiteral("(none)")},
+        {"sort destination", test::child_described<QLabel>(sort, QStringLiteral("Destination root")),
+         QStringLiteral("(not set)")},
+        {"sort template", test::child_described<QLabel>(sort, QStringLiteral("Folder template")),
+         QStringLiteral("(none)")},
     };
     for (const Label& l : labels) {
         SCOPED_TRACE(l.what);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -81,6 +83,22 @@ TEST(Ebur128Output, RulesOnNumbersAndWords) {
     const std::vector<std::pair<double, double>> want = {{1.5, -21.5}, {2.0, -31.25}, {5.0, -7.0}};
     EXPECT_EQ(r.st_data, want);
     EXPECT_TRUE(std::isnan(_parse_ebur128_output("no summary here\n").lufs));
+}
+
+TEST(Ebur128Output, NumberRunsReadTheSameUnderAnyLocale) {
+    // A locale whose decimal separator is a comma must not change a figure.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "./run generates this locale";
+    const std::vector<std::pair<std::string, double>> valid = {
+        {"-21.5", -21.5}, {"0.1", 0.1}, {"1.", 1.0}, {".5", 0.5}, {"-.5", -0.5}, {"00012.5000", 12.5},
+        {"0.999979", 0.999979}, {"9007199254740993", 9007199254740992.0}, {"1." + std::string(400, '9'), 2.0}};
+    for (const auto& [run, want] : valid) EXPECT_EQ(parse_number_run(run), want) << run;
+    EXPECT_TRUE(std::signbit(parse_number_run("-0")));
+    const std::vector<std::string> invalid = {"",    "-",   ".",   "-.",  "1-2", "1.2.3", "--1", "+1",
+                                              " 1",  "1 ",  "1e5", "inf", "1,5", "1" + std::string(400, '0'),
+                                              "0." + std::string(400, '0') + "1"};
+    for (const std::string& run : invalid) EXPECT_TRUE(std::isnan(parse_number_run(run))) << run;
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(Ebur128Output, Snippet) {

@@ -213,6 +213,13 @@ TEST(Composer, ParseReelOrder)
     const ReelOrder big = _parse_reel_order("1-9000000000000");
     EXPECT_EQ(big.size(), 9000000000000);
     EXPECT_EQ(big.at(42), 42);
+    // A range wider than the largest count saturates.
+    EXPECT_EQ(ReelOrder::range(INT64_MIN, INT64_MAX).size(), INT64_MAX);
+    EXPECT_EQ(ReelOrder::range(0, INT64_MAX).size(), INT64_MAX);
+    EXPECT_EQ(ReelOrder::range(1, INT64_MAX).size(), INT64_MAX);
+    EXPECT_EQ(ReelOrder::range(2, INT64_MAX).size(), INT64_MAX - 1);
+    EXPECT_EQ(ReelOrder::range(INT64_MIN, -2).size(), INT64_MAX);
+    EXPECT_EQ(ReelOrder::range(INT64_MIN, INT64_MIN).size(), 1);
     NamingInputs in = base_inputs();
     in.active_elements = {"clip_type"};
     in.clip_type = "Reels";
@@ -240,8 +247,21 @@ TEST(Composer, FormatIndex)
     EXPECT_EQ(iterator_start_value("C"), 1);
     EXPECT_EQ(iterator_start_value(""), 1);
     EXPECT_EQ(iterator_start_value("2.5"), 1);
-    // Extreme starts do not overflow.
-    EXPECT_EQ(_format_index(2, "1", INT64_MAX), "9223372036854775808");
+    // Extreme indices and starts do not overflow: the sum is exact in every format.
+    const std::vector<Case> extremes = {
+        {2, "1", INT64_MAX, "9223372036854775808"},
+        {INT64_MAX, "1", INT64_MAX, "18446744073709551613"},
+        {INT64_MIN, "001", INT64_MIN, "-18446744073709551617"},
+        {INT64_MIN, "01", 1, "-9223372036854775808"},
+        {INT64_MIN + 1, "1", INT64_MIN, "-18446744073709551616"},
+        {1, "01", INT64_MIN, "-9223372036854775808"},
+        {INT64_MIN, "1", INT64_MAX, "-2"},
+        {INT64_MAX, "A", INT64_MAX, "GKGWBYLWRXTLPM"},
+        {INT64_MAX, "a", 1, "crpxnlskvljfhg"},
+        {INT64_MIN, "A", INT64_MAX, ""},
+        {1, "x", INT64_MIN, "-9223372036854775808"}};
+    for (const auto& c : extremes)
+        EXPECT_EQ(_format_index(c.index, c.fmt, c.start), c.expected) << c.fmt << " " << c.index << " " << c.start;
 }
 
 // ---- Registry ---------------------------------------------------------------------

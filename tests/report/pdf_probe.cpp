@@ -1,12 +1,12 @@
 #include "pdf_probe.h"
 
+#include "base/number_format.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <charconv>
 #include <regex>
 #include <sstream>
 
@@ -31,10 +31,7 @@ double attr(const std::string& line, const char* name) {
     std::smatch m;
     if (!std::regex_search(line, m, re)) return 0.0;
     // Read with "." whatever the locale (the report tests also run under de_DE).
-    const std::string text = m[1];
-    double v = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
+    return read_decimal(std::string(m[1])).value_or(0.0);
 }
 
 } // namespace

@@ -9,8 +9,9 @@
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
-#include "testlib/stand_in_session.h"
+#include "testlib/sort_stand_in.h"
 #include "testlib/testlib.h"
+#include "testlib/widget_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000)
+using test::wait_until;
+
+// The destination section's parts, found as a user finds them.
+QPushButton* button(const QWidget& dialog, const char* name)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return test::child_named<QPushButton>(dialog, QString::fromUtf8(name));
+}
+QString shown(const QWidget& dialog, const char* description)
+{
+    const QLabel* label = test::child_described<QLabel>(dialog, QString::fromUtf8(description));
+    return label ? label->text() : QStringLiteral("<no such label>");
 }
 
 // A scripted prompter that also reports each message box as it opens.
@@ -65,14 +67,8 @@ struct WatchedPrompter : ScriptedPrompter {
 };
 
 // "DX 1": Dx_01, Dx_02; "Boom" (stereo): Boom_01 .L/.R; "MnE Stems": Amb_01.
-struct SortSession {
-    test::StandInSession s;
-    test::TempDir dest;
+struct SortSession : test::SortStandIn {
     WatchedPrompter prompter;
-    std::shared_ptr<PTSLClient> client;
-    QStringList log;
-    std::vector<bool> statuses;
-    bool connected = true;
     QWidget main_window;
 
     SortSession()
@@ -86,22 +82,10 @@ struct SortSession {
         s.add_track({"Boom", "Stereo", true, {{"Boom_01", 0, 4800, {l, r}}}});
         s.add_track({"MnE Stems", "Mono", true, {{"Amb_01", 0, 4800, {a}}}});
     }
-    bool start(sim::SimOptions options = {})
-    {
-        if (!s.start(std::move(options))) return false;
-        client = std::make_shared<PTSLClient>(s.address());
-        client->connect();
-        return true;
-    }
     SortDialogHost host()
     {
-        SortDialogHost h;
-        h.client = [this] { return client; };
-        h.ensure_connection = [this] { return connected; };
-        h.apply_pt_status = [this](bool c) { statuses.push_back(c); };
-        h.log = [this](const QString& m, const QString& level) { log << level + ": " + m; };
+        SortDialogHost h = sort_host("sort");
         h.parking = &main_window;
-        h.edl_path = dest.root_path().parent_path().string() + "/sort_" + std::to_string(s.port()) + ".txt";
         return h;
     }
     NamingInputs inputs() const
@@ -123,9 +107,9 @@ struct SortSession {
     {
         auto d = open();
         if (!wait_until([&] { return !d->scanning(); })) return nullptr;
-        d->_add_level("track");
+        d->levels_editor->add_level("track");
         prompter.paths = {QString::fromStdString(dest.root())};
-        d->_pick_dest();
+        button(*d, "Browse for the destination root")->click();
         d->move_radio->click();
         return d;
     }
@@ -135,18 +119,6 @@ struct SortSession {
         s.server().clear_commands();
         prompter.answers = {Prompter::Answer::Yes};
         d.move_btn->click();
-    }
-    bool logged(const QString& part) const
-    {
-        for (const QString& l : log)
-            if (l.contains(part)) return true;
-        return false;
-    }
-    std::vector<std::string> commands_since_clear() const
-    {
-        std::vector<std::string> out;
-        for (const auto& c : const_cast<test::StandInSession&>(s).server().commands()) out.push_back(c.command);
-        return out;
     }
 };
 
@@ -187,8 +159,8 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_EQ(dlg->panel->file_count(), 5);
     EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
 
-    dlg->_add_level("track");
-    dlg->_add_level("track");  // already a level: nothing changes
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("track");  // already a level: nothing changes
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Boom", "DX 1", "MnE Stems"}));
     EXPECT_EQ(dlg->panel->file_count(), 0);
@@ -196,9 +168,9 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     EXPECT_EQ(ss.prompter.last()->title, "Select Destination Root");
-    EXPECT_EQ(dlg->dest_label->text(), QString::fromStdString(ss.dest.root()));
+    EXPECT_EQ(shown(*dlg, "Destination root"), QString::fromStdString(ss.dest.root()));
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no mode yet
     dlg->copy_radio->click();
     EXPECT_EQ(dlg->move_btn->text(), "Copy Files");
@@ -214,7 +186,7 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_TRUE(ss.prompter.shown("Copy Complete",
                                   "Copied 5 file(s) to:\n" + QString::fromStdString(ss.dest.root())));
     EXPECT_TRUE(ss.logged("info: File copy complete: 5 file(s) copied."));
-    EXPECT_TRUE(ss.commands_since_clear().empty());  // a copy leaves Pro Tools alone
+    EXPECT_TRUE(ss.commands().empty());  // a copy leaves Pro Tools alone
     for (const char* rel : {"DX 1/Dx_01.wav", "DX 1/Dx_02.wav", "Boom/Boom_01.L.wav", "Boom/Boom_01.R.wav",
                             "MnE Stems/Amb_01.wav"})
         EXPECT_TRUE(fs::exists(ss.dest.root_path() / rel)) << rel;
@@ -227,11 +199,11 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("project");
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("project");
+    dlg->levels_editor->add_level("track");
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Film"}));
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->move_radio->click();
     EXPECT_EQ(dlg->move_btn->text(), "Move Files");
 
@@ -239,7 +211,7 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ss.prompter.answers = {Prompter::Answer::Yes};
     dlg->move_btn->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
-    EXPECT_EQ(ss.commands_since_clear(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
+    EXPECT_EQ(ss.commands(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
                                                                     "CId_CloseSession", "CId_OpenSession"}));
     EXPECT_TRUE(ss.s.server().session().has_value());  // reopened
     EXPECT_TRUE(ss.prompter.shown("Move Files", "  2. Move 5 audio file(s)\n"));
@@ -259,7 +231,7 @@ TEST(SortDialog, CloseFailureMovesNothing)
     auto dlg = ss.planned_move();
     ASSERT_TRUE(dlg);
     ss.confirm_transfer(*dlg);
-    EXPECT_EQ(ss.commands_since_clear(),
+    EXPECT_EQ(ss.commands(),
               (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}));
     const auto* box = ss.prompter.last();
     ASSERT_TRUE(box);
@@ -282,7 +254,7 @@ TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
     ASSERT_TRUE(dlg);
     ss.confirm_transfer(*dlg);
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
-    EXPECT_EQ(ss.commands_since_clear().back(), "CId_OpenSession");
+    EXPECT_EQ(ss.commands().back(), "CId_OpenSession");
     EXPECT_TRUE(ss.s.server().session().has_value());
     const auto* box = ss.prompter.last();
     EXPECT_EQ(box->title, "Completed with Issues");
@@ -299,9 +271,9 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
     test::write_file(ss.dest.root_path() / "DX 1" / "Dx_01.wav", "kept");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     // The overlay shows what is there, in the planned folder.
     const QModelIndex dx = folder_named(dlg->tree, "DX 1");
     ASSERT_TRUE(dx.isValid());
@@ -346,7 +318,7 @@ TEST(SortDialog, ScanFailureReportedOncePerScan)
     EXPECT_TRUE(ss.logged("error: Sort-to-folders session scan failed: PTSL Error"));
     EXPECT_EQ(ss.statuses, (std::vector<bool>{false}));
     EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
-    dlg->_add_level("track");  // a refresh shows the red status again, not the box
+    dlg->levels_editor->add_level("track");  // a refresh shows the red status again, not the box
     EXPECT_EQ(ss.prompter.count("warning"), 1);
     EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
     EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
@@ -396,18 +368,18 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     for (const char* d : {"Boom", "DX", "Zzz"}) fs::create_directories(ss.dest.root_path() / d);
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    dlg->_add_level("project");
-    dlg->_move_level("track", -1);  // already first
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("project");
+    dlg->levels_editor->move_level("track", -1);  // already first
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
-    dlg->_move_level("project", -1);
+    dlg->levels_editor->move_level("project", -1);
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"project", "track"}));
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_load_template();
-    EXPECT_EQ(dlg->template_label->text(), QString::fromStdString(ss.dest.root_path().filename().string()));
+    button(*dlg, "Browse for a template folder")->click();
+    EXPECT_EQ(shown(*dlg, "Folder template"), QString::fromStdString(ss.dest.root_path().filename().string()));
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
-    EXPECT_TRUE(dlg->template_clear_btn->isEnabled());
+    EXPECT_TRUE(button(*dlg, "Clear template")->isEnabled());
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{"Boom", "DX", "Zzz"}));
     // Shared words place the files: "boom" and "dx"; the M&E clip shares none.
     EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(0, 0)), 2);
@@ -415,10 +387,10 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     EXPECT_EQ(dlg->panel->file_count(), 1);
     EXPECT_EQ(dlg->status_label->text(), "4 sorted · 1 unsorted — drag them into a folder above");
 
-    dlg->_remove_level("track");  // template mode: the tree stays
+    dlg->levels_editor->remove_level("track");  // template mode: the tree stays
     EXPECT_EQ(dlg->panel->file_count(), 1);
-    dlg->_clear_template();
-    EXPECT_EQ(dlg->template_label->text(), "(none)");
+    button(*dlg, "Clear template")->click();
+    EXPECT_EQ(shown(*dlg, "Folder template"), "(none)");
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
     const QString dest_name = QString::fromStdString(ss.dest.root_path().filename().string());
     EXPECT_EQ(top_labels(dlg->tree), (QStringList{dest_name, "Film", "Boom", "DX", "Zzz"}));
@@ -430,7 +402,7 @@ TEST(SortDialog, EveryControlHasAnAccessibleName)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     for (QWidget* w : dlg->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(dlg.get())) continue;  // the trees' hidden headers
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
@@ -496,17 +468,19 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->copy_radio->click();
 
     // Whatever could start or change anything stays disabled until the result box is answered.
     std::vector<QString> enabled_at_result;
     ss.prompter.on_box = [&](const QString&) {
         for (QWidget* w : std::initializer_list<QWidget*>{dlg->move_btn, dlg->rescan_btn, dlg->cancel_btn,
-                                                          dlg->copy_radio, dlg->move_radio, dlg->dest_browse_btn,
-                                                          dlg->template_browse_btn, dlg->tree, dlg->panel})
+                                                          dlg->copy_radio, dlg->move_radio,
+                                                          button(*dlg, "Browse for the destination root"),
+                                                          button(*dlg, "Browse for a template folder"), dlg->tree,
+                                                          dlg->panel})
             if (w->isEnabled()) enabled_at_result.push_back(w->accessibleName());
         EXPECT_TRUE(dlg->isVisible());
     };
@@ -546,9 +520,9 @@ TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
     test::write_file(ss.dest.root_path() / "DX 1" / "old_take.wav", "x");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
+    dlg->levels_editor->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     const FolderTreeModel* m = dlg->tree->tree_model();
     ASSERT_EQ(m->rowCount(), 1);
     const QModelIndex root = m->index(0, 0);
@@ -574,10 +548,10 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->_add_level("track");
-    dlg->_add_level("project");
+    dlg->levels_editor->add_level("track");
+    dlg->levels_editor->add_level("project");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
-    dlg->_pick_dest();
+    button(*dlg, "Browse for the destination root")->click();
     dlg->copy_radio->click();
     const QSize minimum = dlg->minimumSizeHint().expandedTo(dlg->minimumSize());
     EXPECT_LE(minimum.height(), 768);

@@ -3,7 +3,7 @@
 // the reopen after a failed transfer, and the outcomes as values.
 #include "sorting/sort_runner.h"
 
-#include "testlib/stand_in_session.h"
+#include "testlib/sort_stand_in.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using test::wait_until;
 
-// Two clips on one track; the runner with a log and a record of what it reported.
-struct RunnerSession {
-    test::StandInSession s;
-    test::TempDir dest;
-    std::shared_ptr<PTSLClient> client;
-    QStringList log;
-    std::vector<bool> statuses;
-    bool connected = true;
+// Two clips on one track; the runner and a record of the outcomes it reported.
+struct RunnerSession : test::SortStandIn {
     std::unique_ptr<SortRunner> runner;
     std::vector<ScanOutcome> scans;
     std::vector<TransferOutcome> transfers;
@@ -55,16 +39,8 @@ struct RunnerSession {
     }
     bool start(sim::SimOptions options = {})
     {
-        if (!s.start(std::move(options))) return false;
-        client = std::make_shared<PTSLClient>(s.address());
-        client->connect();
-        SortHost host;
-        host.client = [this] { return client; };
-        host.ensure_connection = [this] { return connected; };
-        host.apply_pt_status = [this](bool c) { statuses.push_back(c); };
-        host.log = [this](const QString& m, const QString& level) { log << level + ": " + m; };
-        host.edl_path = dest.root_path().parent_path().string() + "/runner_" + std::to_string(s.port()) + ".txt";
-        runner = std::make_unique<SortRunner>(std::move(host));
+        if (!SortStandIn::start(std::move(options))) return false;
+        runner = std::make_unique<SortRunner>(sort_host("runner"));
         QObject::connect(runner.get(), &SortRunner::scan_finished, [this](const ScanOutcome& o) { scans.push_back(o); });
         QObject::connect(runner.get(), &SortRunner::transfer_finished,
                          [this](const TransferOutcome& o) { transfers.push_back(o); });
@@ -78,12 +54,6 @@ struct RunnerSession {
         r.dest_root = dest.root();
         r.copy = copy;
         return r;
-    }
-    std::vector<std::string> commands()
-    {
-        std::vector<std::string> out;
-        for (const auto& c : s.server().commands()) out.push_back(c.command);
-        return out;
     }
 };
 
