@@ -75,18 +75,21 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
     public:
         explicit Reactor(Impl* impl) : impl_(impl) {}
         void answer(const grpc::Status& status, bool counts) {
-            counts_ = counts;
+            // The last answer before quitting is decided here, before it is sent:
+            // a client that has it may ask again at once, and that request must
+            // find Pro Tools gone.
+            last_ = counts && impl_->count_answer();
             Finish(status);
         }
         void OnDone() override {
-            if (counts_) impl_->on_answered();
+            if (last_) impl_->quit();
             delete this;
         }
         void OnCancel() override {}
 
     private:
         Impl* impl_;
-        bool counts_ = false;
+        bool last_ = false;
     };
 
     void shutdown_server() {
@@ -95,10 +98,16 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
         });
     }
 
-    void on_answered() {
+    // Counts an answer; true for the one after which the stand-in quits. From
+    // then on every request is refused.
+    bool count_answer() {
         const int n = ++answered;
-        if (options.exit_after <= 0 || n < options.exit_after) return;
-        if (gone.exchange(true)) return;
+        if (options.exit_after <= 0 || n < options.exit_after) return false;
+        return !gone.exchange(true);
+    }
+
+    // Quits once the last answer has gone out.
+    void quit() {
         if (options.on_exit_after) {
             options.on_exit_after();
             return;
