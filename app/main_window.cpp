@@ -79,11 +79,8 @@ MainWindow::MainWindow(MainWindowOptions opts)
     left_layout->addWidget(update_banner_);
     naming_form_ = new NamingForm(*registry_, this, left_panel_);
     left_layout->addWidget(naming_form_);
-    preset_row_ = new PresetRow(*prompter_, *naming_form_, naming_form_->presets_row);
-    auto* presets_host = new QHBoxLayout(naming_form_->presets_row);
-    presets_host->setContentsMargins(0, 0, 0, 0);
-    presets_host->addWidget(preset_row_);
-    naming_form_->presets_row->show();
+    preset_row_ = new PresetRow(*prompter_, *naming_form_);
+    naming_form_->set_presets_row(preset_row_);
     _build_feature_buttons(left_layout);
     left_layout->addStretch(1);
 

@@ -90,7 +90,7 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
     fields = new FieldsSection(registry_, *highlighter_, this);
     layout->addWidget(fields);
 
-    // Presets row: filled by the presets feature.
+    // Presets row: filled by the presets feature (set_presets_row).
     presets_row = new QWidget(this);
     presets_row->setObjectName(QStringLiteral("presets_row"));
     presets_row->hide();
@@ -102,6 +102,14 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
     _connect_inputs();
     _connect_fields();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
+}
+
+void NamingForm::set_presets_row(QWidget* row)
+{
+    auto* host = new QHBoxLayout(presets_row);
+    host->setContentsMargins(0, 0, 0, 0);
+    host->addWidget(row);
+    presets_row->show();
 }
 
 void NamingForm::_build_project_group(QVBoxLayout* layout)
@@ -139,6 +147,7 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     today_check = new QCheckBox(QStringLiteral("Today"), date_group);
     today_check->setChecked(USE_TODAY_DEFAULT);
     today_check->setToolTip(QStringLiteral("When checked, today's date is used automatically"));
+    today_check->setAccessibleName(today_check->text());
     date_format_combo = make_combo(DATE_FORMAT_ITEMS, DATE_FORMAT_DEFAULT_INDEX, QStringLiteral("Date format"),
                                    QStringLiteral("Date format"), date_group);
     date_format_combo->setFixedHeight(28);
@@ -165,9 +174,11 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     clip_rows->setHorizontalSpacing(4);
     clip_rows->setVerticalSpacing(4);
     season_label = new QLabel(QStringLiteral("Season:"), clip_type_group);
+    season_label->setAccessibleName(season_label->text());
     season_input = make_line_edit(SEASON_PLACEHOLDER, QStringLiteral("Season number (used when clip type is S_Ep)"),
                                   QStringLiteral("Season"), clip_type_group);
     reel_order_label = new QLabel(QStringLiteral("Order:"), clip_type_group);
+    reel_order_label->setAccessibleName(reel_order_label->text());
     reel_order_input = make_line_edit(REEL_ORDER_PLACEHOLDER,
                                       QStringLiteral("Custom reel/episode numbering.\nRange: 4-6 → numbers 4, 5, 6\n"
                                                      "List: 2,3,5 → numbers 2, 3, 5\nEmpty: numbers from 1 upward"),
@@ -212,6 +223,8 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     _add_element_row(tech_grid, 1, "sample_rate", QStringLiteral("SR:"), sample_rate_combo);
     _add_element_row(tech_grid, 2, "bit_depth", QStringLiteral("Bit:"), bit_depth_combo);
 
+    for (QGroupBox* g : {date_group, clip_type_group, language_group, technical_group})
+        g->setAccessibleName(g->title());
     _style_group(date_group, "date", 0);
     _style_group(clip_type_group, "clip_type", 0);
     _style_group(language_group, "language", 0);

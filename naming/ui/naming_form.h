@@ -81,27 +81,12 @@ public:
     // Takes a date as the calendar does (button text, settings change).
     void _set_selected_date(const QDate& date);
 
-    // The widgets.
+    // The widgets the naming convention is built with (bars, sample name).
     NamingConventionBuilder* naming_builder = nullptr;
-    QLineEdit* project_input = nullptr;
-    QLineEdit* version_input = nullptr;
-    AutoWidthComboBox* format_combo = nullptr;
-    QCheckBox* today_check = nullptr;
-    AutoWidthComboBox* date_format_combo = nullptr;
-    QPushButton* date_btn = nullptr;
-    AutoWidthComboBox* clip_type_combo = nullptr;
-    QLabel* season_label = nullptr;
-    QLineEdit* season_input = nullptr;
-    QLabel* reel_order_label = nullptr;
-    QLineEdit* reel_order_input = nullptr;
-    QLineEdit* language_input = nullptr;
-    QGroupBox* date_group = nullptr;
-    QGroupBox* clip_type_group = nullptr;
-    QGroupBox* language_group = nullptr;
-    QGroupBox* technical_group = nullptr;
     // Custom fields and iterators: the buttons above the field list and its rows.
     FieldsSection* fields = nullptr;
-    QWidget* presets_row = nullptr;
+    // Places the presets feature's row between the fields and the builder.
+    void set_presets_row(QWidget* row);
 
 public slots:
     // A naming setting changed: refreshes the sample name and emits settings_changed.
@@ -144,6 +129,23 @@ private:
     ElementRegistry& registry_;
     QWidget* window_ = nullptr;
     QGroupBox* project_group = nullptr;
+    QLineEdit* project_input = nullptr;
+    QLineEdit* version_input = nullptr;
+    AutoWidthComboBox* format_combo = nullptr;
+    QCheckBox* today_check = nullptr;
+    AutoWidthComboBox* date_format_combo = nullptr;
+    QPushButton* date_btn = nullptr;
+    AutoWidthComboBox* clip_type_combo = nullptr;
+    QLabel* season_label = nullptr;
+    QLineEdit* season_input = nullptr;
+    QLabel* reel_order_label = nullptr;
+    QLineEdit* reel_order_input = nullptr;
+    QLineEdit* language_input = nullptr;
+    QGroupBox* date_group = nullptr;
+    QGroupBox* clip_type_group = nullptr;
+    QGroupBox* language_group = nullptr;
+    QGroupBox* technical_group = nullptr;
+    QWidget* presets_row = nullptr;
     AutoWidthComboBox* ov_dub_combo = nullptr;
     AutoWidthComboBox* fps_combo = nullptr;
     AutoWidthComboBox* sample_rate_combo = nullptr;

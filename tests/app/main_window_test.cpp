@@ -26,6 +26,7 @@
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
 #include "ui/svg_pixmap.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -286,7 +287,7 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
             << " tooltip: " << widget->toolTip().toStdString();
     }
     EXPECT_GT(controls, 30);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->naming_form()->project_input)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(test::parts(*w->naming_form()).project_input)->text(QAccessible::Name),
               QStringLiteral("Project Name"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
@@ -300,41 +301,41 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     QApplication::processEvents();
     NamingForm* form = w->naming_form();
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
-    EXPECT_FALSE(form->date_btn->isEnabled());
-    EXPECT_EQ(form->date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
-    EXPECT_TRUE(form->season_input->isHidden());
-    EXPECT_TRUE(form->reel_order_input->isHidden());
+    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
+    EXPECT_EQ(test::parts(*form).date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    EXPECT_TRUE(test::parts(*form).season_input->isHidden());
+    EXPECT_TRUE(test::parts(*form).reel_order_input->isHidden());
 
-    form->today_check->setChecked(false);
-    EXPECT_TRUE(form->date_btn->isEnabled());
+    test::parts(*form).today_check->setChecked(false);
+    EXPECT_TRUE(test::parts(*form).date_btn->isEnabled());
     form->_set_selected_date(QDate(2026, 1, 31));
-    EXPECT_EQ(form->date_btn->text(), QStringLiteral("260131"));
-    form->date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
-    EXPECT_EQ(form->date_btn->text(), QStringLiteral("310126"));
+    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("260131"));
+    test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
+    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("310126"));
     EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
-    form->date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
-    EXPECT_EQ(form->date_btn->text(), QStringLiteral("013126"));
-    form->today_check->setChecked(true);
-    EXPECT_EQ(form->date_btn->text(), QDate::currentDate().toString(QStringLiteral("MMddyy")));
-    EXPECT_FALSE(form->date_btn->isEnabled());
+    test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
+    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("013126"));
+    test::parts(*form).today_check->setChecked(true);
+    EXPECT_EQ(test::parts(*form).date_btn->text(), QDate::currentDate().toString(QStringLiteral("MMddyy")));
+    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
 
-    form->clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
-    EXPECT_FALSE(form->season_input->isHidden());
-    EXPECT_FALSE(form->reel_order_input->isHidden());
-    form->clip_type_combo->setCurrentText(QStringLiteral("Reels"));
-    EXPECT_TRUE(form->season_input->isHidden());
-    EXPECT_FALSE(form->reel_order_input->isHidden());
+    test::parts(*form).clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    EXPECT_FALSE(test::parts(*form).season_input->isHidden());
+    EXPECT_FALSE(test::parts(*form).reel_order_input->isHidden());
+    test::parts(*form).clip_type_combo->setCurrentText(QStringLiteral("Reels"));
+    EXPECT_TRUE(test::parts(*form).season_input->isHidden());
+    EXPECT_FALSE(test::parts(*form).reel_order_input->isHidden());
 
     // Dropping "date" and "project" on the inactive bar disables their inputs.
     NamingBar* inactive = form->naming_builder->inactive_bar;
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("date"), QPoint(5, 5)));
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("project"), QPoint(inactive->width() - 5, 5)));
     EXPECT_EQ(inactive->chip_ids(), (std::vector<std::string>{"date", "project"}));
-    EXPECT_FALSE(form->today_check->isEnabled());
-    EXPECT_FALSE(form->date_btn->isEnabled());
-    EXPECT_FALSE(form->project_input->isEnabled());
-    EXPECT_TRUE(form->date_format_combo->isEnabled());
-    EXPECT_TRUE(form->version_input->isEnabled());
+    EXPECT_FALSE(test::parts(*form).today_check->isEnabled());
+    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
+    EXPECT_FALSE(test::parts(*form).project_input->isEnabled());
+    EXPECT_TRUE(test::parts(*form).date_format_combo->isEnabled());
+    EXPECT_TRUE(test::parts(*form).version_input->isEnabled());
     EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
 
     QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 #include "ui/naming_chip.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -354,11 +355,11 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
         return static_cast<NamingChip*>(nullptr);
     };
     QTest::mouseClick(chip_of(inactive, "language"), Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_TRUE(form.language_input->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
-    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+    EXPECT_TRUE(test::parts(form).language_input->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+    EXPECT_TRUE(test::parts(form).language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
     QTest::mouseClick(chip_of(inactive, "ov_dub"), Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_FALSE(form.language_input->styleSheet().contains(QStringLiteral("rgba")));
-    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
+    EXPECT_FALSE(test::parts(form).language_input->styleSheet().contains(QStringLiteral("rgba")));
+    EXPECT_TRUE(test::parts(form).language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
 
     NamingBar* active = form.naming_builder->active_bar;
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
@@ -367,7 +368,7 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     ASSERT_EQ(w.panel().model().entry(cell.row()).segments.size(), 3u);  // project, clip type, track
     ASSERT_TRUE(painter->segment_background(cell, 2).has_value());
     EXPECT_EQ(painter->segment_background(cell, 2)->name(), QStringLiteral("#35594d"));
-    EXPECT_TRUE(form.language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
+    EXPECT_TRUE(test::parts(form).language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0)")));
 
     // Moving a chip rebuilds the bars; the highlighted chip stays lit.
     test::drop_on_bar(active, QStringLiteral("project"), QPoint(active->width() - 8, active->height() - 8));

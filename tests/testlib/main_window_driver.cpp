@@ -10,6 +10,7 @@
 #include "naming/ui/rename_flow.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,8 +67,8 @@ NamingForm& MainWindowDriver::form() const { return *window_->naming_form(); }
 PreviewPanel& MainWindowDriver::panel() const { return *window_->preview_panel(); }
 RenameFlow& MainWindowDriver::flow() const { return *window_->rename_flow(); }
 
-void MainWindowDriver::set_project(const QString& text) { form().project_input->setText(text); }
-void MainWindowDriver::set_clip_type(const QString& item) { form().clip_type_combo->setCurrentText(item); }
+void MainWindowDriver::set_project(const QString& text) { test::parts(form()).project_input->setText(text); }
+void MainWindowDriver::set_clip_type(const QString& item) { test::parts(form()).clip_type_combo->setCurrentText(item); }
 
 void MainWindowDriver::set_active_elements(const std::vector<std::string>& ids)
 {

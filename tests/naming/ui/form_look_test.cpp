@@ -8,6 +8,7 @@
 #include "testlib/main_window_driver.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/look.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,12 +74,12 @@ TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
     FormWindow f;
     NamingForm& form = *f.form;
     // Text #d4d4d4 when usable; #555 (check box) and #666 (button) when not.
-    EXPECT_GE(lightest(form.today_check), 0xc8);
-    EXPECT_FALSE(form.date_btn->isEnabled());
-    EXPECT_LE(lightest(form.date_btn), 0x66);
-    form.today_check->setChecked(false);
+    EXPECT_GE(lightest(test::parts(form).today_check), 0xc8);
+    EXPECT_FALSE(test::parts(form).date_btn->isEnabled());
+    EXPECT_LE(lightest(test::parts(form).date_btn), 0x66);
+    test::parts(form).today_check->setChecked(false);
     f.settle();
-    EXPECT_GE(lightest(form.date_btn), 0xc8);
+    EXPECT_GE(lightest(test::parts(form).date_btn), 0xc8);
 
     ASSERT_TRUE(test::drop_on_bar(form.naming_builder->inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
     f.settle();
@@ -86,10 +87,10 @@ TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
         SCOPED_TRACE(highlighted ? "highlighted" : "plain");
         form.set_highlight(highlighted ? std::optional<std::string>("date") : std::nullopt);
         f.settle();
-        EXPECT_FALSE(form.today_check->isEnabled());
-        EXPECT_LE(lightest(form.today_check), 0x55);
-        EXPECT_FALSE(form.date_btn->isEnabled());
-        EXPECT_LE(lightest(form.date_btn), 0x66);
+        EXPECT_FALSE(test::parts(form).today_check->isEnabled());
+        EXPECT_LE(lightest(test::parts(form).today_check), 0x55);
+        EXPECT_FALSE(test::parts(form).date_btn->isEnabled());
+        EXPECT_LE(lightest(test::parts(form).date_btn), 0x66);
     }
 }
 
@@ -97,23 +98,23 @@ TEST(NamingFormLook, TintedGroupsShowThroughTheirLabels)
 {
     FormWindow f;
     NamingForm& form = *f.form;
-    form.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    test::parts(form).clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
     form.set_highlight(std::string("clip_type"));
     f.settle();
-    QImage img = form.clip_type_group->grab().toImage();
+    QImage img = test::parts(form).clip_type_group->grab().toImage();
     // The tint, seen between a label and its field.
-    const QColor tint = img.pixelColor(form.season_input->x() - 2, form.season_input->geometry().center().y());
+    const QColor tint = img.pixelColor(test::parts(form).season_input->x() - 2, test::parts(form).season_input->geometry().center().y());
     EXPECT_NE(tint, QColor(QStringLiteral("#1e1e1e")));
-    for (QLabel* label : {form.season_label, form.reel_order_label})
+    for (QLabel* label : {test::parts(form).season_label, test::parts(form).reel_order_label})
         EXPECT_EQ(img.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), tint) << label->text().toStdString();
 
     form.set_highlight(std::string("date"));
     f.settle();
-    img = form.date_group->grab().toImage();
-    const QRect combo = form.date_format_combo->geometry();
+    img = test::parts(form).date_group->grab().toImage();
+    const QRect combo = test::parts(form).date_format_combo->geometry();
     const QColor date_tint = img.pixelColor(combo.center().x(), combo.bottom() + 2);
     EXPECT_NE(date_tint, QColor(QStringLiteral("#1e1e1e")));
-    const QRect today = form.today_check->geometry();
+    const QRect today = test::parts(form).today_check->geometry();
     EXPECT_EQ(img.pixelColor(today.right() - 2, today.center().y()), date_tint);
 }
 
@@ -123,23 +124,23 @@ TEST(NamingFormLook, ClipTypeChangesMoveNothingAndFieldsShowTheirPlaceholders)
     NamingForm& form = *f.form;
     const auto layout_of = [&] {
         std::vector<QRect> rects;
-        for (QWidget* w : std::vector<QWidget*>{form.date_group, form.clip_type_group, form.language_group,
-                                                form.technical_group, form.naming_builder, form.language_input})
+        for (QWidget* w : std::vector<QWidget*>{test::parts(form).date_group, test::parts(form).clip_type_group, test::parts(form).language_group,
+                                                test::parts(form).technical_group, form.naming_builder, test::parts(form).language_input})
             rects.push_back(QRect(w->mapTo(&f.window, QPoint(0, 0)), w->size()));
         return rects;
     };
     const std::vector<QRect> start = layout_of();
     for (const char* type : {"S_Ep", "Reels", "LP", "S_Ep"}) {
         SCOPED_TRACE(type);
-        form.clip_type_combo->setCurrentText(QString::fromLatin1(type));
+        test::parts(form).clip_type_combo->setCurrentText(QString::fromLatin1(type));
         f.settle();
         EXPECT_EQ(layout_of(), start);
     }
 
     // Shown (S_Ep): both fields start at one x and show their whole placeholders.
-    EXPECT_FALSE(form.reel_order_input->isHidden());
-    EXPECT_EQ(form.season_input->x(), form.reel_order_input->x());
-    for (QLineEdit* edit : {form.reel_order_input, form.language_input}) {
+    EXPECT_FALSE(test::parts(form).reel_order_input->isHidden());
+    EXPECT_EQ(test::parts(form).season_input->x(), test::parts(form).reel_order_input->x());
+    for (QLineEdit* edit : {test::parts(form).reel_order_input, test::parts(form).language_input}) {
         SCOPED_TRACE(edit->placeholderText().toStdString());
         QStyleOptionFrame opt;
         opt.initFrom(edit);

@@ -1,0 +1,56 @@
+#pragma once
+// The naming form's inputs, labels and groups as a user or a screen reader finds
+// them: by accessible name. Tests read and drive the form through these.
+#include "testlib/widget_lookup.h"
+#include "ui/auto_width_combo_box.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace mql::test {
+
+struct NamingFormParts {
+    explicit NamingFormParts(const QWidget& form)
+        : project_input(child_named<QLineEdit>(form, QStringLiteral("Project Name"))),
+          version_input(child_named<QLineEdit>(form, QStringLiteral("Export Version"))),
+          format_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Format"))),
+          today_check(child_named<QCheckBox>(form, QStringLiteral("Today"))),
+          date_format_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Date format"))),
+          date_btn(child_named<QPushButton>(form, QStringLiteral("Custom date"))),
+          clip_type_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Clip Type"))),
+          season_label(child_named<QLabel>(form, QStringLiteral("Season:"))),
+          season_input(child_named<QLineEdit>(form, QStringLiteral("Season"))),
+          reel_order_label(child_named<QLabel>(form, QStringLiteral("Order:"))),
+          reel_order_input(child_named<QLineEdit>(form, QStringLiteral("Order"))),
+          language_input(child_named<QLineEdit>(form, QStringLiteral("Language"))),
+          date_group(child_named<QGroupBox>(form, QStringLiteral("Date"))),
+          clip_type_group(child_named<QGroupBox>(form, QStringLiteral("Clip Type"))),
+          language_group(child_named<QGroupBox>(form, QStringLiteral("Language"))),
+          technical_group(child_named<QGroupBox>(form, QStringLiteral("Technical")))
+    {
+    }
+
+    QLineEdit* project_input;
+    QLineEdit* version_input;
+    AutoWidthComboBox* format_combo;
+    QCheckBox* today_check;
+    AutoWidthComboBox* date_format_combo;
+    QPushButton* date_btn;
+    AutoWidthComboBox* clip_type_combo;
+    QLabel* season_label;
+    QLineEdit* season_input;
+    QLabel* reel_order_label;
+    QLineEdit* reel_order_input;
+    QLineEdit* language_input;
+    QGroupBox* date_group;
+    QGroupBox* clip_type_group;
+    QGroupBox* language_group;
+    QGroupBox* technical_group;
+};
+
+inline NamingFormParts parts(const QWidget& form) { return NamingFormParts(form); }
+
+} // namespace mql::test
