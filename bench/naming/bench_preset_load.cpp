@@ -59,6 +59,8 @@ struct Host {
         window.show();
         QApplication::processEvents();
     }
+    // The form's fields section, driven as its "+" buttons drive it.
+    mql::FieldsSection* fields() const { return form->findChild<mql::FieldsSection*>(QStringLiteral("fields_section")); }
 };
 
 double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
@@ -91,11 +93,11 @@ int main(int argc, char** argv)
             Host host;
             QElapsedTimer timer;
             timer.start();
-            mql::apply_preset_record(*host.form, record);
+            host.form->apply_preset(record);
             QApplication::processEvents();
             preset_ms.push_back(ms_since(timer));
             std::printf("run %d: preset of %d fields loaded in %.1f ms (%d fields)\n", r + 1, fields,
-                        preset_ms.back(), host.form->fields->field_count());
+                        preset_ms.back(), host.fields()->field_count());
         }
         if (!preset_only) {
             Host host;
@@ -103,9 +105,9 @@ int main(int argc, char** argv)
             timer.start();
             for (int i = 0; i < fields; ++i) {
                 if (i % 2 == 0)
-                    host.form->fields->add_custom_field();
+                    host.fields()->add_custom_field();
                 else
-                    host.form->fields->add_iterator_field();
+                    host.fields()->add_iterator_field();
             }
             QApplication::processEvents();
             one_by_one_ms.push_back(ms_since(timer));

@@ -13,6 +13,7 @@ namespace mql {
 NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent)
     : QGroupBox(QStringLiteral("Naming Convention"), parent), registry_(registry)
 {
+    setAccessibleName(title());
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(4);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -34,16 +34,15 @@ public:
     void update_preview(const QString& sample_name);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
 
-    NamingBar* active_bar = nullptr;
-    NamingBar* inactive_bar = nullptr;
-    QLabel* sample_label = nullptr;
-
 signals:
     void changed();
     void chip_clicked(const QString& element_id);
 
 private:
     const ElementRegistry& registry_;
+    NamingBar* active_bar = nullptr;
+    NamingBar* inactive_bar = nullptr;
+    QLabel* sample_label = nullptr;
 };
 
 } // namespace mql

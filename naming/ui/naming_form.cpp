@@ -1,5 +1,6 @@
 #include "naming/ui/naming_form.h"
 
+#include "naming/custom_fields.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
@@ -523,6 +524,43 @@ void NamingForm::_fit_window_height()
         layout->activate();
     }
     window_->resize(window_->width(), target);
+}
+
+PresetRecord NamingForm::preset_record() const
+{
+    PresetRecord record;
+    record.active = naming_builder->get_active_elements();
+    record.inactive = naming_builder->get_inactive_elements();
+    record.custom = fields->custom_entries();
+    record.iterators = fields->iterator_entries();
+    return record;
+}
+
+void NamingForm::apply_preset(const PresetRecord& record)
+{
+    // One registry change, one fit of the field rows and one settings change for the
+    // whole preset: loading stays linear in the number of fields.
+    const UpdateBatch batch(*this);
+    FieldsSection& section = *fields;
+    section.remove_all_fields();
+    for (const auto& [id, e] : record.custom) {
+        const std::string colour = is_hex_colour(e.color) ? e.color : section.colours().next(FieldKind::Custom);
+        section.add_loaded_custom_field(id, e.name, colour, e.value);
+    }
+    for (const auto& [id, e] : record.iterators) {
+        FieldsSection::IteratorArgs args;
+        args.id = id;
+        args.name = e.name;
+        args.colour = is_hex_colour(e.color) ? e.color : section.colours().next(FieldKind::Iterator);
+        args.prefix = e.settings.prefix;
+        args.format = e.settings.format;
+        args.start = e.settings.start;
+        args.per_track = e.settings.per_track;
+        args.place_chip = false;
+        section.add_iterator_field(args);
+    }
+    naming_builder->set_elements(record.active, record.inactive);
+    on_settings_changed();
 }
 
 } // namespace mql

@@ -6,6 +6,7 @@
 // chip bars, and fits the window's height to the field rows.
 #include "base/ordered_map.h"
 #include "naming/composer.h"
+#include "naming/presets.h"
 
 #include <QDate>
 #include <QString>
@@ -81,10 +82,15 @@ public:
     // Takes a date as the calendar does (button text, settings change).
     void _set_selected_date(const QDate& date);
 
-    // The widgets the naming convention is built with (bars, sample name).
-    NamingConventionBuilder* naming_builder = nullptr;
-    // Custom fields and iterators: the buttons above the field list and its rows.
-    FieldsSection* fields = nullptr;
+    // ---- Presets ---------------------------------------------------------------
+    // The current naming layout: both bars, and every field with its label and
+    // colour from the registry and its values from its row.
+    PresetRecord preset_record() const;
+    // Replaces the naming layout with a checked record: every field is removed, the
+    // record's fields are created (a malformed colour gets a new random one), both
+    // bars are refilled with the registered ids of "active" and "inactive", and a
+    // settings change is signalled.
+    void apply_preset(const PresetRecord& record);
     // Places the presets feature's row between the fields and the builder.
     void set_presets_row(QWidget* row);
 
@@ -129,6 +135,9 @@ private:
     ElementRegistry& registry_;
     QWidget* window_ = nullptr;
     QGroupBox* project_group = nullptr;
+    NamingConventionBuilder* naming_builder = nullptr;
+    // Custom fields and iterators: the buttons above the field list and its rows.
+    FieldsSection* fields = nullptr;
     QLineEdit* project_input = nullptr;
     QLineEdit* version_input = nullptr;
     AutoWidthComboBox* format_combo = nullptr;

@@ -73,43 +73,6 @@ std::optional<PresetMap> presets_for_change(Prompter& prompter)
 
 } // namespace
 
-PresetRecord preset_record_from_form(const NamingForm& form)
-{
-    PresetRecord record;
-    record.active = form.naming_builder->get_active_elements();
-    record.inactive = form.naming_builder->get_inactive_elements();
-    record.custom = form.fields->custom_entries();
-    record.iterators = form.fields->iterator_entries();
-    return record;
-}
-
-void apply_preset_record(NamingForm& form, const PresetRecord& record)
-{
-    // One registry change, one fit of the field rows and one settings change for the
-    // whole preset: loading stays linear in the number of fields.
-    const NamingForm::UpdateBatch batch(form);
-    FieldsSection& fields = *form.fields;
-    fields.remove_all_fields();
-    for (const auto& [id, e] : record.custom) {
-        const std::string colour = is_hex_colour(e.color) ? e.color : fields.colours().next(FieldKind::Custom);
-        fields.add_loaded_custom_field(id, e.name, colour, e.value);
-    }
-    for (const auto& [id, e] : record.iterators) {
-        FieldsSection::IteratorArgs args;
-        args.id = id;
-        args.name = e.name;
-        args.colour = is_hex_colour(e.color) ? e.color : fields.colours().next(FieldKind::Iterator);
-        args.prefix = e.settings.prefix;
-        args.format = e.settings.format;
-        args.start = e.settings.start;
-        args.per_track = e.settings.per_track;
-        args.place_chip = false;
-        fields.add_iterator_field(args);
-    }
-    form.naming_builder->set_elements(record.active, record.inactive);
-    form.on_settings_changed();
-}
-
 PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
     : QWidget(parent), prompter_(prompter), form_(form)
 {
@@ -198,7 +161,7 @@ void PresetRow::save_preset()
     if (name.isEmpty()) return;
     std::optional<PresetMap> presets = presets_for_change(prompter_);
     if (!presets) return;
-    presets->insert_or_assign(name.toStdString(), preset_record_to_json(preset_record_from_form(form_)));
+    presets->insert_or_assign(name.toStdString(), preset_record_to_json(form_.preset_record()));
     if (!_save_preset_file(*presets)) return;
     _refresh_preset_combo();
     preset_combo->setCurrentIndex(preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -222,7 +185,7 @@ void PresetRow::load_preset()
                        QStringLiteral("Could not load preset %1:\n%2").arg(quoted(name), QString::fromStdString(problem)));
         return;
     }
-    apply_preset_record(form_, *record);
+    form_.apply_preset(*record);
 }
 
 void PresetRow::delete_preset()

@@ -18,15 +18,6 @@ class Prompter;
 // The first entry of the drop-down, standing for "no preset selected".
 inline constexpr const char* PRESET_PLACEHOLDER = "— select preset —";
 
-// The current naming layout: both bars, and every field with its label and
-// colour from the registry and its values from its row.
-PresetRecord preset_record_from_form(const NamingForm& form);
-// Replaces the naming layout with a checked record: every field is removed, the
-// record's fields are created (a malformed colour gets a new random one), both
-// bars are refilled with the registered ids of "active" and "inactive", and a
-// settings change is signalled.
-void apply_preset_record(NamingForm& form, const PresetRecord& record);
-
 class PresetRow : public QWidget {
     Q_OBJECT
 public:

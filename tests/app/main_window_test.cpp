@@ -312,7 +312,7 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("260131"));
     test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
     EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("310126"));
-    EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
+    EXPECT_TRUE(test::parts(*form).sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
     test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
     EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("013126"));
     test::parts(*form).today_check->setChecked(true);
@@ -327,7 +327,7 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     EXPECT_FALSE(test::parts(*form).reel_order_input->isHidden());
 
     // Dropping "date" and "project" on the inactive bar disables their inputs.
-    NamingBar* inactive = form->naming_builder->inactive_bar;
+    NamingBar* inactive = test::parts(*form).inactive_bar;
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("date"), QPoint(5, 5)));
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("project"), QPoint(inactive->width() - 5, 5)));
     EXPECT_EQ(inactive->chip_ids(), (std::vector<std::string>{"date", "project"}));
@@ -336,7 +336,7 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     EXPECT_FALSE(test::parts(*form).project_input->isEnabled());
     EXPECT_TRUE(test::parts(*form).date_format_combo->isEnabled());
     EXPECT_TRUE(test::parts(*form).version_input->isEnabled());
-    EXPECT_TRUE(form->naming_builder->sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
+    EXPECT_TRUE(test::parts(*form).sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
 
     QApplication::processEvents();
     ASSERT_TRUE(form->base_window_height().has_value());
@@ -356,14 +356,14 @@ TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
     EXPECT_EQ(&registry, &w->registry());
 
     // A field's row input registered for highlighting follows its element's colour.
-    auto* value = new QLineEdit(form->fields);
+    auto* value = new QLineEdit(test::parts(*form).fields);
     ASSERT_TRUE(registry.add("custom_1", "Custom 1", "#102030"));
     form->_register_widgets("custom_1", {value});
-    form->naming_builder->active_bar->add_chip("custom_1");
+    test::parts(*form).active_bar->add_chip("custom_1");
     w->on_chip_clicked(QStringLiteral("custom_1"));
     EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("rgba(16,32,48,0.8)")));
     ASSERT_TRUE(registry.relabel("custom_1", "Stem"));
-    NamingChip* chip = form->naming_builder->active_bar->chips().back();
+    NamingChip* chip = test::parts(*form).active_bar->chips().back();
     EXPECT_EQ(chip->label(), QStringLiteral("Stem"));
     EXPECT_TRUE(chip->is_highlighted());
 
@@ -420,7 +420,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     const Label labels[] = {
         {"connection state", w->pt_status_label(), QStringLiteral("Connected to Pro Tools")},
         {"update banner", w->update_banner()->text_label(), QStringLiteral("Update available: v1.2.0")},
-        {"sample name", w.form().naming_builder->sample_label, QStringLiteral("Preview: ")},
+        {"sample name", test::parts(w.form()).sample_label, QStringLiteral("Preview: ")},
         {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
         {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
         {"sort destination", test::child_described<QLabel>(sort, QStringLiteral("Destination root")),

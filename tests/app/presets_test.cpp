@@ -16,6 +16,7 @@
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -56,29 +57,29 @@ Layout layout_of(MainWindowDriver& w)
 {
     NamingForm& form = w.form();
     Layout l;
-    l.active = form.naming_builder->active_bar->chip_ids();
-    l.inactive = form.naming_builder->inactive_bar->chip_ids();
-    for (NamingBar* bar : {form.naming_builder->active_bar, form.naming_builder->inactive_bar})
+    l.active = test::parts(form).active_bar->chip_ids();
+    l.inactive = test::parts(form).inactive_bar->chip_ids();
+    for (NamingBar* bar : {test::parts(form).active_bar, test::parts(form).inactive_bar})
         for (NamingChip* chip : bar->chips()) l.chip_labels.push_back(chip->label());
     const ElementRegistry& reg = w->registry();
-    for (const auto& [id, row] : form.fields->custom_fields) {
+    for (const auto& [id, row] : test::parts(form).fields->custom_fields) {
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->value_input->text()});
     }
-    for (const auto& [id, row] : form.fields->iterator_fields) {
+    for (const auto& [id, row] : test::parts(form).fields->iterator_fields) {
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->prefix_input->text(),
                             row->format_combo->currentText(), row->start_input->text(),
                             row->reset_check->isChecked() ? QStringLiteral("per track") : QStringLiteral("across")});
     }
-    l.sample = form.naming_builder->sample_label->text();
+    l.sample = test::parts(form).sample_label->text();
     return l;
 }
 
 // The scroll area that holds the field rows.
 QScrollArea* field_list(const NamingForm& form)
 {
-    return form.fields->findChild<QScrollArea*>(QStringLiteral("field_list"));
+    return test::parts(form).fields->findChild<QScrollArea*>(QStringLiteral("field_list"));
 }
 
 std::vector<QString> combo_items(MainWindowDriver& w)
@@ -95,7 +96,7 @@ std::string bytes_of(const QString& path)
     return f.readAll().toStdString();
 }
 
-NamingBar* inactive_bar(MainWindowDriver& w) { return w.form().naming_builder->inactive_bar; }
+NamingBar* inactive_bar(MainWindowDriver& w) { return test::parts(w.form()).inactive_bar; }
 
 void park(MainWindowDriver& w, const std::string& id)
 {
@@ -130,10 +131,10 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
         ASSERT_EQ(stem, "custom_1");
         ASSERT_EQ(take, "iter_2");
         ASSERT_EQ(spare, "custom_3");
-        CustomFieldRow* stem_row = a.form().fields->custom_fields.at(stem);
+        CustomFieldRow* stem_row = test::parts(a.form()).fields->custom_fields.at(stem);
         stem_row->name_input->setText(QStringLiteral("Bühne ✓"));
         stem_row->value_input->setText(QStringLiteral("DX"));
-        IteratorFieldRow* take_row = a.form().fields->iterator_fields.at(take);
+        IteratorFieldRow* take_row = test::parts(a.form()).fields->iterator_fields.at(take);
         take_row->name_input->setText(QStringLiteral("Take"));
         take_row->prefix_input->setText(QStringLiteral("T"));
         take_row->format_combo->setCurrentText(QStringLiteral("001"));
@@ -195,7 +196,7 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
     EXPECT_EQ(b.presets().preset_combo->currentIndex(), 0);
     // Choosing an entry loads nothing; "Load" does.
     b.presets().preset_combo->setCurrentIndex(1);
-    EXPECT_TRUE(b.form().fields->custom_fields.empty());
+    EXPECT_TRUE(test::parts(b.form()).fields->custom_fields.empty());
     ASSERT_TRUE(b.load_preset(QStringLiteral("Dialog Ü")));
     EXPECT_EQ(layout_of(b), saved);
     EXPECT_TRUE(field_list(b.form())->isVisible());
@@ -208,7 +209,7 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     MainWindowDriver w(address());
     w.save_preset(QStringLiteral("Plain"));
     const std::string id = w.add_custom_field();
-    w.form().fields->custom_fields.at(id)->value_input->setText(QStringLiteral("FX"));
+    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QStringLiteral("FX"));
     w.save_preset(QStringLiteral("Effects"));
     EXPECT_EQ(combo_items(w).size(), 3u);
 
@@ -294,7 +295,7 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     test::click(w.presets().delete_btn);
     test::click(w.presets().load_btn);
     EXPECT_EQ(bytes_of(preset_file_path()), before);
-    EXPECT_EQ(w.form().fields->custom_fields.size(), 1u);
+    EXPECT_EQ(test::parts(w.form()).fields->custom_fields.size(), 1u);
 }
 
 TEST_F(Presets, UnusableImportFilesChangeNothing)
@@ -334,7 +335,7 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
 
     MainWindowDriver w(address());
     const std::string id = w.add_custom_field();
-    w.form().fields->custom_fields.at(id)->value_input->setText(QStringLiteral("DX"));
+    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QStringLiteral("DX"));
     w.save_preset(QStringLiteral("Keep"));
     const std::string file_before = bytes_of(preset_file_path());
     const Layout layout_before = layout_of(w);
@@ -387,7 +388,7 @@ TEST_F(Presets, ImportedRecordsKeepOnlyTheKeysARecordDefines)
                                             "  }\n"
                                             "}");
     ASSERT_TRUE(w.load_preset(QStringLiteral("Wide")));
-    EXPECT_EQ(w.form().naming_builder->get_active_elements(), (std::vector<std::string>{"track"}));
+    EXPECT_EQ(w.form().naming_inputs().active_elements, (std::vector<std::string>{"track"}));
 }
 
 // A presets file that cannot be read is never written over: the next change
@@ -461,7 +462,7 @@ TEST_F(Presets, HandEditedRecordsThatCannotBeUsedAreRefusedOnLoad)
     w.prompter().clear();
     ASSERT_TRUE(w.load_preset(QStringLiteral("Fine")));
     EXPECT_EQ(w.prompter().calls.size(), 0u);
-    EXPECT_EQ(w.form().naming_builder->get_active_elements(), (std::vector<std::string>{"custom_2", "track"}));
+    EXPECT_EQ(w.form().naming_inputs().active_elements, (std::vector<std::string>{"custom_2", "track"}));
     EXPECT_TRUE(is_hex_colour(w->registry().colour("custom_2").toStdString()));
     EXPECT_EQ(bytes_of(preset_file_path()), file_before);
 
@@ -480,7 +481,7 @@ TEST_F(Presets, AFailedWriteKeepsTheOldFileAndIsLogged)
     ASSERT_FALSE(before.empty());
     // A layout whose file text is far larger than what the file system lets through.
     const std::string id = w.add_custom_field();
-    w.form().fields->custom_fields.at(id)->value_input->setText(QString(20000, QLatin1Char('x')));
+    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QString(20000, QLatin1Char('x')));
 
     // A file-size limit binds every user, root included; the log stays below it.
     const qint64 log_size = QFileInfo(log_file_path()).size();
@@ -522,7 +523,7 @@ TEST_F(Presets, WindowHeightFollowsTheFieldRows)
     w.add_custom_field();
     QApplication::processEvents();
     EXPECT_TRUE(list->isVisible());
-    const int one_row = form.fields->rows_height();
+    const int one_row = test::parts(form).fields->rows_height();
     EXPECT_EQ(list->maximumHeight(), one_row);
     EXPECT_EQ(w->height(), fitted(std::min(base + one_row, limit)));
 
@@ -530,10 +531,10 @@ TEST_F(Presets, WindowHeightFollowsTheFieldRows)
     for (int i = 0; i < 40; ++i) w.add_iterator_field();
     QApplication::processEvents();
     EXPECT_EQ(list->maximumHeight(), limit / 2);
-    EXPECT_GT(form.fields->rows_height(), list->height());
+    EXPECT_GT(test::parts(form).fields->rows_height(), list->height());
     EXPECT_EQ(w->height(), fitted(limit));
 
-    form.fields->remove_all_fields();
+    test::parts(form).fields->remove_all_fields();
     QApplication::processEvents();
     EXPECT_EQ(w->height(), base);
     EXPECT_FALSE(list->isVisible());
@@ -550,7 +551,7 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
         return a ? a->text(QAccessible::Name) : QString();
     };
-    for (QWidget* widget : {static_cast<QWidget*>(w.form().fields), static_cast<QWidget*>(w.presets().parentWidget())}) {
+    for (QWidget* widget : {static_cast<QWidget*>(test::parts(w.form()).fields), static_cast<QWidget*>(w.presets().parentWidget())}) {
         for (QWidget* control : widget->findChildren<QWidget*>()) {
             if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)
                 && !qobject_cast<QComboBox*>(control))
@@ -558,10 +559,10 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
             EXPECT_FALSE(name_of(control).trimmed().isEmpty()) << control->metaObject()->className();
         }
     }
-    CustomFieldRow* c = w.form().fields->custom_fields.at("custom_1");
-    IteratorFieldRow* i = w.form().fields->iterator_fields.at("iter_2");
+    CustomFieldRow* c = test::parts(w.form()).fields->custom_fields.at("custom_1");
+    IteratorFieldRow* i = test::parts(w.form()).fields->iterator_fields.at("iter_2");
     const std::vector<std::pair<QWidget*, const char*>> expected = {
-        {w.form().fields->add_custom_btn, "+  Custom field"}, {w.form().fields->add_iterator_btn, "+  Iterator"},
+        {test::parts(w.form()).fields->add_custom_btn, "+  Custom field"}, {test::parts(w.form()).fields->add_iterator_btn, "+  Iterator"},
         {c->delete_btn, "Delete field"}, {c->name_input, "Custom field name"}, {c->value_input, "Custom field value"},
         {i->name_input, "Iterator name"}, {i->prefix_input, "Iterator prefix"}, {i->format_combo, "Iterator format"},
         {i->start_input, "Iterator start"}, {i->reset_check, "Reset/Track"},

@@ -111,7 +111,7 @@ TEST_F(RenameE2E, PreviewApplyAndUndoRenameClipsAndFiles)
     ASSERT_TRUE(session.start()) << session.s.error();
     Window w(session.s.address());
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connected to Pro Tools"));
-    EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MyFilm_R01_TrackName"));
+    EXPECT_EQ(test::parts(w.form()).sample_label->text(), QStringLiteral("Preview: MyFilm_R01_TrackName"));
 
     w.generate_preview();
     ASSERT_EQ(w.prompter().calls.size(), 0u) << w.prompter().calls[0].text.toStdString();
@@ -348,7 +348,7 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     Window w(session.s.address());
     w.generate_preview();
     NamingForm& form = w.form();
-    NamingBar* inactive = form.naming_builder->inactive_bar;
+    NamingBar* inactive = test::parts(form).inactive_bar;
     const auto chip_of = [](NamingBar* bar, const char* id) {
         for (NamingChip* chip : bar->chips())
             if (chip->element_id() == id) return chip;
@@ -361,7 +361,7 @@ TEST_F(RenameE2E, ChipHighlightLightsInputsGroupsAndPreviewCells)
     EXPECT_FALSE(test::parts(form).language_input->styleSheet().contains(QStringLiteral("rgba")));
     EXPECT_TRUE(test::parts(form).language_group->styleSheet().contains(QStringLiteral("rgba(53,69,89,0.8)")));
 
-    NamingBar* active = form.naming_builder->active_bar;
+    NamingBar* active = test::parts(form).active_bar;
     QTest::mouseClick(chip_of(active, "track"), Qt::LeftButton, {}, QPoint(8, 8));
     const QModelIndex cell = w.panel().model().index(w.row("Dialog", 0));
     const PreviewDelegate* painter = w.panel().list()->delegate();
@@ -404,7 +404,7 @@ TEST_F(RenameE2E, PresetWithACustomFieldAndARunningIteratorNamesTheClips)
     ASSERT_TRUE(w.load_preset(QStringLiteral("Delivery")));
     EXPECT_TRUE(w.preview_label("stale_warning")->isVisible());
     EXPECT_FALSE(w.apply_enabled());
-    EXPECT_EQ(w.form().naming_builder->sample_label->text(), QStringLiteral("Preview: MYSHOW_TrackName_T005"));
+    EXPECT_EQ(test::parts(w.form()).sample_label->text(), QStringLiteral("Preview: MYSHOW_TrackName_T005"));
 
     w.generate_preview();
     ASSERT_EQ(w.row_count(), 3);

@@ -7,6 +7,7 @@
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
 #include "ui/look.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -49,7 +50,7 @@ TEST(SteadyLayout, ActionsMoveOnlyWhatTheyChange)
         button = button_at();
     };
 
-    ASSERT_TRUE(test::drop_on_bar(form.naming_builder->inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
+    ASSERT_TRUE(test::drop_on_bar(test::parts(form).inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
     expect_unmoved("first chip in the inactive bar");
     for (const char* type : {"S_Ep", "Reels", "LP"}) {
         w.set_clip_type(QString::fromLatin1(type));

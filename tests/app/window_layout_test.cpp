@@ -8,6 +8,7 @@
 #include "naming/ui/preview_panel.h"
 #include "testlib/layout_check.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 #include "ui/look.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,20 +121,23 @@ TEST(WindowLayout, TwoWindowsKeepTheirBarsToThemselves)
     const std::string nowhere = "127.0.0.1:" + std::to_string(test::closed_port());
     test::MainWindowDriver one(nowhere);
     test::MainWindowDriver two(nowhere);
-    NamingConventionBuilder* b1 = one.form().naming_builder;
-    NamingConventionBuilder* b2 = two.form().naming_builder;
-    const std::vector<std::string> all = b1->get_active_elements();
-    ASSERT_EQ(b2->get_active_elements(), all);
+    const test::NamingFormParts b1(one.form());
+    const test::NamingFormParts b2(two.form());
+    const auto is_active = [](const test::NamingFormParts& b, const std::string& id) {
+        return std::ranges::count(b.active_bar->chip_ids(), id) > 0;
+    };
+    const std::vector<std::string> all = b1.active_bar->chip_ids();
+    ASSERT_EQ(b2.active_bar->chip_ids(), all);
 
     // "project" dropped on the second window's inactive bar, then back onto its active bar.
-    ASSERT_TRUE(test::drop_on_bar(b2->inactive_bar, QStringLiteral("project"), QPoint(5, 5)));
-    EXPECT_FALSE(b2->is_active("project"));
-    EXPECT_EQ(b1->get_active_elements(), all);
-    EXPECT_TRUE(b1->inactive_bar->chip_ids().empty());
+    ASSERT_TRUE(test::drop_on_bar(b2.inactive_bar, QStringLiteral("project"), QPoint(5, 5)));
+    EXPECT_FALSE(is_active(b2, "project"));
+    EXPECT_EQ(b1.active_bar->chip_ids(), all);
+    EXPECT_TRUE(b1.inactive_bar->chip_ids().empty());
 
     // A drop on the first window's inactive bar takes the chip from its own active bar only.
-    ASSERT_TRUE(test::drop_on_bar(b1->inactive_bar, QStringLiteral("track"), QPoint(5, 5)));
-    EXPECT_FALSE(b1->is_active("track"));
-    EXPECT_TRUE(b2->is_active("track"));
-    EXPECT_EQ(b2->inactive_bar->chip_ids(), std::vector<std::string>{"project"});
+    ASSERT_TRUE(test::drop_on_bar(b1.inactive_bar, QStringLiteral("track"), QPoint(5, 5)));
+    EXPECT_FALSE(is_active(b1, "track"));
+    EXPECT_TRUE(is_active(b2, "track"));
+    EXPECT_EQ(b2.inactive_bar->chip_ids(), std::vector<std::string>{"project"});
 }

@@ -72,26 +72,26 @@ void MainWindowDriver::set_clip_type(const QString& item) { test::parts(form()).
 
 void MainWindowDriver::set_active_elements(const std::vector<std::string>& ids)
 {
-    NamingConventionBuilder* builder = form().naming_builder;
+    const NamingFormParts parts(form());
     const auto end_of = [](NamingBar* bar) { return QPoint(bar->width() - 8, bar->height() - 8); };
-    for (const std::string& id : builder->get_active_elements())
-        drop_on_bar(builder->inactive_bar, QString::fromStdString(id), end_of(builder->inactive_bar));
+    for (const std::string& id : form().naming_inputs().active_elements)
+        drop_on_bar(parts.inactive_bar, QString::fromStdString(id), end_of(parts.inactive_bar));
     for (const std::string& id : ids)
-        drop_on_bar(builder->active_bar, QString::fromStdString(id), end_of(builder->active_bar));
+        drop_on_bar(parts.active_bar, QString::fromStdString(id), end_of(parts.active_bar));
 }
 
 PresetRow& MainWindowDriver::presets() const { return *window_->preset_row(); }
 
 std::string MainWindowDriver::add_custom_field()
 {
-    FieldsSection& fields = *form().fields;
+    FieldsSection& fields = *test::parts(form()).fields;
     click(fields.add_custom_btn);
     return fields.custom_fields.empty() ? std::string() : (fields.custom_fields.end() - 1)->first;
 }
 
 std::string MainWindowDriver::add_iterator_field()
 {
-    FieldsSection& fields = *form().fields;
+    FieldsSection& fields = *test::parts(form()).fields;
     click(fields.add_iterator_btn);
     return fields.iterator_fields.empty() ? std::string() : (fields.iterator_fields.end() - 1)->first;
 }

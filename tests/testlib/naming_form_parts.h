@@ -2,6 +2,8 @@
 // The naming form's inputs, labels and groups as a user or a screen reader finds
 // them: by accessible name. Tests read and drive the form through these.
 #include "testlib/widget_lookup.h"
+#include "naming/ui/fields_section.h"
+#include "naming/ui/naming_bar.h"
 #include "ui/auto_width_combo_box.h"
 
 #include <QCheckBox>
@@ -29,7 +31,12 @@ struct NamingFormParts {
           date_group(child_named<QGroupBox>(form, QStringLiteral("Date"))),
           clip_type_group(child_named<QGroupBox>(form, QStringLiteral("Clip Type"))),
           language_group(child_named<QGroupBox>(form, QStringLiteral("Language"))),
-          technical_group(child_named<QGroupBox>(form, QStringLiteral("Technical")))
+          technical_group(child_named<QGroupBox>(form, QStringLiteral("Technical"))),
+          naming_group(child_named<QGroupBox>(form, QStringLiteral("Naming Convention"))),
+          fields(form.findChild<FieldsSection*>(QStringLiteral("fields_section"))),
+          active_bar(child_named<NamingBar>(form, QStringLiteral("Active elements"))),
+          inactive_bar(child_named<NamingBar>(form, QStringLiteral("Inactive elements"))),
+          sample_label(child_described<QLabel>(form, QStringLiteral("Sample of the composed clip name")))
     {
     }
 
@@ -49,6 +56,13 @@ struct NamingFormParts {
     QGroupBox* clip_type_group;
     QGroupBox* language_group;
     QGroupBox* technical_group;
+    QGroupBox* naming_group;
+    // The custom fields and iterators, driven through their own interface.
+    FieldsSection* fields;
+    // The naming-convention bars and the sample-name line under them.
+    NamingBar* active_bar;
+    NamingBar* inactive_bar;
+    QLabel* sample_label;
 };
 
 inline NamingFormParts parts(const QWidget& form) { return NamingFormParts(form); }

@@ -10,6 +10,7 @@
 #include "naming/ui/preview_panel.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
+#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,13 +41,13 @@ struct Form {
     NamingForm* form;
     FieldsSection& fields;
 
-    Form() : form(new NamingForm(registry, &window, &window)), fields(*form->fields)
+    Form() : form(new NamingForm(registry, &window, &window)), fields(*test::parts(*form).fields)
     {
         fields.colours().seed(1);
         form->finish_setup();
     }
-    NamingBar* active() const { return form->naming_builder->active_bar; }
-    NamingBar* inactive() const { return form->naming_builder->inactive_bar; }
+    NamingBar* active() const { return test::parts(*form).active_bar; }
+    NamingBar* inactive() const { return test::parts(*form).inactive_bar; }
     std::vector<std::string> field_ids() const
     {
         std::vector<std::string> ids;
@@ -54,7 +55,7 @@ struct Form {
         for (const auto& [id, row] : fields.iterator_fields) ids.push_back(id);
         return ids;
     }
-    QString sample() const { return form->naming_builder->sample_label->text(); }
+    QString sample() const { return test::parts(*form).sample_label->text(); }
 };
 
 PresetRecord record_with(const std::vector<std::string>& ids)
@@ -112,7 +113,7 @@ TEST(Fields, IdsAcrossAddsDeletesAndPresetLoads)
                 std::vector<std::string> ids;
                 const QString list = QString::fromStdString(step.substr(4)).trimmed();
                 for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) ids.push_back(id.toStdString());
-                apply_preset_record(*f.form, record_with(ids));
+                f.form->apply_preset(record_with(ids));
             }
         }
         EXPECT_EQ(added, c.added) << c.name;
@@ -256,7 +257,7 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
         args.per_track = c.per_track;
         const std::string iter = f.fields.add_iterator_field(args);
         // Only the iterator is active.
-        for (const std::string& id : f.form->naming_builder->get_active_elements())
+        for (const std::string& id : f.form->naming_inputs().active_elements)
             if (id != iter) f.active()->remove_chip(id);
         PreviewPanel panel(f.registry);
         panel.build_rows(clips, f.form->naming_inputs());
@@ -274,7 +275,7 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
     args.start = "5";
     args.per_track = false;
     const std::string iter = f.fields.add_iterator_field(args);
-    for (const std::string& id : f.form->naming_builder->get_active_elements())
+    for (const std::string& id : f.form->naming_inputs().active_elements)
         if (id != "track") f.active()->remove_chip(id);
     f.active()->add_chip(custom, 0);
     f.active()->add_chip(iter);
@@ -303,7 +304,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     r.custom.insert_or_assign("custom_7", CustomFieldEntry{"Bad colour", "red", ""});
     r.iterators.insert_or_assign("iter_4", IteratorFieldEntry{"Take", "#0000ff", IteratorSettings{"T", "01", "3", false}});
     QSignalSpy changes(f.form, &NamingForm::settings_changed);
-    apply_preset_record(*f.form, r);
+    f.form->apply_preset(r);
     EXPECT_GE(changes.count(), 1);
 
     // The hand-made fields are gone; the preset's are there with their labels and colours.

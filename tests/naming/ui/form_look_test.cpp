@@ -81,7 +81,7 @@ TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
     f.settle();
     EXPECT_GE(lightest(test::parts(form).date_btn), 0xc8);
 
-    ASSERT_TRUE(test::drop_on_bar(form.naming_builder->inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
+    ASSERT_TRUE(test::drop_on_bar(test::parts(form).inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
     f.settle();
     for (const bool highlighted : {false, true}) {
         SCOPED_TRACE(highlighted ? "highlighted" : "plain");
@@ -125,7 +125,7 @@ TEST(NamingFormLook, ClipTypeChangesMoveNothingAndFieldsShowTheirPlaceholders)
     const auto layout_of = [&] {
         std::vector<QRect> rects;
         for (QWidget* w : std::vector<QWidget*>{test::parts(form).date_group, test::parts(form).clip_type_group, test::parts(form).language_group,
-                                                test::parts(form).technical_group, form.naming_builder, test::parts(form).language_input})
+                                                test::parts(form).technical_group, test::parts(form).naming_group, test::parts(form).language_input})
             rects.push_back(QRect(w->mapTo(&f.window, QPoint(0, 0)), w->size()));
         return rects;
     };

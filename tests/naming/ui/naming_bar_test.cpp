@@ -5,6 +5,7 @@
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/widget_lookup.h"
 #include "ui/flow_layout.h"
 #include "ui/naming_chip.h"
 
@@ -332,10 +333,11 @@ TEST(NamingConventionBuilder, StartsWithEveryElementActive)
     EXPECT_EQ(builder.get_active_elements(),
               ids({"date", "project", "version", "clip_type", "format", "track", "ov_dub", "language", "fps",
                    "bit_depth", "sample_rate"}));
-    EXPECT_TRUE(builder.inactive_bar->chip_ids().empty());
+    EXPECT_TRUE(builder.get_inactive_elements().empty());
     EXPECT_TRUE(builder.is_active("track"));
     builder.update_preview(QStringLiteral("X_Y"));
-    EXPECT_EQ(builder.sample_label->text(), QStringLiteral("Preview: X_Y"));
+    EXPECT_EQ(test::child_described<QLabel>(builder, QStringLiteral("Sample of the composed clip name"))->text(),
+              QStringLiteral("Preview: X_Y"));
 }
 
 TEST(FlowLayout, WrapsWhenTheNextItemPassesTheRightEdge)
