@@ -106,14 +106,13 @@ signals:
     // A field, its label or one of its values changed: composed names are stale.
     void fields_changed();
 
-public:
+private:
     QPushButton* add_custom_btn = nullptr;
     QPushButton* add_iterator_btn = nullptr;
     // Id -> row, in creation order.
     OrderedMap<std::string, CustomFieldRow*> custom_fields;
     OrderedMap<std::string, IteratorFieldRow*> iterator_fields;
 
-private:
     bool taken(const std::string& element_id) const;
     void register_element(const std::string& element_id, const std::string& label, const std::string& colour);
     void insert_row(QWidget* row);

@@ -62,11 +62,14 @@ Layout layout_of(MainWindowDriver& w)
     for (NamingBar* bar : {test::parts(form).active_bar, test::parts(form).inactive_bar})
         for (NamingChip* chip : bar->chips()) l.chip_labels.push_back(chip->label());
     const ElementRegistry& reg = w->registry();
-    for (const auto& [id, row] : test::parts(form).fields->custom_fields) {
+    const FieldsSection& fields = *test::parts(form).fields;
+    for (const auto& [id, entry] : fields.custom_entries()) {
+        const CustomFieldRow* row = test::custom_row(fields, id);
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->value_input->text()});
     }
-    for (const auto& [id, row] : test::parts(form).fields->iterator_fields) {
+    for (const auto& [id, entry] : fields.iterator_entries()) {
+        const IteratorFieldRow* row = test::iterator_row(fields, id);
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->prefix_input->text(),
                             row->format_combo->currentText(), row->start_input->text(),
@@ -131,10 +134,10 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
         ASSERT_EQ(stem, "custom_1");
         ASSERT_EQ(take, "iter_2");
         ASSERT_EQ(spare, "custom_3");
-        CustomFieldRow* stem_row = test::parts(a.form()).fields->custom_fields.at(stem);
+        CustomFieldRow* stem_row = test::custom_row(a.form(), stem);
         stem_row->name_input->setText(QStringLiteral("Bühne ✓"));
         stem_row->value_input->setText(QStringLiteral("DX"));
-        IteratorFieldRow* take_row = test::parts(a.form()).fields->iterator_fields.at(take);
+        IteratorFieldRow* take_row = test::iterator_row(a.form(), take);
         take_row->name_input->setText(QStringLiteral("Take"));
         take_row->prefix_input->setText(QStringLiteral("T"));
         take_row->format_combo->setCurrentText(QStringLiteral("001"));
@@ -196,7 +199,7 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
     EXPECT_EQ(b.presets().preset_combo->currentIndex(), 0);
     // Choosing an entry loads nothing; "Load" does.
     b.presets().preset_combo->setCurrentIndex(1);
-    EXPECT_TRUE(test::parts(b.form()).fields->custom_fields.empty());
+    EXPECT_TRUE(test::parts(b.form()).fields->custom_entries().empty());
     ASSERT_TRUE(b.load_preset(QStringLiteral("Dialog Ü")));
     EXPECT_EQ(layout_of(b), saved);
     EXPECT_TRUE(field_list(b.form())->isVisible());
@@ -209,7 +212,7 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     MainWindowDriver w(address());
     w.save_preset(QStringLiteral("Plain"));
     const std::string id = w.add_custom_field();
-    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QStringLiteral("FX"));
+    test::custom_row(w.form(), id)->value_input->setText(QStringLiteral("FX"));
     w.save_preset(QStringLiteral("Effects"));
     EXPECT_EQ(combo_items(w).size(), 3u);
 
@@ -295,7 +298,7 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     test::click(w.presets().delete_btn);
     test::click(w.presets().load_btn);
     EXPECT_EQ(bytes_of(preset_file_path()), before);
-    EXPECT_EQ(test::parts(w.form()).fields->custom_fields.size(), 1u);
+    EXPECT_EQ(test::parts(w.form()).fields->custom_entries().size(), 1u);
 }
 
 TEST_F(Presets, UnusableImportFilesChangeNothing)
@@ -335,7 +338,7 @@ TEST_F(Presets, UnusableImportFilesChangeNothing)
 
     MainWindowDriver w(address());
     const std::string id = w.add_custom_field();
-    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QStringLiteral("DX"));
+    test::custom_row(w.form(), id)->value_input->setText(QStringLiteral("DX"));
     w.save_preset(QStringLiteral("Keep"));
     const std::string file_before = bytes_of(preset_file_path());
     const Layout layout_before = layout_of(w);
@@ -481,7 +484,7 @@ TEST_F(Presets, AFailedWriteKeepsTheOldFileAndIsLogged)
     ASSERT_FALSE(before.empty());
     // A layout whose file text is far larger than what the file system lets through.
     const std::string id = w.add_custom_field();
-    test::parts(w.form()).fields->custom_fields.at(id)->value_input->setText(QString(20000, QLatin1Char('x')));
+    test::custom_row(w.form(), id)->value_input->setText(QString(20000, QLatin1Char('x')));
 
     // A file-size limit binds every user, root included; the log stays below it.
     const qint64 log_size = QFileInfo(log_file_path()).size();
@@ -559,10 +562,11 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
             EXPECT_FALSE(name_of(control).trimmed().isEmpty()) << control->metaObject()->className();
         }
     }
-    CustomFieldRow* c = test::parts(w.form()).fields->custom_fields.at("custom_1");
-    IteratorFieldRow* i = test::parts(w.form()).fields->iterator_fields.at("iter_2");
+    CustomFieldRow* c = test::custom_row(w.form(), "custom_1");
+    IteratorFieldRow* i = test::iterator_row(w.form(), "iter_2");
     const std::vector<std::pair<QWidget*, const char*>> expected = {
-        {test::parts(w.form()).fields->add_custom_btn, "+  Custom field"}, {test::parts(w.form()).fields->add_iterator_btn, "+  Iterator"},
+        {test::button_with_text(w.form(), QStringLiteral("+  Custom field")), "+  Custom field"},
+        {test::button_with_text(w.form(), QStringLiteral("+  Iterator")), "+  Iterator"},
         {c->delete_btn, "Delete field"}, {c->name_input, "Custom field name"}, {c->value_input, "Custom field value"},
         {i->name_input, "Iterator name"}, {i->prefix_input, "Iterator prefix"}, {i->format_combo, "Iterator format"},
         {i->start_input, "Iterator start"}, {i->reset_check, "Reset/Track"},

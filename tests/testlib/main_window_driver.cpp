@@ -85,15 +85,17 @@ PresetRow& MainWindowDriver::presets() const { return *window_->preset_row(); }
 std::string MainWindowDriver::add_custom_field()
 {
     FieldsSection& fields = *test::parts(form()).fields;
-    click(fields.add_custom_btn);
-    return fields.custom_fields.empty() ? std::string() : (fields.custom_fields.end() - 1)->first;
+    click(add_custom_button(fields));
+    const auto entries = fields.custom_entries();
+    return entries.empty() ? std::string() : (entries.end() - 1)->first;
 }
 
 std::string MainWindowDriver::add_iterator_field()
 {
     FieldsSection& fields = *test::parts(form()).fields;
-    click(fields.add_iterator_btn);
-    return fields.iterator_fields.empty() ? std::string() : (fields.iterator_fields.end() - 1)->first;
+    click(add_iterator_button(fields));
+    const auto entries = fields.iterator_entries();
+    return entries.empty() ? std::string() : (entries.end() - 1)->first;
 }
 
 void MainWindowDriver::save_preset(const QString& name)

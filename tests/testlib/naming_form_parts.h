@@ -2,6 +2,7 @@
 // The naming form's inputs, labels and groups as a user or a screen reader finds
 // them: by accessible name. Tests read and drive the form through these.
 #include "testlib/widget_lookup.h"
+#include "naming/ui/field_rows.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
 #include "ui/auto_width_combo_box.h"
@@ -66,5 +67,37 @@ struct NamingFormParts {
 };
 
 inline NamingFormParts parts(const QWidget& form) { return NamingFormParts(form); }
+
+// A field's row under `root` by its element id. A removed row lingers until the
+// event loop deletes it, so the newest row of that id is the live one.
+template <class Row>
+Row* field_row(const QWidget& root, const std::string& element_id)
+{
+    const QList<Row*> rows = root.findChildren<Row*>(QString::fromStdString(element_id));
+    return rows.isEmpty() ? nullptr : rows.back();
+}
+inline CustomFieldRow* custom_row(const QWidget& root, const std::string& id) { return field_row<CustomFieldRow>(root, id); }
+inline IteratorFieldRow* iterator_row(const QWidget& root, const std::string& id)
+{
+    return field_row<IteratorFieldRow>(root, id);
+}
+
+// A button by its visible text, for checking the name it gives a screen reader.
+inline QPushButton* button_with_text(const QWidget& root, const QString& text)
+{
+    for (QPushButton* b : root.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// The fields section's "+" buttons, found as a screen reader finds them.
+inline QPushButton* add_custom_button(const QWidget& root)
+{
+    return child_named<QPushButton>(root, QStringLiteral("+  Custom field"));
+}
+inline QPushButton* add_iterator_button(const QWidget& root)
+{
+    return child_named<QPushButton>(root, QStringLiteral("+  Iterator"));
+}
 
 } // namespace mql::test

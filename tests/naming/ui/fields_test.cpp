@@ -51,8 +51,8 @@ struct Form {
     std::vector<std::string> field_ids() const
     {
         std::vector<std::string> ids;
-        for (const auto& [id, row] : fields.custom_fields) ids.push_back(id);
-        for (const auto& [id, row] : fields.iterator_fields) ids.push_back(id);
+        for (const auto& [id, entry] : fields.custom_entries()) ids.push_back(id);
+        for (const auto& [id, entry] : fields.iterator_entries()) ids.push_back(id);
         return ids;
     }
     QString sample() const { return test::parts(*form).sample_label->text(); }
@@ -134,9 +134,9 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
 {
     Form f;
     QSignalSpy changes(f.form, &NamingForm::settings_changed);
-    QTest::mouseClick(f.fields.add_custom_btn, Qt::LeftButton);
-    ASSERT_EQ(f.fields.custom_fields.size(), 1u);
-    CustomFieldRow* row = f.fields.custom_fields.at("custom_1");
+    QTest::mouseClick(test::add_custom_button(f.fields), Qt::LeftButton);
+    ASSERT_EQ(f.fields.custom_entries().size(), 1u);
+    CustomFieldRow* row = test::custom_row(f.fields, "custom_1");
     EXPECT_GE(changes.count(), 1);
 
     // Registry, chip at the end of the active bar, row texts.
@@ -171,12 +171,12 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     f.inactive()->add_chip("custom_1");
     f.active()->remove_chip("custom_1");
     EXPECT_FALSE(f.sample().contains(QStringLiteral("DX")));
-    EXPECT_TRUE(f.fields.custom_fields.contains("custom_1"));
+    EXPECT_TRUE(f.fields.custom_entries().contains("custom_1"));
 
     // The delete button removes it from the bar that holds it, the registry and the form.
     QTest::mouseClick(row->delete_btn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_FALSE(f.fields.custom_fields.contains("custom_1"));
+    EXPECT_FALSE(f.fields.custom_entries().contains("custom_1"));
     EXPECT_FALSE(f.inactive()->contains("custom_1"));
     EXPECT_FALSE(f.registry.known("custom_1"));
     EXPECT_EQ(f.fields.field_count(), 0);
@@ -187,8 +187,8 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
 TEST(Fields, IteratorRowDefaultsAndSettings)
 {
     Form f;
-    QTest::mouseClick(f.fields.add_iterator_btn, Qt::LeftButton);
-    IteratorFieldRow* row = f.fields.iterator_fields.at("iter_1");
+    QTest::mouseClick(test::add_iterator_button(f.fields), Qt::LeftButton);
+    IteratorFieldRow* row = test::iterator_row(f.fields, "iter_1");
     EXPECT_EQ(f.registry.label("iter_1"), QStringLiteral("Iter 1"));
     FieldColourSource same_seed(1);
     EXPECT_EQ(f.registry.colour("iter_1").toStdString(), same_seed.next(FieldKind::Iterator));
@@ -214,7 +214,7 @@ TEST(Fields, IteratorRowDefaultsAndSettings)
     FieldsSection::IteratorArgs args;
     args.format = "0001";
     const std::string id = f.fields.add_iterator_field(args);
-    EXPECT_EQ(f.fields.iterator_fields.at(id)->format_combo->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(test::iterator_row(f.fields, id)->format_combo->currentText(), QStringLiteral("1"));
 
     // Highlight: the inputs take the colour, "Type" and "From" only lighten their text.
     f.form->on_chip_clicked(QStringLiteral("iter_1"));
@@ -284,7 +284,7 @@ TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
     std::vector<std::string> names;
     for (const RenameRow& r : panel.rename_rows()) names.push_back(r.new_name);
     EXPECT_EQ(names, (std::vector<std::string>{"Dialog_T005", "Dialog_T006", "Music_T007", "Music_T008", "Music_T009"}));
-    f.fields.custom_fields.at(custom)->value_input->setText(QStringLiteral("FINAL"));
+    test::custom_row(f.fields, custom)->value_input->setText(QStringLiteral("FINAL"));
     panel.build_rows(clips, f.form->naming_inputs());
     EXPECT_EQ(panel.rename_rows().front().new_name, "FINAL_Dialog_T005");
 }
@@ -315,7 +315,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     const QString replaced = f.registry.colour("custom_7");
     EXPECT_NE(replaced, QStringLiteral("red"));
     EXPECT_TRUE(is_hex_colour(replaced.toStdString()));
-    IteratorFieldRow* it = f.fields.iterator_fields.at("iter_4");
+    IteratorFieldRow* it = test::iterator_row(f.fields, "iter_4");
     EXPECT_EQ(it->prefix_input->text(), QStringLiteral("T"));
     EXPECT_EQ(it->format_combo->currentText(), QStringLiteral("01"));
     EXPECT_EQ(it->start_input->text(), QStringLiteral("3"));
@@ -327,7 +327,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     EXPECT_EQ(f.sample(), QStringLiteral("Preview: T03_TrackName_") + QDate::currentDate().toString(QStringLiteral("yyMMdd")));
 
     // Rows a preset brought in: no tooltips or placeholder, no pressed look, highlight at 0.5.
-    CustomFieldRow* row = f.fields.custom_fields.at("custom_3");
+    CustomFieldRow* row = test::custom_row(f.fields, "custom_3");
     EXPECT_EQ(row->value_input->text(), QStringLiteral("DX"));
     EXPECT_TRUE(row->name_input->toolTip().isEmpty());
     EXPECT_TRUE(row->value_input->toolTip().isEmpty());
@@ -341,8 +341,9 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
 
     // The field list and the bars fill while hidden: afterwards every row and chip shows.
     EXPECT_TRUE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisible());
-    for (const auto& [id, r] : f.fields.custom_fields) EXPECT_TRUE(r->isVisible()) << id;
-    for (const auto& [id, r] : f.fields.iterator_fields) EXPECT_TRUE(r->isVisible()) << id;
+    for (const auto& [id, e] : f.fields.custom_entries()) EXPECT_TRUE(test::custom_row(f.fields, id)->isVisible()) << id;
+    for (const auto& [id, e] : f.fields.iterator_entries())
+        EXPECT_TRUE(test::iterator_row(f.fields, id)->isVisible()) << id;
     for (NamingBar* bar : {f.active(), f.inactive()}) {
         EXPECT_TRUE(bar->isVisible());
         for (NamingChip* chip : bar->chips()) EXPECT_TRUE(chip->isVisible()) << chip->element_id();
