@@ -60,7 +60,10 @@ struct Host {
         QApplication::processEvents();
     }
     // The form's fields section, driven as its "+" buttons drive it.
-    mql::FieldsSection* fields() const { return form->findChild<mql::FieldsSection*>(QStringLiteral("fields_section")); }
+    mql::FieldsSection* fields() const
+    {
+        return form->findChild<mql::FieldsSection*>(QStringLiteral("fields_section"));
+    }
 };
 
 double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
+#include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_bar.h"
@@ -17,6 +18,7 @@
 #include "support/ui/update_banner.h"
 #include "testlib/fake_ptsl_server.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/scripted_prompter.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
@@ -26,7 +28,6 @@
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
 #include "ui/svg_pixmap.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -287,8 +288,11 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
             << " tooltip: " << widget->toolTip().toStdString();
     }
     EXPECT_GT(controls, 30);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(test::parts(*w->naming_form()).project_input)->text(QAccessible::Name),
-              QStringLiteral("Project Name"));
+    QLineEdit* project = nullptr;
+    for (QLineEdit* edit : w->naming_form()->findChildren<QLineEdit*>())
+        if (edit->placeholderText() == QString::fromUtf8(PROJECT_PLACEHOLDER)) project = edit;
+    ASSERT_TRUE(project);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(project)->text(QAccessible::Name), QStringLiteral("Project Name"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
 }
@@ -300,43 +304,44 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
     w->show();
     QApplication::processEvents();
     NamingForm* form = w->naming_form();
+    const test::NamingFormParts p(*form);
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
-    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
-    EXPECT_EQ(test::parts(*form).date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
-    EXPECT_TRUE(test::parts(*form).season_input->isHidden());
-    EXPECT_TRUE(test::parts(*form).reel_order_input->isHidden());
+    EXPECT_FALSE(p.date_btn->isEnabled());
+    EXPECT_EQ(p.date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    EXPECT_TRUE(p.season_input->isHidden());
+    EXPECT_TRUE(p.reel_order_input->isHidden());
 
-    test::parts(*form).today_check->setChecked(false);
-    EXPECT_TRUE(test::parts(*form).date_btn->isEnabled());
+    p.today_check->setChecked(false);
+    EXPECT_TRUE(p.date_btn->isEnabled());
     form->_set_selected_date(QDate(2026, 1, 31));
-    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("260131"));
-    test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
-    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("310126"));
-    EXPECT_TRUE(test::parts(*form).sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
-    test::parts(*form).date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
-    EXPECT_EQ(test::parts(*form).date_btn->text(), QStringLiteral("013126"));
-    test::parts(*form).today_check->setChecked(true);
-    EXPECT_EQ(test::parts(*form).date_btn->text(), QDate::currentDate().toString(QStringLiteral("MMddyy")));
-    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
+    EXPECT_EQ(p.date_btn->text(), QStringLiteral("260131"));
+    p.date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
+    EXPECT_EQ(p.date_btn->text(), QStringLiteral("310126"));
+    EXPECT_TRUE(p.sample_label->text().startsWith(QStringLiteral("Preview: 310126_Project_V1_LP")));
+    p.date_format_combo->setCurrentText(QStringLiteral("MMDDYY"));
+    EXPECT_EQ(p.date_btn->text(), QStringLiteral("013126"));
+    p.today_check->setChecked(true);
+    EXPECT_EQ(p.date_btn->text(), QDate::currentDate().toString(QStringLiteral("MMddyy")));
+    EXPECT_FALSE(p.date_btn->isEnabled());
 
-    test::parts(*form).clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
-    EXPECT_FALSE(test::parts(*form).season_input->isHidden());
-    EXPECT_FALSE(test::parts(*form).reel_order_input->isHidden());
-    test::parts(*form).clip_type_combo->setCurrentText(QStringLiteral("Reels"));
-    EXPECT_TRUE(test::parts(*form).season_input->isHidden());
-    EXPECT_FALSE(test::parts(*form).reel_order_input->isHidden());
+    p.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    EXPECT_FALSE(p.season_input->isHidden());
+    EXPECT_FALSE(p.reel_order_input->isHidden());
+    p.clip_type_combo->setCurrentText(QStringLiteral("Reels"));
+    EXPECT_TRUE(p.season_input->isHidden());
+    EXPECT_FALSE(p.reel_order_input->isHidden());
 
     // Dropping "date" and "project" on the inactive bar disables their inputs.
-    NamingBar* inactive = test::parts(*form).inactive_bar;
+    NamingBar* inactive = p.inactive_bar;
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("date"), QPoint(5, 5)));
     EXPECT_TRUE(test::drop_on_bar(inactive, QStringLiteral("project"), QPoint(inactive->width() - 5, 5)));
     EXPECT_EQ(inactive->chip_ids(), (std::vector<std::string>{"date", "project"}));
-    EXPECT_FALSE(test::parts(*form).today_check->isEnabled());
-    EXPECT_FALSE(test::parts(*form).date_btn->isEnabled());
-    EXPECT_FALSE(test::parts(*form).project_input->isEnabled());
-    EXPECT_TRUE(test::parts(*form).date_format_combo->isEnabled());
-    EXPECT_TRUE(test::parts(*form).version_input->isEnabled());
-    EXPECT_TRUE(test::parts(*form).sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
+    EXPECT_FALSE(p.today_check->isEnabled());
+    EXPECT_FALSE(p.date_btn->isEnabled());
+    EXPECT_FALSE(p.project_input->isEnabled());
+    EXPECT_TRUE(p.date_format_combo->isEnabled());
+    EXPECT_TRUE(p.version_input->isEnabled());
+    EXPECT_TRUE(p.sample_label->text().startsWith(QStringLiteral("Preview: V1_R01_Theatrical")));
 
     QApplication::processEvents();
     ASSERT_TRUE(form->base_window_height().has_value());

@@ -12,11 +12,11 @@
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preset_row.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/testlib.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -554,7 +554,8 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
         return a ? a->text(QAccessible::Name) : QString();
     };
-    for (QWidget* widget : {static_cast<QWidget*>(test::parts(w.form()).fields), static_cast<QWidget*>(w.presets().parentWidget())}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(test::parts(w.form()).fields), static_cast<QWidget*>(w.presets().parentWidget())}) {
         for (QWidget* control : widget->findChildren<QWidget*>()) {
             if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)
                 && !qobject_cast<QComboBox*>(control))

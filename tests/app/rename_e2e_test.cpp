@@ -12,10 +12,10 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 #include "ui/naming_chip.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>

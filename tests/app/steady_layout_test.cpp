@@ -5,9 +5,9 @@
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
 #include "ui/look.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -8,9 +8,9 @@
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
+#include "testlib/naming_form_parts.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

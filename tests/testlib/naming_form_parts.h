@@ -76,7 +76,10 @@ Row* field_row(const QWidget& root, const std::string& element_id)
     const QList<Row*> rows = root.findChildren<Row*>(QString::fromStdString(element_id));
     return rows.isEmpty() ? nullptr : rows.back();
 }
-inline CustomFieldRow* custom_row(const QWidget& root, const std::string& id) { return field_row<CustomFieldRow>(root, id); }
+inline CustomFieldRow* custom_row(const QWidget& root, const std::string& id)
+{
+    return field_row<CustomFieldRow>(root, id);
+}
 inline IteratorFieldRow* iterator_row(const QWidget& root, const std::string& id)
 {
     return field_row<IteratorFieldRow>(root, id);

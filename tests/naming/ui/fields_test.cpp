@@ -8,9 +8,9 @@
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preset_row.h"
 #include "naming/ui/preview_panel.h"
+#include "testlib/naming_form_parts.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -341,7 +341,8 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
 
     // The field list and the bars fill while hidden: afterwards every row and chip shows.
     EXPECT_TRUE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisible());
-    for (const auto& [id, e] : f.fields.custom_entries()) EXPECT_TRUE(test::custom_row(f.fields, id)->isVisible()) << id;
+    for (const auto& [id, e] : f.fields.custom_entries())
+        EXPECT_TRUE(test::custom_row(f.fields, id)->isVisible()) << id;
     for (const auto& [id, e] : f.fields.iterator_entries())
         EXPECT_TRUE(test::iterator_row(f.fields, id)->isVisible()) << id;
     for (NamingBar* bar : {f.active(), f.inactive()}) {

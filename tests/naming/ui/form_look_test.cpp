@@ -6,9 +6,9 @@
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
 #include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/look.h"
-#include "testlib/naming_form_parts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,24 +73,25 @@ TEST(NamingFormLook, InputsOfAnInactiveElementReadAsDisabled)
 {
     FormWindow f;
     NamingForm& form = *f.form;
+    const test::NamingFormParts p(form);
     // Text #d4d4d4 when usable; #555 (check box) and #666 (button) when not.
-    EXPECT_GE(lightest(test::parts(form).today_check), 0xc8);
-    EXPECT_FALSE(test::parts(form).date_btn->isEnabled());
-    EXPECT_LE(lightest(test::parts(form).date_btn), 0x66);
-    test::parts(form).today_check->setChecked(false);
+    EXPECT_GE(lightest(p.today_check), 0xc8);
+    EXPECT_FALSE(p.date_btn->isEnabled());
+    EXPECT_LE(lightest(p.date_btn), 0x66);
+    p.today_check->setChecked(false);
     f.settle();
-    EXPECT_GE(lightest(test::parts(form).date_btn), 0xc8);
+    EXPECT_GE(lightest(p.date_btn), 0xc8);
 
-    ASSERT_TRUE(test::drop_on_bar(test::parts(form).inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
+    ASSERT_TRUE(test::drop_on_bar(p.inactive_bar, QStringLiteral("date"), QPoint(5, 5)));
     f.settle();
     for (const bool highlighted : {false, true}) {
         SCOPED_TRACE(highlighted ? "highlighted" : "plain");
         form.set_highlight(highlighted ? std::optional<std::string>("date") : std::nullopt);
         f.settle();
-        EXPECT_FALSE(test::parts(form).today_check->isEnabled());
-        EXPECT_LE(lightest(test::parts(form).today_check), 0x55);
-        EXPECT_FALSE(test::parts(form).date_btn->isEnabled());
-        EXPECT_LE(lightest(test::parts(form).date_btn), 0x66);
+        EXPECT_FALSE(p.today_check->isEnabled());
+        EXPECT_LE(lightest(p.today_check), 0x55);
+        EXPECT_FALSE(p.date_btn->isEnabled());
+        EXPECT_LE(lightest(p.date_btn), 0x66);
     }
 }
 
@@ -98,23 +99,24 @@ TEST(NamingFormLook, TintedGroupsShowThroughTheirLabels)
 {
     FormWindow f;
     NamingForm& form = *f.form;
-    test::parts(form).clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
+    const test::NamingFormParts p(form);
+    p.clip_type_combo->setCurrentText(QStringLiteral("S_Ep"));
     form.set_highlight(std::string("clip_type"));
     f.settle();
-    QImage img = test::parts(form).clip_type_group->grab().toImage();
+    QImage img = p.clip_type_group->grab().toImage();
     // The tint, seen between a label and its field.
-    const QColor tint = img.pixelColor(test::parts(form).season_input->x() - 2, test::parts(form).season_input->geometry().center().y());
+    const QColor tint = img.pixelColor(p.season_input->x() - 2, p.season_input->geometry().center().y());
     EXPECT_NE(tint, QColor(QStringLiteral("#1e1e1e")));
-    for (QLabel* label : {test::parts(form).season_label, test::parts(form).reel_order_label})
+    for (QLabel* label : {p.season_label, p.reel_order_label})
         EXPECT_EQ(img.pixelColor(label->geometry().topLeft() + QPoint(1, 1)), tint) << label->text().toStdString();
 
     form.set_highlight(std::string("date"));
     f.settle();
-    img = test::parts(form).date_group->grab().toImage();
-    const QRect combo = test::parts(form).date_format_combo->geometry();
+    img = p.date_group->grab().toImage();
+    const QRect combo = p.date_format_combo->geometry();
     const QColor date_tint = img.pixelColor(combo.center().x(), combo.bottom() + 2);
     EXPECT_NE(date_tint, QColor(QStringLiteral("#1e1e1e")));
-    const QRect today = test::parts(form).today_check->geometry();
+    const QRect today = p.today_check->geometry();
     EXPECT_EQ(img.pixelColor(today.right() - 2, today.center().y()), date_tint);
 }
 
@@ -122,25 +124,26 @@ TEST(NamingFormLook, ClipTypeChangesMoveNothingAndFieldsShowTheirPlaceholders)
 {
     FormWindow f;
     NamingForm& form = *f.form;
+    const test::NamingFormParts p(form);
     const auto layout_of = [&] {
         std::vector<QRect> rects;
-        for (QWidget* w : std::vector<QWidget*>{test::parts(form).date_group, test::parts(form).clip_type_group, test::parts(form).language_group,
-                                                test::parts(form).technical_group, test::parts(form).naming_group, test::parts(form).language_input})
+        for (QWidget* w : std::vector<QWidget*>{p.date_group, p.clip_type_group, p.language_group, p.technical_group,
+                                                p.naming_group, p.language_input})
             rects.push_back(QRect(w->mapTo(&f.window, QPoint(0, 0)), w->size()));
         return rects;
     };
     const std::vector<QRect> start = layout_of();
     for (const char* type : {"S_Ep", "Reels", "LP", "S_Ep"}) {
         SCOPED_TRACE(type);
-        test::parts(form).clip_type_combo->setCurrentText(QString::fromLatin1(type));
+        p.clip_type_combo->setCurrentText(QString::fromLatin1(type));
         f.settle();
         EXPECT_EQ(layout_of(), start);
     }
 
     // Shown (S_Ep): both fields start at one x and show their whole placeholders.
-    EXPECT_FALSE(test::parts(form).reel_order_input->isHidden());
-    EXPECT_EQ(test::parts(form).season_input->x(), test::parts(form).reel_order_input->x());
-    for (QLineEdit* edit : {test::parts(form).reel_order_input, test::parts(form).language_input}) {
+    EXPECT_FALSE(p.reel_order_input->isHidden());
+    EXPECT_EQ(p.season_input->x(), p.reel_order_input->x());
+    for (QLineEdit* edit : {p.reel_order_input, p.language_input}) {
         SCOPED_TRACE(edit->placeholderText().toStdString());
         QStyleOptionFrame opt;
         opt.initFrom(edit);
