@@ -43,8 +43,6 @@ public:
     // Ends construction: settings handlers act from now on; input enable states and
     // the sample name are applied once.
     void finish_setup();
-    bool initialized() const { return initialized_; }
-    ElementRegistry& registry() const { return registry_; }
 
     // Everything the composer reads, from the current state of the inputs and bars.
     NamingInputs naming_inputs() const;
@@ -63,8 +61,7 @@ public:
     };
 
     // ---- Highlighting ----------------------------------------------------------
-    // The inputs tied to elements (fields add theirs) and their highlight.
-    ElementHighlighter& highlighter() const { return *highlighter_; }
+    // Ties more inputs to an element: they light with it and follow its colour.
     void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
     // Lights the element's chip, inputs and group (none: every one plain) and emits
     // highlight_changed.
@@ -72,13 +69,12 @@ public:
     const std::optional<std::string>& highlighted_element() const { return _highlighted_element; }
 
     // ---- Window height ---------------------------------------------------------
+    // Once, after the window is laid out: sets its height (its natural height, at
+    // least 750 or the screen's less 60), which the field rows grow from.
     void _capture_base_height();
-    void _update_scroll_height();
-    void _fit_window_height();
     std::optional<int> base_window_height() const { return _base_window_h; }
 
     // ---- Date ------------------------------------------------------------------
-    QDate selected_date() const { return _selected_date; }
     // Takes a date as the calendar does (button text, settings change).
     void _set_selected_date(const QDate& date);
 
@@ -101,7 +97,6 @@ public slots:
     // Clicking the highlighted element's chip clears the highlight; any other chip
     // highlights its element.
     void on_chip_clicked(const QString& element_id);
-    void _open_calendar();
 
 signals:
     // A change that makes an open preview stale (everything but the date format).
@@ -109,7 +104,12 @@ signals:
     // The highlighted element (empty: none), for the preview cells.
     void highlight_changed(const QString& element_id);
 
+private slots:
+    void _open_calendar();
+
 private:
+    void _update_scroll_height();
+    void _fit_window_height();
     void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,
                           QWidget* input);
     void _style_group(QGroupBox* group, const std::string& element_id, double alpha);
