@@ -3,21 +3,19 @@
 #include "naming/custom_fields.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
+#include "naming/ui/date_group.h"
 #include "naming/ui/element_highlighter.h"
 #include "naming/ui/fields_section.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "ui/auto_width_combo_box.h"
-#include "ui/date_picker_dialog.h"
 #include "ui/screen.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
@@ -78,7 +76,7 @@ AutoWidthComboBox* make_combo(const std::vector<std::string>& items, int current
 } // namespace
 
 NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* parent)
-    : QWidget(parent), registry_(registry), window_(window), _selected_date(QDate::currentDate())
+    : QWidget(parent), registry_(registry), window_(window)
 {
     highlighter_ = new ElementHighlighter(registry_, this);
     setObjectName(QStringLiteral("naming_form"));
@@ -142,26 +140,7 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     auto* groups = new QHBoxLayout();
     groups->setSpacing(4);
 
-    date_group = new QGroupBox(QStringLiteral("Date"), this);
-    auto* date_col = new QVBoxLayout(date_group);
-    date_col->setSpacing(4);
-    today_check = new QCheckBox(QStringLiteral("Today"), date_group);
-    today_check->setChecked(USE_TODAY_DEFAULT);
-    today_check->setToolTip(QStringLiteral("When checked, today's date is used automatically"));
-    today_check->setAccessibleName(today_check->text());
-    date_format_combo = make_combo(DATE_FORMAT_ITEMS, DATE_FORMAT_DEFAULT_INDEX, QStringLiteral("Date format"),
-                                   QStringLiteral("Date format"), date_group);
-    date_format_combo->setFixedHeight(28);
-    date_btn = new QPushButton(date_group);
-    _show_date(QDate::currentDate());
-    date_btn->setFixedHeight(28);
-    date_btn->setEnabled(false);
-    date_btn->setToolTip(QStringLiteral("Click to pick a custom date (enabled when 'Today' is unchecked)"));
-    date_btn->setAccessibleName(QStringLiteral("Custom date"));
-    date_col->addWidget(today_check);
-    date_col->addWidget(date_format_combo);
-    date_col->addWidget(date_btn);
-    _register_widgets("date", {today_check, date_format_combo, date_btn});
+    date_group = new DateGroup(*highlighter_, window_, this);
 
     clip_type_group = new QGroupBox(QStringLiteral("Clip Type"), this);
     auto* clip_col = new QVBoxLayout(clip_type_group);
@@ -224,13 +203,14 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
     _add_element_row(tech_grid, 1, "sample_rate", QStringLiteral("SR:"), sample_rate_combo);
     _add_element_row(tech_grid, 2, "bit_depth", QStringLiteral("Bit:"), bit_depth_combo);
 
-    for (QGroupBox* g : {date_group, clip_type_group, language_group, technical_group})
+    for (QGroupBox* g : {static_cast<QGroupBox*>(date_group), clip_type_group, language_group, technical_group})
         g->setAccessibleName(g->title());
     _style_group(date_group, "date", 0);
     _style_group(clip_type_group, "clip_type", 0);
     _style_group(language_group, "language", 0);
     _fit_group_row();
-    for (QGroupBox* g : {date_group, clip_type_group, language_group, technical_group}) groups->addWidget(g, 1);
+    for (QGroupBox* g : {static_cast<QGroupBox*>(date_group), clip_type_group, language_group, technical_group})
+        groups->addWidget(g, 1);
     layout->addLayout(groups);
 }
 
@@ -277,9 +257,10 @@ void NamingForm::_connect_inputs()
     for (AutoWidthComboBox* c : {format_combo, ov_dub_combo, fps_combo, sample_rate_combo, bit_depth_combo})
         connect(c, &QComboBox::currentIndexChanged, this, &NamingForm::on_settings_changed);
     connect(clip_type_combo, &QComboBox::currentIndexChanged, this, &NamingForm::_on_clip_type_changed);
-    connect(today_check, &QCheckBox::toggled, this, &NamingForm::_on_today_toggled);
-    connect(date_format_combo, &QComboBox::currentIndexChanged, this, &NamingForm::_on_date_format_changed);
-    connect(date_btn, &QPushButton::clicked, this, &NamingForm::_open_calendar);
+    connect(date_group, &DateGroup::changed, this, &NamingForm::on_settings_changed);
+    connect(date_group, &DateGroup::format_changed, this, [this] {
+        if (initialized_) _update_sample_name();
+    });
     connect(naming_builder, &NamingConventionBuilder::changed, this, &NamingForm::_on_naming_changed);
     connect(naming_builder, &NamingConventionBuilder::chip_clicked, this, &NamingForm::on_chip_clicked);
 }
@@ -298,9 +279,9 @@ NamingInputs NamingForm::naming_inputs() const
     in.project = project_input->text().toStdString();
     in.version = version_input->text().toStdString();
     in.format = format_combo->currentText().toStdString();
-    in.use_today = today_check->isChecked();
-    in.date_format = date_format_combo->currentText().toStdString();
-    in.selected_date = _selected_date;
+    in.use_today = date_group->use_today();
+    in.date_format = date_group->date_format();
+    in.selected_date = date_group->selected_date();
     in.clip_type = clip_type_combo->currentText().toStdString();
     in.season = season_input->text().toStdString();
     in.reel_order = reel_order_input->text().toStdString();
@@ -355,8 +336,7 @@ void NamingForm::_update_sample_name()
 void NamingForm::_update_input_states()
 {
     auto active = [this](const char* id) { return naming_builder->is_active(id); };
-    today_check->setEnabled(active("date"));
-    date_btn->setEnabled(active("date") && !today_check->isChecked());
+    date_group->set_element_active(active("date"));
     project_input->setEnabled(active("project"));
     version_input->setEnabled(active("version"));
     format_combo->setEnabled(active("format"));
@@ -382,24 +362,6 @@ void NamingForm::_on_naming_changed()
     on_settings_changed();
 }
 
-void NamingForm::_show_date(const QDate& date)
-{
-    date_btn->setText(format_date(date, date_format_combo->currentText().toStdString()));
-}
-
-void NamingForm::_on_today_toggled(bool checked)
-{
-    if (checked) _show_date(QDate::currentDate());
-    date_btn->setEnabled(naming_builder->is_active("date") && !checked);
-    on_settings_changed();
-}
-
-void NamingForm::_on_date_format_changed()
-{
-    _show_date(today_check->isChecked() ? QDate::currentDate() : _selected_date);
-    if (initialized_) _update_sample_name();
-}
-
 void NamingForm::_on_clip_type_changed()
 {
     const QString type = clip_type_combo->currentText();
@@ -412,18 +374,7 @@ void NamingForm::_on_clip_type_changed()
     on_settings_changed();
 }
 
-void NamingForm::_open_calendar()
-{
-    DatePickerDialog dialog(_selected_date, window_);
-    if (dialog.exec() == QDialog::Accepted && dialog.chosen_date().isValid()) _set_selected_date(dialog.chosen_date());
-}
-
-void NamingForm::_set_selected_date(const QDate& date)
-{
-    _selected_date = date;
-    _show_date(date);
-    on_settings_changed();
-}
+void NamingForm::_set_selected_date(const QDate& date) { date_group->set_selected_date(date); }
 
 // ---- Highlighting --------------------------------------------------------------
 

@@ -17,17 +17,16 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace mql {
 
 class AutoWidthComboBox;
+class DateGroup;
 class ElementHighlighter;
 class ElementRegistry;
 class FieldsSection;
@@ -104,9 +103,6 @@ signals:
     // The highlighted element (empty: none), for the preview cells.
     void highlight_changed(const QString& element_id);
 
-private slots:
-    void _open_calendar();
-
 private:
     void _update_scroll_height();
     void _fit_window_height();
@@ -124,9 +120,6 @@ private:
     void _on_registry_changed();
     void _update_input_states();
     void _update_sample_name();
-    void _show_date(const QDate& date);
-    void _on_today_toggled(bool checked);
-    void _on_date_format_changed();
     void _on_clip_type_changed();
     int _field_count() const;
     void begin_batch();
@@ -141,16 +134,13 @@ private:
     QLineEdit* project_input = nullptr;
     QLineEdit* version_input = nullptr;
     AutoWidthComboBox* format_combo = nullptr;
-    QCheckBox* today_check = nullptr;
-    AutoWidthComboBox* date_format_combo = nullptr;
-    QPushButton* date_btn = nullptr;
     AutoWidthComboBox* clip_type_combo = nullptr;
     QLabel* season_label = nullptr;
     QLineEdit* season_input = nullptr;
     QLabel* reel_order_label = nullptr;
     QLineEdit* reel_order_input = nullptr;
     QLineEdit* language_input = nullptr;
-    QGroupBox* date_group = nullptr;
+    DateGroup* date_group = nullptr;
     QGroupBox* clip_type_group = nullptr;
     QGroupBox* language_group = nullptr;
     QGroupBox* technical_group = nullptr;
@@ -162,7 +152,6 @@ private:
     bool initialized_ = false;
     ElementHighlighter* highlighter_ = nullptr;
     std::optional<std::string> _highlighted_element;
-    QDate _selected_date;
     std::optional<int> _base_window_h;
     int batch_depth_ = 0;
     bool pending_settings_ = false;
