@@ -1,9 +1,9 @@
 // Time and memory to show the preview rows: the preview model with its list view
 // side by side with the widget-per-row preview it replaced, in one run, for
 // 2,000 clips (20 tracks x 100) and 20,000 clips (40 tracks x 500): composition,
-// duplicate checks, layout and first paint, and the width measurement. Then
-// "Generate Preview" end to end in the real main window against the in-process
-// stand-in (export, parse, rows shown). Run offscreen:
+// duplicate checks, layout and first paint, and the width measurement; then
+// scrolling the 20,000 rows page by page. Generate Preview end to end in the
+// main window is bench/app/bench_generate_preview. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs] [--no-widgets-20000]
 #include "naming/composer.h"
 #include "naming/element_defs.h"
@@ -12,20 +12,11 @@
 #include "naming/ui/preview_panel.h"
 #include "widget_rows_preview.h"
 
-#ifdef MQL_BENCH_STAND_IN
-#include "app/main_window.h"
-#include "bench/large_session.h"
-#include "bench/silent_prompter.h"
-#include "naming/ui/naming_form.h"
-
-#include <QPushButton>
-#include <QScrollBar>
-#endif
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -123,32 +114,6 @@ void scroll_pages(const mql::ClipData& clips, const mql::NamingInputs& inputs)
     std::fflush(stdout);
 }
 
-#ifdef MQL_BENCH_STAND_IN
-// Generate Preview clicked in the main window, until the rows are shown.
-std::vector<double> end_to_end(int tracks, int per_track, int runs)
-{
-    mql::bench::LargeSession session;
-    if (!session.start(tracks, per_track)) return {};
-    mql::MainWindowOptions opts;
-    opts.ptsl_address = session.address();
-    opts.prompter = std::make_shared<mql::bench::SilentPrompter>();
-    mql::MainWindow window(opts);
-    window.show();
-    QApplication::processEvents();
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        window.generate_btn->click();
-        QApplication::processEvents();
-        ms.push_back(ms_since(timer));
-        std::printf("  main window run %d: %d rows, %.1f ms\n", r + 1, window.preview_panel()->row_count(), ms.back());
-        std::fflush(stdout);
-    }
-    return ms;
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -161,11 +126,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     bool widgets_large = true;
-    // "--main-window-only": Generate Preview in the main window alone, 20,000 clips (for a profiler).
-    bool main_window_only = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-widgets-20000") == 0) widgets_large = false;
-        if (std::strcmp(argv[i], "--main-window-only") == 0) main_window_only = true;
     }
 
     mql::NamingInputs inputs;
@@ -178,7 +140,6 @@ int main(int argc, char** argv)
         int per_track;
     };
     for (const Size size : {Size{20, 100}, Size{40, 500}}) {
-        if (main_window_only) break;
         const mql::ClipData clips = make_clips(size.tracks, size.per_track);
         const int n = size.tracks * size.per_track;
         std::printf("preview of %d clips on %d tracks\n", n, size.tracks);
@@ -206,16 +167,5 @@ int main(int argc, char** argv)
         if (n > 2000) scroll_pages(clips, inputs);
     }
 
-#ifdef MQL_BENCH_STAND_IN
-    for (const Size size : {Size{20, 100}, Size{40, 500}}) {
-        if (main_window_only && size.tracks * size.per_track < 20000) continue;
-        std::printf("Generate Preview in the main window, %d clips on %d tracks (stand-in)\n",
-                    size.tracks * size.per_track, size.tracks);
-        const std::vector<double> ms = end_to_end(size.tracks, size.per_track, runs);
-        if (!ms.empty())
-            std::printf("RESULT click to rows shown, %d clips: median %.1f ms, best %.1f ms\n",
-                        size.tracks * size.per_track, median(ms), *std::min_element(ms.begin(), ms.end()));
-    }
-#endif
     return 0;
 }

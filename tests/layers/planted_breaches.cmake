@@ -3,7 +3,8 @@
 # what the rules allow passes unnamed.
 cmake_minimum_required(VERSION 3.25)
 
-# file | line | "breach" or "allowed"
+# file | line | "breach" or "allowed" (an operating-system header), or "app-breach"
+# (the application frame included from the harness)
 set(cases
   "loudness/planted_spawn.cpp|#include <unistd.h>|breach"
   "cli/planted_signals.cpp|#  include <sys/signalfd.h>|breach"
@@ -16,7 +17,12 @@ set(cases
   "base/platform/seam_posix.cpp|#include <fcntl.h>|allowed"
   "base/platform/seam_win32.cpp|#include <windows.h>|allowed"
   "loudness/portable.cpp|#include <csignal>|allowed"
-  "cli/portable.cpp|#include \"base/platform/process.h\"|allowed")
+  "cli/portable.cpp|#include \"base/platform/process.h\"|allowed"
+  "bench/naming/planted_bench.cpp|#include \"app/main_window.h\"|app-breach"
+  "tests/support/planted_test.cpp|#include \"app/main_window.h\"|app-breach"
+  "bench/app/bench_window.cpp|#include \"app/main_window.h\"|allowed"
+  "tests/app/window_test.cpp|#include \"app/main_window.h\"|allowed"
+  "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed")
 
 file(REMOVE_RECURSE ${WORK})
 foreach(c IN LISTS cases)
@@ -38,7 +44,10 @@ foreach(c IN LISTS cases)
   list(GET parts 0 path)
   list(GET parts 2 want)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
+  string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app, tests/testlib and bench/app include app/" app_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "app-breach" AND NOT app_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
     string(APPEND failures "${path}: reported although allowed\n")
