@@ -1,6 +1,7 @@
 // Loading a naming preset of many fields (half custom fields, half iterators, all
-// of them active) into the naming form of a shown window: the fields, their rows,
-// their chips, the registry entries and the input styles. Beside it, in the same
+// of them active) into the naming form of a shown window: the fields, their chips,
+// the registry entries, and the rows in view, until the field list is painted; then
+// until every row out of view is built too, which happens while the window is idle. Beside it, in the same
 // run, the same number of fields added one by one as the "+" buttons add them,
 // each a change of its own. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_preset_load [fields] [runs]
@@ -68,6 +69,24 @@ struct Host {
 
 double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// Notes when a widget has been painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintWatch() override { widget_->removeEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget_ && event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -90,17 +109,25 @@ int main(int argc, char** argv)
     const mql::PresetRecord record = record_of(fields);
 
     std::vector<double> preset_ms;
+    std::vector<double> all_rows_ms;
     std::vector<double> one_by_one_ms;
     for (int r = 0; r < runs; ++r) {
         {
             Host host;
+            // Shown: the field list has been painted with the preset's rows in view.
+            PaintWatch watch(host.fields()->findChild<mql::FieldListArea*>());
             QElapsedTimer timer;
             timer.start();
             host.form->apply_preset(record);
-            QApplication::processEvents();
+            while (!watch.painted) QApplication::processEvents();
             preset_ms.push_back(ms_since(timer));
-            std::printf("run %d: preset of %d fields loaded in %.1f ms (%d fields)\n", r + 1, fields,
-                        preset_ms.back(), host.fields()->field_count());
+            const int built = host.fields()->field_count() - host.fields()->rows_waiting();
+            // The rows out of view are built while the window is idle.
+            while (host.fields()->rows_waiting() > 0) QApplication::processEvents();
+            all_rows_ms.push_back(ms_since(timer));
+            std::printf("run %d: preset of %d fields shown in %.1f ms with %d rows in view built, "
+                        "every row built after %.1f ms\n",
+                        r + 1, host.fields()->field_count(), preset_ms.back(), built, all_rows_ms.back());
         }
         if (!preset_only) {
             Host host;
@@ -118,8 +145,9 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    std::printf("RESULT preset of %d fields: median %.1f ms, best %.1f ms; one by one: median %.1f ms\n", fields,
-                median(preset_ms), *std::min_element(preset_ms.begin(), preset_ms.end()),
-                one_by_one_ms.empty() ? 0.0 : median(one_by_one_ms));
+    std::printf("RESULT preset of %d fields: shown in median %.1f ms (best %.1f ms), every row built after "
+                "median %.1f ms; one by one: median %.1f ms\n",
+                fields, median(preset_ms), *std::min_element(preset_ms.begin(), preset_ms.end()),
+                median(all_rows_ms), one_by_one_ms.empty() ? 0.0 : median(one_by_one_ms));
     return 0;
 }

@@ -13,15 +13,51 @@ namespace mql {
 
 namespace {
 
-constexpr int ROW_HEIGHT = 30;
 constexpr int NAME_WIDTH = 90;
 
-QPushButton* make_delete_button(bool pressed_style, QWidget* parent)
+// Object names the field list's style sheet picks the inputs by.
+const QString DELETE_NAME = QStringLiteral("field_delete");
+const QString LOADED_DELETE_NAME = QStringLiteral("loaded_field_delete");
+const QString FIELD_NAME = QStringLiteral("field_name");
+const QString CUSTOM_VALUE_NAME = QStringLiteral("custom_value");
+const QString ITERATOR_INPUT_NAME = QStringLiteral("iterator_input");
+const QString ITERATOR_FORMAT_NAME = QStringLiteral("iterator_format");
+const QString ITERATOR_LABEL_NAME = QStringLiteral("iterator_label");
+const QString NORMAL_BACKGROUND = QStringLiteral("#2d2d2d");
+
+QString field_name_rules(const QString& background)
+{
+    return QStringLiteral("background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4; "
+                          "border: 1px solid transparent;")
+        .arg(background);
+}
+
+QString custom_value_rules(const QString& background)
+{
+    return QStringLiteral("background: %1; border: 1px solid #696969; border-radius: 4px; padding: 4px; "
+                          "color: #d4d4d4;")
+        .arg(background);
+}
+
+QString iterator_input_rules(const QString& background, const QString& padding)
+{
+    return QStringLiteral("background: %1; border: 1px solid #696969; border-radius: 3px; padding: %2; "
+                          "color: #d4d4d4;")
+        .arg(background, padding);
+}
+
+QString iterator_label_rules(bool lit)
+{
+    return QStringLiteral("color: %1; padding: 0 2px; background: transparent;")
+        .arg(lit ? QStringLiteral("#a0a0a0") : QStringLiteral("#606060"));
+}
+
+QPushButton* make_delete_button(bool loaded, QWidget* parent)
 {
     auto* btn = new QPushButton(QStringLiteral("✕"), parent);
+    btn->setObjectName(loaded ? LOADED_DELETE_NAME : DELETE_NAME);
     btn->setFixedHeight(24);
     btn->setMinimumWidth(24);
-    btn->setStyleSheet(field_delete_button_style(pressed_style));
     btn->setAccessibleName(QStringLiteral("Delete field"));
     btn->setCursor(Qt::PointingHandCursor);
     return btn;
@@ -30,65 +66,77 @@ QPushButton* make_delete_button(bool pressed_style, QWidget* parent)
 QLineEdit* make_name_input(const QString& name, const QString& accessible, QWidget* parent)
 {
     auto* edit = new QLineEdit(name, parent);
+    edit->setObjectName(FIELD_NAME);
     edit->setFixedWidth(NAME_WIDTH);
-    edit->setStyleSheet(field_name_style(QStringLiteral("#2d2d2d")));
     edit->setAccessibleName(accessible);
     return edit;
 }
 
 } // namespace
 
-QString field_delete_button_style(bool pressed_style)
+QString field_list_style()
 {
-    QString style = QStringLiteral(
-        "QPushButton { background: #3a1a1a; color: #cc4444; border: 1px solid #552222; border-radius: 3px; "
-        "font-size: 12px; font-weight: bold; padding: 0 6px; } "
-        "QPushButton:hover { background: #551a1a; color: #ff6666; }");
-    if (pressed_style) style += QStringLiteral(" QPushButton:pressed { background: #1a0a0a; }");
-    return style;
+    // The list itself and what no rule names (the "Reset/Track" box, the rows) stay
+    // transparent on the window.
+    QString sheet = QStringLiteral("* { background: transparent; }\n");
+    const auto rule = [&sheet](const QString& selector, const QString& rules) {
+        sheet += selector + QStringLiteral(" { ") + rules + QStringLiteral(" }\n");
+    };
+    rule(QStringLiteral("QPushButton#%1, QPushButton#%2").arg(DELETE_NAME, LOADED_DELETE_NAME),
+         QStringLiteral("background: #3a1a1a; color: #cc4444; border: 1px solid #552222; border-radius: 3px; "
+                        "font-size: 12px; font-weight: bold; padding: 0 6px;"));
+    rule(QStringLiteral("QPushButton#%1:hover, QPushButton#%2:hover").arg(DELETE_NAME, LOADED_DELETE_NAME),
+         QStringLiteral("background: #551a1a; color: #ff6666;"));
+    // A preset's rows have no pressed look.
+    rule(QStringLiteral("QPushButton#%1:pressed").arg(DELETE_NAME), QStringLiteral("background: #1a0a0a;"));
+    rule(QStringLiteral("QLineEdit#%1").arg(FIELD_NAME), field_name_rules(NORMAL_BACKGROUND));
+    rule(QStringLiteral("QLineEdit#%1").arg(CUSTOM_VALUE_NAME), custom_value_rules(NORMAL_BACKGROUND));
+    rule(QStringLiteral("QLineEdit#%1").arg(ITERATOR_INPUT_NAME),
+         iterator_input_rules(NORMAL_BACKGROUND, QStringLiteral("2px 4px")));
+    rule(QStringLiteral("QComboBox#%1").arg(ITERATOR_FORMAT_NAME),
+         iterator_input_rules(NORMAL_BACKGROUND, QStringLiteral("1px 4px")));
+    rule(QStringLiteral("QLabel#%1").arg(ITERATOR_LABEL_NAME), iterator_label_rules(false));
+    return sheet;
 }
 
 QString field_name_style(const QString& background)
 {
-    return QStringLiteral("QLineEdit { background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4; "
-                          "border: 1px solid transparent; }")
-        .arg(background);
+    return QStringLiteral("QLineEdit { ") + field_name_rules(background) + QStringLiteral(" }");
 }
 
 QString custom_value_style(const QString& background)
 {
-    return QStringLiteral("QLineEdit { background: %1; border: 1px solid #696969; border-radius: 4px; padding: 4px; "
-                          "color: #d4d4d4; }")
-        .arg(background);
+    return QStringLiteral("QLineEdit { ") + custom_value_rules(background) + QStringLiteral(" }");
 }
 
-QString iterator_input_style(const QString& background, const char* padding)
+QString iterator_input_style(const QString& background)
 {
-    return QStringLiteral("QLineEdit, QComboBox { background: %1; border: 1px solid #696969; border-radius: 3px; "
-                          "padding: %2; color: #d4d4d4; }")
-        .arg(background, QString::fromLatin1(padding));
+    return QStringLiteral("QLineEdit { ") + iterator_input_rules(background, QStringLiteral("2px 4px")) +
+           QStringLiteral(" }");
 }
 
-QString iterator_label_style(bool lit)
+QString iterator_format_style(const QString& background)
 {
-    return QStringLiteral("QLabel { color: %1; padding: 0 2px; background: transparent; }")
-        .arg(lit ? QStringLiteral("#a0a0a0") : QStringLiteral("#606060"));
+    return QStringLiteral("QComboBox { ") + iterator_input_rules(background, QStringLiteral("1px 4px")) +
+           QStringLiteral(" }");
 }
+
+QString iterator_label_style() { return QStringLiteral("QLabel { ") + iterator_label_rules(true) + QStringLiteral(" }"); }
 
 CustomFieldRow::CustomFieldRow(std::string element_id, std::int64_t number, const QString& name,
                                const QString& value, bool loaded, QWidget* parent)
     : QWidget(parent), element_id_(std::move(element_id)), loaded_(loaded)
 {
     setObjectName(QString::fromStdString(element_id_));
-    setFixedHeight(ROW_HEIGHT);
+    setFixedHeight(FIELD_ROW_HEIGHT);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
 
-    delete_btn = make_delete_button(!loaded, this);
+    delete_btn = make_delete_button(loaded, this);
     name_input = make_name_input(name, QStringLiteral("Custom field name"), this);
     value_input = new QLineEdit(value, this);
-    value_input->setStyleSheet(custom_value_style(QStringLiteral("#2d2d2d")));
+    value_input->setObjectName(CUSTOM_VALUE_NAME);
     value_input->setAccessibleName(QStringLiteral("Custom field value"));
     if (!loaded) {
         name_input->setToolTip(QStringLiteral("Click to rename this field"));
@@ -110,24 +158,22 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     : QWidget(parent), element_id_(std::move(element_id))
 {
     setObjectName(QString::fromStdString(element_id_));
-    setFixedHeight(ROW_HEIGHT);
+    setFixedHeight(FIELD_ROW_HEIGHT);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
-    const QString normal_bg = QStringLiteral("#2d2d2d");
-
-    delete_btn = make_delete_button(true, this);
+    delete_btn = make_delete_button(false, this);
     name_input = make_name_input(name, QStringLiteral("Iterator name"), this);
     name_input->setToolTip(QStringLiteral("Click to rename"));
 
     prefix_input = new QLineEdit(prefix, this);
     prefix_input->setPlaceholderText(QStringLiteral("Prefix/Suffix"));
     prefix_input->setToolTip(QStringLiteral("Optional prefix before the number/letter"));
-    prefix_input->setStyleSheet(iterator_input_style(normal_bg));
+    prefix_input->setObjectName(ITERATOR_INPUT_NAME);
     prefix_input->setAccessibleName(QStringLiteral("Iterator prefix"));
 
     type_label = new QLabel(QStringLiteral("Type"), this);
-    type_label->setStyleSheet(iterator_label_style(false));
+    type_label->setObjectName(ITERATOR_LABEL_NAME);
 
     format_combo = new AutoWidthComboBox(this);
     for (const std::string& item : ITERATOR_FORMAT_ITEMS) format_combo->addItem(QString::fromStdString(item));
@@ -135,16 +181,16 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     format_combo->setCurrentIndex(index >= 0 ? index : 0);
     format_combo->setFixedWidth(52);
     format_combo->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
-    format_combo->setStyleSheet(iterator_input_style(normal_bg, "1px 4px"));
+    format_combo->setObjectName(ITERATOR_FORMAT_NAME);
     format_combo->setAccessibleName(QStringLiteral("Iterator format"));
 
     from_label = new QLabel(QStringLiteral("From"), this);
-    from_label->setStyleSheet(iterator_label_style(false));
+    from_label->setObjectName(ITERATOR_LABEL_NAME);
 
     start_input = new QLineEdit(start, this);
     start_input->setFixedWidth(36);
     start_input->setToolTip(QStringLiteral("Start from this number/letter"));
-    start_input->setStyleSheet(iterator_input_style(normal_bg));
+    start_input->setObjectName(ITERATOR_INPUT_NAME);
     start_input->setAccessibleName(QStringLiteral("Iterator start"));
 
     reset_check = new QCheckBox(QStringLiteral("Reset/Track"), this);

@@ -17,14 +17,22 @@ namespace mql {
 
 class AutoWidthComboBox;
 
-// Style of the "✕" delete button; `pressed_style` adds the pressed look.
-QString field_delete_button_style(bool pressed_style = true);
-// Styles of the row inputs for a background (#2d2d2d normally, the element
-// colour as rgba text when highlighted).
+// Every row's fixed height.
+constexpr int FIELD_ROW_HEIGHT = 30;
+
+// The look of every row comes from one style sheet on the field list whose rules
+// pick the inputs by object name: Qt parses it once and matches it from its cache,
+// where a style sheet of each input's own is parsed and matched input by input,
+// which made loading a preset of many fields slow. An input has a style of its
+// own only while its element is highlighted: these below, for the element colour
+// `background` (as rgba text).
+QString field_list_style();
 QString field_name_style(const QString& background);
 QString custom_value_style(const QString& background);
-QString iterator_input_style(const QString& background, const char* padding = "2px 4px");
-QString iterator_label_style(bool lit);
+QString iterator_input_style(const QString& background);
+QString iterator_format_style(const QString& background);
+// "Type" and "From" only lighten their text.
+QString iterator_label_style();
 
 class CustomFieldRow : public QWidget {
     Q_OBJECT

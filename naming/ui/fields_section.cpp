@@ -7,10 +7,14 @@
 #include "ui/auto_width_combo_box.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,7 +39,27 @@ QPushButton* make_add_button(const QString& text, QWidget* parent)
     return btn;
 }
 
-const QString NORMAL_BACKGROUND = QStringLiteral("#2d2d2d");
+// Rows built in one go while the window is idle: short enough that input waits
+// for no more than this.
+constexpr int IDLE_SLICE_MS = 8;
+
+// A row shown in a visible list lays out the whole list again, which made building
+// rows one by one quadratic: while rows are built the list's layout waits, and lays
+// them out once after. Each row shows in its gap's place meanwhile.
+class LayoutPause {
+public:
+    explicit LayoutPause(QLayout* layout) : layout_(layout) { layout_->setEnabled(false); }
+    ~LayoutPause()
+    {
+        layout_->setEnabled(true);
+        layout_->invalidate();
+    }
+    LayoutPause(const LayoutPause&) = delete;
+    LayoutPause& operator=(const LayoutPause&) = delete;
+
+private:
+    QLayout* layout_;
+};
 
 } // namespace
 
@@ -43,6 +67,12 @@ QSize FieldListArea::sizeHint() const
 {
     const int content = widget() ? widget()->sizeHint().height() : 0;
     return {QScrollArea::sizeHint().width(), std::min(content + 2 * frameWidth(), maximumHeight())};
+}
+
+void FieldListArea::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    emit resized();
 }
 
 FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& highlighter, QWidget* parent)
@@ -72,7 +102,7 @@ FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& high
     list_area_->setFrameShape(QFrame::NoFrame);
     list_area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     list_ = new QWidget;
-    list_->setStyleSheet(QStringLiteral("background: transparent;"));
+    list_->setStyleSheet(field_list_style());
     rows_ = new QVBoxLayout(list_);
     rows_->setSpacing(4);
     rows_->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +111,13 @@ FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& high
     list_area_->setMaximumHeight(0);
     list_area_->hide();
     column->addWidget(list_area_);
+
+    build_timer_ = new QTimer(this);
+    build_timer_->setSingleShot(true);
+    build_timer_->setInterval(0);
+    connect(build_timer_, &QTimer::timeout, this, &FieldsSection::build_rows_while_idle);
+    connect(list_area_, &FieldListArea::resized, this, &FieldsSection::build_rows_in_view);
+    connect(list_area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &FieldsSection::build_rows_in_view);
 
     connect(add_custom_btn, &QPushButton::clicked, this, [this] { add_custom_field(); });
     connect(add_iterator_btn, &QPushButton::clicked, this, [this] { add_iterator_field(); });
@@ -92,6 +129,7 @@ void FieldsSection::show_list(bool shown)
 {
     list_area_->setVisible(shown);
     list_area_->setMaximumHeight(shown ? QWIDGETSIZE_MAX : 0);
+    build_rows_in_view();
 }
 
 void FieldsSection::set_list_heights(int minimum, int maximum)
@@ -110,6 +148,7 @@ void FieldsSection::begin_fill()
 void FieldsSection::end_fill()
 {
     if (std::exchange(hidden_for_fill_, false)) list_->show();
+    build_rows_in_view();
 }
 
 bool FieldsSection::taken(const std::string& element_id) const
@@ -130,35 +169,134 @@ void FieldsSection::insert_row(QWidget* row)
     // later would style every input of it a second time.
     // Just before the closing stretch: rows stack top-down in creation order.
     rows_->insertWidget(rows_->count() - 1, row);
-    row->show();
+    // A row in a hidden list shows with the list: shown now, it would be laid out
+    // and polished once more.
+    if (list_->isVisible()) row->show();
 }
 
-void FieldsSection::register_custom_row(CustomFieldRow* row, double highlight_alpha)
+int FieldsSection::gap_height(int index) const
 {
-    const std::string id = row->element_id();
-    const auto background = [this, id, highlight_alpha](bool lit) {
-        return lit ? registry_.rgba(id, highlight_alpha) : NORMAL_BACKGROUND;
+    // A gap is an empty item, which gets no spacing before it: it takes the spacing of
+    // the row it stands for, which every row but the list's first has. Gaps only ever
+    // follow the built rows.
+    return index == 0 ? FIELD_ROW_HEIGHT : FIELD_ROW_HEIGHT + rows_->spacing();
+}
+
+void FieldsSection::queue_row(const std::string& element_id)
+{
+    const int index = rows_->count() - 1;
+    auto* gap = new QSpacerItem(0, gap_height(index), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    rows_->insertItem(index, gap);
+    waiting_.push_back(Waiting{element_id, gap});
+    build_timer_->start();
+}
+
+void FieldsSection::build_next_row()
+{
+    const Waiting next = waiting_.front();
+    waiting_.pop_front();
+    const int index = rows_->indexOf(next.gap);
+    QRect place = next.gap->geometry();
+    if (index > 0) place.setTop(place.top() + rows_->spacing());
+    delete rows_->takeAt(index);
+    QWidget* row = nullptr;
+    if (CustomField* field = custom_fields.find(next.id))
+        row = build_custom_row(next.id, *field);
+    else if (IteratorField* field = iterator_fields.find(next.id))
+        row = build_iterator_row(next.id, *field);
+    if (!row) return;
+    rows_->insertWidget(index, row);
+    // The row shows where its gap was: shown where a new widget starts (the list's
+    // top), it would be painted there first.
+    if (place.isValid()) row->setGeometry(place);
+    if (list_->isVisible()) row->show();
+}
+
+void FieldsSection::build_all_rows()
+{
+    if (waiting_.empty()) return;
+    const LayoutPause pause(rows_);
+    while (!waiting_.empty()) build_next_row();
+}
+
+void FieldsSection::build_rows_in_view()
+{
+    if (waiting_.empty() || !list_->isVisible()) return;
+    const int bottom = list_area_->verticalScrollBar()->value() + list_area_->viewport()->height();
+    const int pitch = FIELD_ROW_HEIGHT + rows_->spacing();
+    const int in_view = bottom / pitch + 1;
+    if (field_count() - rows_waiting() >= in_view) return;
+    const LayoutPause pause(rows_);
+    while (!waiting_.empty() && field_count() - rows_waiting() < in_view) build_next_row();
+}
+
+void FieldsSection::build_rows_while_idle()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const LayoutPause pause(rows_);
+    while (!waiting_.empty() && slice.elapsed() < IDLE_SLICE_MS) build_next_row();
+    if (!waiting_.empty()) build_timer_->start();
+}
+
+CustomFieldRow* FieldsSection::build_custom_row(const std::string& element_id, CustomField& field)
+{
+    auto* row = new CustomFieldRow(element_id, field.number, field.name, field.value, field.loaded, list_);
+    field.row = row;
+    // Unlit, the inputs show the field list's look; a preset's fields light at 0.5.
+    const double alpha = field.loaded ? 0.5 : 0.8;
+    const auto lit_style = [this, element_id, alpha](QString (*style)(const QString&)) {
+        return [this, element_id, alpha, style](bool lit) {
+            return lit ? style(registry_.rgba(element_id, alpha)) : QString();
+        };
     };
-    highlighter_.add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    highlighter_.add_styled(id, row->value_input, [background](bool lit) { return custom_value_style(background(lit)); });
+    highlighter_.add_styled(element_id, row->name_input, lit_style(field_name_style));
+    highlighter_.add_styled(element_id, row->value_input, lit_style(custom_value_style));
     connect(row, &CustomFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_custom_field(rid.toStdString()); });
     connect(row, &CustomFieldRow::name_edited, this,
             [this](const QString& rid, const QString& name) { _rename_custom_field(rid.toStdString(), name); });
     connect(row, &CustomFieldRow::value_edited, this, &FieldsSection::fields_changed);
+    return row;
+}
+
+IteratorFieldRow* FieldsSection::build_iterator_row(const std::string& element_id, IteratorField& field)
+{
+    const IteratorSettings& s = field.settings;
+    auto* row = new IteratorFieldRow(element_id, field.name, QString::fromStdString(s.prefix),
+                                     QString::fromStdString(s.format), QString::fromStdString(s.start), s.per_track,
+                                     list_);
+    field.row = row;
+    // Unlit, the inputs show the field list's look.
+    const auto lit_style = [this, element_id](QString (*style)(const QString&)) {
+        return [this, element_id, style](bool lit) { return lit ? style(registry_.rgba(element_id, 0.8)) : QString(); };
+    };
+    const auto lit_label = [](bool lit) { return lit ? iterator_label_style() : QString(); };
+    highlighter_.add_styled(element_id, row->name_input, lit_style(field_name_style));
+    highlighter_.add_styled(element_id, row->prefix_input, lit_style(iterator_input_style));
+    highlighter_.add_styled(element_id, row->type_label, lit_label);
+    highlighter_.add_styled(element_id, row->format_combo, lit_style(iterator_format_style));
+    highlighter_.add_styled(element_id, row->from_label, lit_label);
+    highlighter_.add_styled(element_id, row->start_input, lit_style(iterator_input_style));
+    connect(row, &IteratorFieldRow::delete_requested, this,
+            [this](const QString& rid) { remove_iterator_field(rid.toStdString()); });
+    connect(row, &IteratorFieldRow::name_edited, this,
+            [this](const QString& rid, const QString& name) { _rename_custom_field(rid.toStdString(), name); });
+    connect(row, &IteratorFieldRow::settings_edited, this, &FieldsSection::fields_changed);
+    return row;
 }
 
 std::string FieldsSection::add_custom_field()
 {
+    // A new row goes after every row still waiting.
+    build_all_rows();
     const std::int64_t n = counter_.next(FieldKind::Custom, [this](const std::string& id) { return taken(id); });
     const std::string id = field_id(FieldKind::Custom, n);
     const std::string label = default_field_label(FieldKind::Custom, n);
     register_element(id, label, colours_.next(FieldKind::Custom));
 
-    auto* row = new CustomFieldRow(id, n, QString::fromStdString(label), QString(), /*loaded=*/false, list_);
-    insert_row(row);
-    custom_fields.insert_or_assign(id, row);
-    register_custom_row(row, 0.8);
+    CustomField& field = custom_fields.insert_or_assign(id, CustomField{nullptr, n, QString::fromStdString(label), {}, false});
+    insert_row(build_custom_row(id, field));
 
     emit rows_changed();
     emit field_added(QString::fromStdString(id), true);
@@ -172,11 +310,9 @@ std::string FieldsSection::add_loaded_custom_field(const std::string& element_id
     counter_.advance();
     if (taken(element_id)) return {};
     register_element(element_id, name, colour);
-    auto* row = new CustomFieldRow(element_id, counter_.value(), QString::fromStdString(name),
-                                   QString::fromStdString(value), /*loaded=*/true, list_);
-    insert_row(row);
-    custom_fields.insert_or_assign(element_id, row);
-    register_custom_row(row, 0.5);
+    custom_fields.insert_or_assign(element_id, CustomField{nullptr, counter_.value(), QString::fromStdString(name),
+                                                           QString::fromStdString(value), true});
+    queue_row(element_id);
     return element_id;
 }
 
@@ -190,33 +326,24 @@ std::string FieldsSection::add_iterator_field(const IteratorArgs& args)
         if (taken(*args.id)) return {};
         id = *args.id;
     } else {
+        build_all_rows();
         id = field_id(FieldKind::Iterator,
                       counter_.next(FieldKind::Iterator, [this](const std::string& i) { return taken(i); }));
     }
     const std::string label = args.name ? *args.name : default_field_label(FieldKind::Iterator, counter_.value());
     register_element(id, label, args.colour ? *args.colour : colours_.next(FieldKind::Iterator));
 
-    auto* row = new IteratorFieldRow(id, QString::fromStdString(label), QString::fromStdString(args.prefix),
-                                     QString::fromStdString(args.format), QString::fromStdString(args.start),
-                                     args.per_track, list_);
-    insert_row(row);
-    iterator_fields.insert_or_assign(id, row);
-
-    const auto background = [this, id](bool lit) { return lit ? registry_.rgba(id, 0.8) : NORMAL_BACKGROUND; };
-    highlighter_.add_styled(id, row->name_input, [background](bool lit) { return field_name_style(background(lit)); });
-    highlighter_.add_styled(id, row->prefix_input,
-                            [background](bool lit) { return iterator_input_style(background(lit)); });
-    highlighter_.add_styled(id, row->type_label, [](bool lit) { return iterator_label_style(lit); });
-    highlighter_.add_styled(id, row->format_combo,
-                            [background](bool lit) { return iterator_input_style(background(lit), "1px 4px"); });
-    highlighter_.add_styled(id, row->from_label, [](bool lit) { return iterator_label_style(lit); });
-    highlighter_.add_styled(id, row->start_input,
-                            [background](bool lit) { return iterator_input_style(background(lit)); });
-    connect(row, &IteratorFieldRow::delete_requested, this,
-            [this](const QString& rid) { remove_iterator_field(rid.toStdString()); });
-    connect(row, &IteratorFieldRow::name_edited, this,
-            [this](const QString& rid, const QString& name) { _rename_custom_field(rid.toStdString(), name); });
-    connect(row, &IteratorFieldRow::settings_edited, this, &FieldsSection::fields_changed);
+    IteratorSettings settings{args.prefix, args.format, args.start, args.per_track};
+    // A format outside the list shows as the first of it, and is read as that.
+    if (std::find(ITERATOR_FORMAT_ITEMS.begin(), ITERATOR_FORMAT_ITEMS.end(), settings.format) ==
+        ITERATOR_FORMAT_ITEMS.end())
+        settings.format = ITERATOR_FORMAT_ITEMS.front();
+    IteratorField& field =
+        iterator_fields.insert_or_assign(id, IteratorField{nullptr, QString::fromStdString(label), std::move(settings)});
+    if (args.id)
+        queue_row(id);
+    else
+        insert_row(build_iterator_row(id, field));
 
     emit rows_changed();
     emit field_added(QString::fromStdString(id), args.place_chip);
@@ -228,10 +355,25 @@ void FieldsSection::forget(const std::string& element_id, QWidget* row)
 {
     // The form takes the chip out of its own bars and ends the element's highlight.
     emit field_removed(QString::fromStdString(element_id));
-    // The row goes later: its own delete button may be what asked for this.
-    rows_->removeWidget(row);
-    row->hide();
-    row->deleteLater();
+    if (row) {
+        // The row goes later: its own delete button may be what asked for this.
+        rows_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    } else {
+        const auto it = std::find_if(waiting_.begin(), waiting_.end(),
+                                     [&element_id](const Waiting& w) { return w.id == element_id; });
+        if (it != waiting_.end()) {
+            rows_->removeItem(it->gap);
+            delete it->gap;
+            waiting_.erase(it);
+        }
+    }
+    // The list's first item may now be a gap, which has no spacing to stand for.
+    if (!waiting_.empty() && rows_->indexOf(waiting_.front().gap) == 0) {
+        waiting_.front().gap->changeSize(0, gap_height(0), QSizePolicy::Minimum, QSizePolicy::Fixed);
+        rows_->invalidate();
+    }
     highlighter_.remove(element_id);
     registry_.remove(element_id);
     emit rows_changed();
@@ -240,29 +382,29 @@ void FieldsSection::forget(const std::string& element_id, QWidget* row)
 
 void FieldsSection::remove_custom_field(const std::string& element_id)
 {
-    CustomFieldRow** row = custom_fields.find(element_id);
-    if (!row) return;
-    CustomFieldRow* widget = *row;
+    CustomField* field = custom_fields.find(element_id);
+    if (!field) return;
+    QWidget* row = field->row;
     custom_fields.erase(element_id);
-    forget(element_id, widget);
+    forget(element_id, row);
 }
 
 void FieldsSection::remove_iterator_field(const std::string& element_id)
 {
-    IteratorFieldRow** row = iterator_fields.find(element_id);
-    if (!row) return;
-    IteratorFieldRow* widget = *row;
+    IteratorField* field = iterator_fields.find(element_id);
+    if (!field) return;
+    QWidget* row = field->row;
     iterator_fields.erase(element_id);
-    forget(element_id, widget);
+    forget(element_id, row);
 }
 
 void FieldsSection::remove_all_fields()
 {
     std::vector<std::string> ids;
-    for (const auto& [id, row] : custom_fields) ids.push_back(id);
+    for (const auto& [id, field] : custom_fields) ids.push_back(id);
     for (const std::string& id : ids) remove_custom_field(id);
     ids.clear();
-    for (const auto& [id, row] : iterator_fields) ids.push_back(id);
+    for (const auto& [id, field] : iterator_fields) ids.push_back(id);
     for (const std::string& id : ids) remove_iterator_field(id);
 }
 
@@ -274,12 +416,17 @@ void FieldsSection::_rename_custom_field(const std::string& element_id, const QS
     emit fields_changed();
 }
 
+QString FieldsSection::custom_value(const CustomField& field)
+{
+    return field.row ? field.row->value_input->text() : field.value;
+}
+
 OrderedMap<std::string, CustomFieldEntry> FieldsSection::custom_entries() const
 {
     OrderedMap<std::string, CustomFieldEntry> out;
-    for (const auto& [id, row] : custom_fields)
+    for (const auto& [id, field] : custom_fields)
         out.insert_or_assign(id, CustomFieldEntry{registry_.label(id).toStdString(), registry_.colour(id).toStdString(),
-                                                  row->value_input->text().toStdString()});
+                                                  custom_value(field).toStdString()});
     return out;
 }
 
@@ -288,7 +435,7 @@ OrderedMap<std::string, IteratorFieldEntry> FieldsSection::iterator_entries() co
     OrderedMap<std::string, IteratorFieldEntry> out;
     NamingInputs in;
     fill_inputs(in);
-    for (const auto& [id, row] : iterator_fields)
+    for (const auto& [id, field] : iterator_fields)
         out.insert_or_assign(id, IteratorFieldEntry{registry_.label(id).toStdString(), registry_.colour(id).toStdString(),
                                                     in.iterators.at(id)});
     return out;
@@ -296,13 +443,18 @@ OrderedMap<std::string, IteratorFieldEntry> FieldsSection::iterator_entries() co
 
 void FieldsSection::fill_inputs(NamingInputs& in) const
 {
-    for (const auto& [id, row] : custom_fields) in.custom_values.insert_or_assign(id, row->value_input->text().toStdString());
-    for (const auto& [id, row] : iterator_fields) {
+    for (const auto& [id, field] : custom_fields) in.custom_values.insert_or_assign(id, custom_value(field).toStdString());
+    for (const auto& [id, field] : iterator_fields) {
+        if (!field.row) {
+            in.iterators.insert_or_assign(id, field.settings);
+            continue;
+        }
+        const IteratorFieldRow& row = *field.row;
         IteratorSettings s;
-        s.prefix = row->prefix_input->text().toStdString();
-        s.format = row->format_combo->currentText().toStdString();
-        s.start = row->start_input->text().toStdString();
-        s.per_track = row->reset_check->isChecked();
+        s.prefix = row.prefix_input->text().toStdString();
+        s.format = row.format_combo->currentText().toStdString();
+        s.start = row.start_input->text().toStdString();
+        s.per_track = row.reset_check->isChecked();
         in.iterators.insert_or_assign(id, std::move(s));
     }
 }

@@ -14,10 +14,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
 class QPushButton;
+class QSpacerItem;
+class QTimer;
 class QVBoxLayout;
 
 namespace mql {
@@ -34,6 +37,13 @@ class FieldListArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override;
+
+signals:
+    // The area changed size: other rows may be in view.
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 class FieldsSection : public QWidget {
@@ -55,6 +65,12 @@ public:
         bool place_chip = true;
     };
 
+    // A preset's fields get their rows in list order, each when it scrolls into view
+    // or while the window is idle: a preset of hundreds of fields shows at once and
+    // the window stays responsive. Until its row is built a field's values are kept
+    // here and a gap of the row's height holds its place. A field the user adds gets
+    // its row at once.
+
     // The "+  Custom field" button: a new field, its chip at the end of the active
     // bar. Returns its id.
     std::string add_custom_field();
@@ -62,8 +78,9 @@ public:
     // the counter moves on by one; no chip is placed. Empty when the id is taken.
     std::string add_loaded_custom_field(const std::string& element_id, const std::string& name,
                                         const std::string& colour, const std::string& value);
-    // The "+  Iterator" button (default args) or a preset's iterator. Its chip goes
-    // to the end of the active bar. Returns its id; empty when the given id is taken.
+    // The "+  Iterator" button (default args) or a preset's iterator (args with an
+    // id). Its chip goes to the end of the active bar unless `place_chip` is false.
+    // Returns its id; empty when the given id is taken.
     std::string add_iterator_field();
     std::string add_iterator_field(const IteratorArgs& args);
     // Nothing happens for an id that is not a field of that kind.
@@ -80,6 +97,9 @@ public:
     OrderedMap<std::string, CustomFieldEntry> custom_entries() const;
     OrderedMap<std::string, IteratorFieldEntry> iterator_entries() const;
     int field_count() const { return static_cast<int>(custom_fields.size() + iterator_fields.size()); }
+    // Fields whose rows are not built yet, and building them all now.
+    int rows_waiting() const { return static_cast<int>(waiting_.size()); }
+    void build_all_rows();
     std::int64_t _custom_counter() const { return counter_.value(); }
     // Random colours of new fields; seed it for repeatable colours.
     FieldColourSource& colours() { return colours_; }
@@ -109,14 +129,45 @@ signals:
 private:
     QPushButton* add_custom_btn = nullptr;
     QPushButton* add_iterator_btn = nullptr;
-    // Id -> row, in creation order.
-    OrderedMap<std::string, CustomFieldRow*> custom_fields;
-    OrderedMap<std::string, IteratorFieldRow*> iterator_fields;
+    // A field's values as its row is built from them; `row` is set once it is.
+    struct CustomField {
+        CustomFieldRow* row = nullptr;
+        std::int64_t number = 0;
+        QString name;
+        QString value;
+        bool loaded = false;
+    };
+    struct IteratorField {
+        IteratorFieldRow* row = nullptr;
+        QString name;
+        IteratorSettings settings;
+    };
+    // The value its row shows, or the one it will show.
+    static QString custom_value(const CustomField& field);
+    // Id -> field, in creation order.
+    OrderedMap<std::string, CustomField> custom_fields;
+    OrderedMap<std::string, IteratorField> iterator_fields;
+    // Fields without a row, in list order, each with the gap holding its place.
+    // Rows are built in list order: the built rows come first in the list.
+    struct Waiting {
+        std::string id;
+        QSpacerItem* gap;
+    };
+    std::deque<Waiting> waiting_;
 
     bool taken(const std::string& element_id) const;
     void register_element(const std::string& element_id, const std::string& label, const std::string& colour);
+    // A row now, or a gap whose row is built later.
     void insert_row(QWidget* row);
-    void register_custom_row(CustomFieldRow* row, double highlight_alpha);
+    void queue_row(const std::string& element_id);
+    int gap_height(int index) const;
+    CustomFieldRow* build_custom_row(const std::string& element_id, CustomField& field);
+    IteratorFieldRow* build_iterator_row(const std::string& element_id, IteratorField& field);
+    void build_next_row();
+    // The rows up to the bottom of the list's view, and a slice of the rest while idle.
+    void build_rows_in_view();
+    void build_rows_while_idle();
+    // `row` is null for a field still waiting for its row.
     void forget(const std::string& element_id, QWidget* row);
 
     ElementRegistry& registry_;
@@ -125,6 +176,7 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     bool hidden_for_fill_ = false;
+    QTimer* build_timer_ = nullptr;
     FieldCounter counter_;
     FieldColourSource colours_;
 };

@@ -111,7 +111,9 @@ NamingChip* NamingBar::make_chip(const std::string& element_id)
     auto* chip = new NamingChip(element_id, registry_->label(element_id), colour, this);
     chip->set_highlighted(highlighted_ && *highlighted_ == element_id);
     connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
-    chip->show();
+    // A chip of a hidden bar shows with the bar: shown now, it would be laid out and
+    // polished once more.
+    if (isVisible()) chip->show();
     return chip;
 }
 

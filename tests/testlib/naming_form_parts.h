@@ -68,11 +68,15 @@ struct NamingFormParts {
 
 inline NamingFormParts parts(const QWidget& form) { return NamingFormParts(form); }
 
-// A field's row under `root` by its element id. A removed row lingers until the
-// event loop deletes it, so the newest row of that id is the live one.
+// A field's row under `root` by its element id, built first if it still waits to
+// be. A removed row lingers until the event loop deletes it, so the newest row of
+// that id is the live one.
 template <class Row>
 Row* field_row(const QWidget& root, const std::string& element_id)
 {
+    auto* section = qobject_cast<FieldsSection*>(const_cast<QWidget*>(&root));
+    if (!section) section = root.findChild<FieldsSection*>(QStringLiteral("fields_section"));
+    if (section) section->build_all_rows();
     const QList<Row*> rows = root.findChildren<Row*>(QString::fromStdString(element_id));
     return rows.isEmpty() ? nullptr : rows.back();
 }

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +58,23 @@ struct Form {
     }
     QString sample() const { return test::parts(*form).sample_label->text(); }
 };
+
+// The colour a widget paints at `at`, inside its border.
+QColor painted(QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
+// The delete button's face, held down.
+QColor pressed_face(QPushButton* button)
+{
+    button->setDown(true);
+    const QColor face = painted(button, QPoint(4, button->height() / 2));
+    button->setDown(false);
+    return face;
+}
+// A line edit's background, right of its text.
+QColor input_background(QLineEdit* edit)
+{
+    const QImage image = edit->grab().toImage();
+    return image.pixelColor(image.width() - 5, image.height() / 2);
+}
 
 PresetRecord record_with(const std::vector<std::string>& ids)
 {
@@ -149,7 +167,8 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     EXPECT_EQ(row->value_input->placeholderText(), QStringLiteral("Value for custom field 1"));
     EXPECT_EQ(row->value_input->toolTip(), QStringLiteral("Fixed text value inserted at this position in the clip name"));
     EXPECT_EQ(row->delete_btn->text(), QStringLiteral("✕"));
-    EXPECT_TRUE(row->delete_btn->styleSheet().contains(QStringLiteral(":pressed")));
+    EXPECT_EQ(pressed_face(row->delete_btn), QColor(QStringLiteral("#1a0a0a")));
+    EXPECT_EQ(input_background(row->value_input), QColor(QStringLiteral("#2d2d2d")));
 
     // The value reaches the sample name; the name never does, an empty one shows the id.
     row->value_input->setText(QStringLiteral("DX"));
@@ -166,6 +185,9 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     f.form->on_chip_clicked(QStringLiteral("custom_1"));
     EXPECT_TRUE(row->value_input->styleSheet().contains(f.registry.rgba("custom_1", 0.8)));
     EXPECT_TRUE(row->name_input->styleSheet().contains(QStringLiteral("border: 1px solid transparent")));
+    // Unlit again, the inputs show the list's look.
+    f.form->on_chip_clicked(QStringLiteral("custom_1"));
+    EXPECT_EQ(input_background(row->value_input), QColor(QStringLiteral("#2d2d2d")));
 
     // Parked on the inactive bar the row stays and the value leaves the names.
     f.inactive()->add_chip("custom_1");
@@ -223,7 +245,9 @@ TEST(Fields, IteratorRowDefaultsAndSettings)
     EXPECT_TRUE(row->type_label->styleSheet().contains(QStringLiteral("#a0a0a0")));
     EXPECT_FALSE(row->reset_check->styleSheet().contains(QStringLiteral("rgba")));
     f.form->on_chip_clicked(QStringLiteral("iter_1"));
-    EXPECT_TRUE(row->from_label->styleSheet().contains(QStringLiteral("#606060")));
+    row->from_label->ensurePolished();
+    EXPECT_EQ(row->from_label->palette().color(QPalette::WindowText), QColor(QStringLiteral("#606060")));
+    EXPECT_EQ(input_background(row->prefix_input), QColor(QStringLiteral("#2d2d2d")));
 }
 
 TEST(Fields, IteratorsAndCustomFieldsInComposedNames)
@@ -332,7 +356,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     EXPECT_TRUE(row->name_input->toolTip().isEmpty());
     EXPECT_TRUE(row->value_input->toolTip().isEmpty());
     EXPECT_TRUE(row->value_input->placeholderText().isEmpty());
-    EXPECT_FALSE(row->delete_btn->styleSheet().contains(QStringLiteral(":pressed")));
+    EXPECT_EQ(pressed_face(row->delete_btn), QColor(QStringLiteral("#3a1a1a")));
     f.form->on_chip_clicked(QStringLiteral("custom_3"));
     EXPECT_TRUE(row->value_input->styleSheet().contains(QStringLiteral("rgba(0,255,0,0.5)")));
     EXPECT_TRUE(it->name_input->toolTip() == QStringLiteral("Click to rename"));
@@ -348,5 +372,100 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     for (NamingBar* bar : {f.active(), f.inactive()}) {
         EXPECT_TRUE(bar->isVisible());
         for (NamingChip* chip : bar->chips()) EXPECT_TRUE(chip->isVisible()) << chip->element_id();
+    }
+}
+
+TEST(Fields, APresetsRowsAreBuiltInViewThenWhileIdle)
+{
+    // Many fields: 30 custom fields with values, then 30 iterators with settings,
+    // one of them with a format outside the list.
+    PresetRecord r;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string n = std::to_string(i);
+        if (i <= 30) {
+            r.custom.insert_or_assign("custom_" + n, CustomFieldEntry{"C" + n, "#123456", "V" + n});
+            r.active.push_back("custom_" + n);
+        } else {
+            const IteratorSettings settings{"P" + n, i == 31 ? "0001" : "001", n, i % 2 == 0};
+            r.iterators.insert_or_assign("iter_" + n, IteratorFieldEntry{"I" + n, "#654321", settings});
+            r.active.push_back("iter_" + n);
+        }
+    }
+    const auto loaded = [&r] {
+        auto f = std::make_unique<Form>();
+        f->window.resize(600, 700);
+        f->window.show();
+        QApplication::processEvents();
+        f->form->apply_preset(r);
+        return f;
+    };
+    const auto list_area = [](Form& f) { return f.fields.findChild<QScrollArea*>(QStringLiteral("field_list")); };
+
+    {
+        std::unique_ptr<Form> f = loaded();
+        // Only the rows in view exist yet; the rest are gaps of a row's height.
+        EXPECT_GT(f->fields.rows_waiting(), 0);
+        EXPECT_EQ(f->fields.field_count(), 60);
+        EXPECT_EQ(f->fields.rows_waiting() + f->fields.findChildren<CustomFieldRow*>().size() +
+                      f->fields.findChildren<IteratorFieldRow*>().size(),
+                  60);
+
+        // What a waiting field holds is what the form reads and saves; a format outside
+        // the list reads as the first of it, as its row will show it.
+        const NamingInputs in = f->form->naming_inputs();
+        EXPECT_EQ(in.custom_values.at("custom_30"), "V30");
+        EXPECT_EQ(in.iterators.at("iter_60"), (IteratorSettings{"P60", "001", "60", true}));
+        EXPECT_EQ(in.iterators.at("iter_31").format, "1");
+        const PresetRecord saved = f->form->preset_record();
+        EXPECT_EQ(saved.custom.at("custom_29").value, "V29");
+        EXPECT_EQ(saved.iterators.at("iter_59").settings, (IteratorSettings{"P59", "001", "59", false}));
+
+        // A waiting field can go, and one lit while waiting shows lit once its row is built.
+        f->fields.remove_custom_field("custom_30");
+        f->form->on_chip_clicked(QStringLiteral("iter_50"));
+        // The gaps are as tall as the rows: the list does not jump as they are built.
+        const int height_waiting = f->fields.rows_height();
+
+        // While the window is idle every row is built, in list order, each where its gap was.
+        for (int i = 0; i < 500 && f->fields.rows_waiting() > 0; ++i) QTest::qWait(5);
+        ASSERT_EQ(f->fields.rows_waiting(), 0);
+        QApplication::processEvents();
+        std::vector<const QWidget*> rows;
+        for (const std::string& id : f->field_ids())
+            rows.push_back(id.starts_with("custom_") ? static_cast<QWidget*>(test::custom_row(f->fields, id))
+                                                     : test::iterator_row(f->fields, id));
+        ASSERT_EQ(rows.size(), 59u);
+        EXPECT_EQ(f->fields.rows_height(), height_waiting);
+        EXPECT_EQ(height_waiting, 59 * FIELD_ROW_HEIGHT + 58 * 4);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i]->isVisible()) << i;
+            EXPECT_EQ(rows[i]->y(), static_cast<int>(i) * (FIELD_ROW_HEIGHT + 4)) << i;
+            EXPECT_EQ(rows[i]->height(), FIELD_ROW_HEIGHT) << i;
+        }
+        EXPECT_EQ(test::custom_row(f->fields, "custom_30"), nullptr);
+        EXPECT_EQ(test::custom_row(f->fields, "custom_29")->value_input->text(), QStringLiteral("V29"));
+        EXPECT_EQ(test::iterator_row(f->fields, "iter_31")->format_combo->currentText(), QStringLiteral("1"));
+        EXPECT_TRUE(test::iterator_row(f->fields, "iter_50")->prefix_input->styleSheet().contains(
+            f->registry.rgba("iter_50", 0.8)));
+    }
+    {
+        // Scrolled to the bottom before the window was idle: every row up to it is built.
+        std::unique_ptr<Form> f = loaded();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = list_area(*f)->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_GT(f->fields.rows_waiting(), 0);
+        bar->setValue(bar->maximum());
+        EXPECT_EQ(f->fields.rows_waiting(), 0);
+    }
+    {
+        // A field added while rows wait gets its row after all of them.
+        std::unique_ptr<Form> f = loaded();
+        ASSERT_GT(f->fields.rows_waiting(), 0);
+        const std::string id = f->fields.add_custom_field();
+        EXPECT_EQ(f->fields.rows_waiting(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(test::custom_row(f->fields, id)->y(), 60 * (FIELD_ROW_HEIGHT + 4));
+        EXPECT_EQ(f->field_ids()[30], id);
     }
 }
