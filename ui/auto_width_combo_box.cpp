@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QWheelEvent>
 
 namespace mql {
 
@@ -19,6 +20,22 @@ void AutoWidthComboBox::showPopup()
 {
     if (QAbstractItemView* v = view()) v->setMinimumWidth(popup_width());
     QComboBox::showPopup();
+}
+
+void AutoWidthComboBox::set_wheel_needs_focus(bool needs)
+{
+    wheel_needs_focus_ = needs;
+    // Without this the wheel itself would give the box focus.
+    setFocusPolicy(needs ? Qt::StrongFocus : Qt::WheelFocus);
+}
+
+void AutoWidthComboBox::wheelEvent(QWheelEvent* event)
+{
+    if (wheel_needs_focus_ && !hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 } // namespace mql

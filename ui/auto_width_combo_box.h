@@ -12,6 +12,16 @@ public:
     void showPopup() override;
     // Width the open list gets: widest item text in the widget's font + 32.
     int popup_width() const;
+    // In a scrolled list the wheel is for scrolling: a box that asks for focus
+    // first changes its item by the wheel only while it has focus, and passes the
+    // wheel on to the list otherwise.
+    void set_wheel_needs_focus(bool needs);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool wheel_needs_focus_ = false;
 };
 
 } // namespace mql

@@ -180,6 +180,8 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     const int index = format_combo->findText(format);
     format_combo->setCurrentIndex(index >= 0 ? index : 0);
     format_combo->setFixedWidth(52);
+    // Scrolling the field list over a row never changes its format.
+    format_combo->set_wheel_needs_focus(true);
     format_combo->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
     format_combo->setObjectName(ITERATOR_FORMAT_NAME);
     format_combo->setAccessibleName(QStringLiteral("Iterator format"));

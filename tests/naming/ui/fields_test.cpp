@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,24 @@ TEST(Fields, APresetsRowsAreBuiltInViewThenWhileIdle)
         ASSERT_GT(f->fields.rows_waiting(), 0);
         bar->setValue(bar->maximum());
         EXPECT_EQ(f->fields.rows_waiting(), 0);
+    }
+    {
+        // The wheel over an iterator's format box goes on to the list (scrolling it)
+        // and keeps the format, unless the box has focus.
+        std::unique_ptr<Form> f = loaded();
+        AutoWidthComboBox* format = test::iterator_row(f->fields, "iter_31")->format_combo;
+        const auto wheel_down = [format] {
+            const QPointF at(format->width() / 2.0, format->height() / 2.0);
+            QWheelEvent event(at, format->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(format, &event);
+            return event.isAccepted();
+        };
+        EXPECT_FALSE(wheel_down());
+        EXPECT_EQ(format->currentText(), QStringLiteral("1"));
+        format->setFocus();
+        EXPECT_TRUE(wheel_down());
+        EXPECT_EQ(format->currentText(), QStringLiteral("01"));
     }
     {
         // A field added while rows wait gets its row after all of them.
