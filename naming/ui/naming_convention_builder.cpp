@@ -2,6 +2,7 @@
 
 #include "naming/element_registry.h"
 #include "naming/ui/naming_bar.h"
+#include "ui/wrap_anywhere_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,10 +25,10 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
     auto* inactive_label = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
     inactive_label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
     inactive_bar = new NamingBar(QStringLiteral("inactive"), registry, this);
-    sample_label = new QLabel(this);
+    // Word-wrapped, and wrapped inside a name too long for one line.
+    sample_label = new WrapAnywhereLabel(this);
     sample_label->setAccessibleDescription(QStringLiteral("Sample of the composed clip name"));
     sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
-    sample_label->setWordWrap(true);
 
     layout->addWidget(active_label);
     layout->addWidget(active_bar);

@@ -153,3 +153,42 @@ TEST(NamingFormLook, ClipTypeChangesMoveNothingAndFieldsShowTheirPlaceholders)
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), text_area.width() - 4);
     }
 }
+
+TEST(NamingFormLook, ALongSampleNameWrapsInsteadOfWideningTheWindow)
+{
+    // The window is not held to its width here, so nothing but the sample line
+    // decides whether it must grow.
+    ElementRegistry registry;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* form = new NamingForm(registry, &window, &window);
+    layout->addWidget(form);
+    form->finish_setup();
+    window.show();
+    QApplication::processEvents();
+    const test::NamingFormParts p(*form);
+    const int narrowest = window.minimumSizeHint().width();
+
+    // A project name of 300 characters without a space: the sample line has no word
+    // boundary to wrap at within it.
+    const QString project(300, QLatin1Char('X'));
+    p.project_input->setText(project);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.sample_label->text().contains(project));
+    EXPECT_EQ(window.minimumSizeHint().width(), narrowest);
+    window.layout()->activate();
+    EXPECT_LE(p.sample_label->width(), window.width());
+    const int line = p.sample_label->fontMetrics().height();
+    EXPECT_GE(p.sample_label->height(), 3 * line);
+
+    // What the line shows is the whole name, on as many lines as it takes.
+    const QImage shown = p.sample_label->grab().toImage();
+    int inked_rows = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y).blue() > 150 && shown.pixelColor(x, y).red() < 150) {
+                ++inked_rows;
+                break;
+            }
+    EXPECT_GE(inked_rows, 2 * line);
+}
