@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyleOption>
 #include <QTextLayout>
 
@@ -60,7 +61,18 @@ QSize WrapAnywhereLabel::minimumSizeHint() const
     ensurePolished();
     const QFontMetrics fm(font());
     const QMargins m = contentsMargins();
-    return {fm.averageCharWidth() * MINIMUM_CHARS + m.left() + m.right(), fm.height() + m.top() + m.bottom()};
+    // As tall as its lines at the width it has: the layout around it grows for a
+    // line more instead of squeezing its neighbours.
+    const int one_line = fm.height() + m.top() + m.bottom();
+    const int height = isVisible() ? std::max(one_line, heightForWidth(width())) : one_line;
+    return {fm.averageCharWidth() * MINIMUM_CHARS + m.left() + m.right(), height};
+}
+
+void WrapAnywhereLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // Another width may take another number of lines.
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
 }
 
 void WrapAnywhereLabel::paintEvent(QPaintEvent*)

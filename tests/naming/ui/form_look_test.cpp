@@ -180,6 +180,11 @@ TEST(NamingFormLook, ALongSampleNameWrapsInsteadOfWideningTheWindow)
     EXPECT_LE(p.sample_label->width(), window.width());
     const int line = p.sample_label->fontMetrics().height();
     EXPECT_GE(p.sample_label->height(), 3 * line);
+    // The window grew for the lines: nothing above the line was squeezed for them.
+    QApplication::processEvents();
+    EXPECT_GE(p.sample_label->height(), p.sample_label->heightForWidth(p.sample_label->width()));
+    for (NamingBar* bar : {p.active_bar, p.inactive_bar}) EXPECT_GE(bar->height(), bar->minimumHeight());
+    EXPECT_GE(window.height(), window.minimumSizeHint().height());
 
     // What the line shows is the whole name, on as many lines as it takes.
     const QImage shown = p.sample_label->grab().toImage();
