@@ -78,6 +78,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     update_banner_ = new UpdateBanner(left_panel_);
     left_layout->addWidget(update_banner_);
     naming_form_ = new NamingForm(*registry_, this, left_panel_);
+    naming_form_->set_prompter(prompter_.get());
     left_layout->addWidget(naming_form_);
     preset_row_ = new PresetRow(*prompter_, *naming_form_);
     naming_form_->set_presets_row(preset_row_);

@@ -19,6 +19,7 @@ public:
     std::optional<QString> open_file(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> save_file(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> choose_directory(const QString&, const QString&) override { return {}; }
+    std::optional<QDate> pick_date(const QString&, const QDate&) override { return {}; }
 };
 
 } // namespace mql::bench

@@ -2,6 +2,7 @@
 // Every message box, question, text input and file or folder picker goes through
 // this interface. The application uses QtPrompter; tests use a scripted one that
 // records what was shown and answers from a queue.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     virtual std::optional<QString> save_file(const QString& title, const QString& path,
                                              const QString& filter) = 0;
     virtual std::optional<QString> choose_directory(const QString& title, const QString& dir) = 0;
+    // A calendar starting at `selected`; nullopt when it was closed without a date.
+    virtual std::optional<QDate> pick_date(const QString& title, const QDate& selected) = 0;
 };
 
 } // namespace mql

@@ -1,5 +1,7 @@
 #include "ui/qt_prompter.h"
 
+#include "ui/date_picker_dialog.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QAbstractButton>
@@ -95,6 +97,14 @@ std::optional<QString> QtPrompter::choose_directory(const QString& title, const 
     const QString chosen = QFileDialog::getExistingDirectory(parent_, title, dir);
     if (chosen.isEmpty()) return std::nullopt;
     return chosen;
+}
+
+std::optional<QDate> QtPrompter::pick_date(const QString& title, const QDate& selected)
+{
+    DatePickerDialog dialog(selected, parent_);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosen_date().isValid()) return std::nullopt;
+    return dialog.chosen_date();
 }
 
 } // namespace mql

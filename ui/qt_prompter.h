@@ -26,6 +26,7 @@ public:
     std::optional<QString> save_file(const QString& title, const QString& path,
                                      const QString& filter) override;
     std::optional<QString> choose_directory(const QString& title, const QString& dir) override;
+    std::optional<QDate> pick_date(const QString& title, const QDate& selected) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -4,7 +4,7 @@
 #include "naming/element_defs.h"
 #include "naming/ui/element_highlighter.h"
 #include "ui/auto_width_combo_box.h"
-#include "ui/date_picker_dialog.h"
+#include "ui/qt_prompter.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -72,8 +72,10 @@ void DateGroup::show_date(const QDate& date) { date_btn_->setText(format_date(da
 
 void DateGroup::open_calendar()
 {
-    DatePickerDialog dialog(selected_date_, dialog_parent_);
-    if (dialog.exec() == QDialog::Accepted && dialog.chosen_date().isValid()) set_selected_date(dialog.chosen_date());
+    QtPrompter own(dialog_parent_);
+    Prompter& prompter = prompter_ ? *prompter_ : own;
+    const std::optional<QDate> date = prompter.pick_date(QStringLiteral("Select Date"), selected_date_);
+    if (date && date->isValid()) set_selected_date(*date);
 }
 
 } // namespace mql

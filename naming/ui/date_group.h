@@ -13,13 +13,15 @@ namespace mql {
 
 class AutoWidthComboBox;
 class ElementHighlighter;
+class Prompter;
 
 class DateGroup : public QGroupBox {
     Q_OBJECT
 public:
-    // Ties its inputs to the "date" element in `highlighter`; the calendar opens
-    // over `dialog_parent`.
+    // Ties its inputs to the "date" element in `highlighter`. The calendar is asked
+    // for through the prompter; without one, it opens over `dialog_parent`.
     DateGroup(ElementHighlighter& highlighter, QWidget* dialog_parent, QWidget* parent = nullptr);
+    void set_prompter(Prompter* prompter) { prompter_ = prompter; }
 
     bool use_today() const;
     std::string date_format() const;
@@ -28,9 +30,6 @@ public:
     // Enables the inputs for an active date element; the date button only while
     // "Today" is off.
     void set_element_active(bool active);
-    // Takes a date as the calendar does (button text, `changed`).
-    void set_selected_date(const QDate& date);
-
 signals:
     // "Today" or the custom date changed: composed names are stale.
     void changed();
@@ -40,8 +39,11 @@ signals:
 private:
     void show_date(const QDate& date);
     void open_calendar();
+    // Takes the calendar's date (button text, `changed`).
+    void set_selected_date(const QDate& date);
 
     QWidget* dialog_parent_ = nullptr;
+    Prompter* prompter_ = nullptr;
     QCheckBox* today_check_ = nullptr;
     AutoWidthComboBox* format_combo_ = nullptr;
     QPushButton* date_btn_ = nullptr;

@@ -374,7 +374,7 @@ void NamingForm::_on_clip_type_changed()
     on_settings_changed();
 }
 
-void NamingForm::_set_selected_date(const QDate& date) { date_group->set_selected_date(date); }
+void NamingForm::set_prompter(Prompter* prompter) { date_group->set_prompter(prompter); }
 
 // ---- Highlighting --------------------------------------------------------------
 

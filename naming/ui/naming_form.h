@@ -31,6 +31,7 @@ class ElementHighlighter;
 class ElementRegistry;
 class FieldsSection;
 class NamingConventionBuilder;
+class Prompter;
 
 class NamingForm : public QWidget {
     Q_OBJECT
@@ -74,8 +75,9 @@ public:
     std::optional<int> base_window_height() const { return _base_window_h; }
 
     // ---- Date ------------------------------------------------------------------
-    // Takes a date as the calendar does (button text, settings change).
-    void _set_selected_date(const QDate& date);
+    // Where the custom date's calendar is asked for (without one, a calendar opens
+    // over the window).
+    void set_prompter(Prompter* prompter);
 
     // ---- Presets ---------------------------------------------------------------
     // The current naming layout: both bars, and every field with its label and

@@ -37,6 +37,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -313,7 +314,14 @@ TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
 
     p.today_check->setChecked(false);
     EXPECT_TRUE(p.date_btn->isEnabled());
-    form->_set_selected_date(QDate(2026, 1, 31));
+    // The calendar, answered: it starts at the date shown; closed without a date, nothing changes.
+    prompter_->dates = {std::nullopt, QDate(2026, 1, 31)};
+    QTest::mouseClick(p.date_btn, Qt::LeftButton);
+    EXPECT_EQ(p.date_btn->text(), QDate::currentDate().toString(QStringLiteral("yyMMdd")));
+    QTest::mouseClick(p.date_btn, Qt::LeftButton);
+    ASSERT_EQ(prompter_->count(QStringLiteral("pick_date")), 2);
+    EXPECT_EQ(prompter_->last()->title, QStringLiteral("Select Date"));
+    EXPECT_EQ(prompter_->last()->text, QDate::currentDate().toString(Qt::ISODate));
     EXPECT_EQ(p.date_btn->text(), QStringLiteral("260131"));
     p.date_format_combo->setCurrentText(QStringLiteral("DDMMYY"));
     EXPECT_EQ(p.date_btn->text(), QStringLiteral("310126"));

@@ -4,6 +4,7 @@
 // (No / cancelled), so an unexpected question never hangs a test.
 #include "ui/prompter.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +18,9 @@ class ScriptedPrompter : public Prompter {
 public:
     struct Call {
         QString kind;   // box kind: "information", "warning", "critical", "question", "choose", "get_text",
-                        // "open_file", "save_file", "choose_directory"
+                        // "open_file", "save_file", "choose_directory", "pick_date"
         QString title;
-        QString text;   // message text, input label, or the picker's start folder/path
+        QString text;   // message text, input label, the picker's start folder/path or date (ISO)
         QString extra;  // filter or initial text; for questions the buttons offered ("Yes,Cancel")
         Prompter::Buttons buttons = 0;                      // questions only
         Prompter::Answer default_answer = Prompter::Answer::No;  // questions only
@@ -31,6 +32,7 @@ public:
     std::deque<std::optional<int>> choices;        // for choose (index of the button; nullopt: closed)
     std::deque<std::optional<QString>> texts;      // for get_text
     std::deque<std::optional<QString>> paths;      // for open_file, save_file, choose_directory
+    std::deque<std::optional<QDate>> dates;        // for pick_date
 
     void information(const QString& title, const QString& text) override { record("information", title, text); }
     void warning(const QString& title, const QString& text) override { record("warning", title, text); }
@@ -89,6 +91,15 @@ public:
     {
         record("choose_directory", title, dir);
         return pop(paths);
+    }
+
+    std::optional<QDate> pick_date(const QString& title, const QDate& selected) override
+    {
+        record("pick_date", title, selected.toString(Qt::ISODate));
+        if (dates.empty()) return std::nullopt;
+        const std::optional<QDate> date = dates.front();
+        dates.pop_front();
+        return date;
     }
 
     // Helpers for assertions.
