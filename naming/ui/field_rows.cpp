@@ -1,6 +1,8 @@
 #include "naming/ui/field_rows.h"
 
 #include "naming/element_defs.h"
+#include "naming/element_registry.h"
+#include "naming/ui/element_highlighter.h"
 #include "ui/auto_width_combo_box.h"
 
 #include <QCheckBox>
@@ -72,6 +74,32 @@ QLineEdit* make_name_input(const QString& name, const QString& accessible, QWidg
     return edit;
 }
 
+// A row input's own style while its element is highlighted, for the element colour
+// `background` (as rgba text).
+QString field_name_style(const QString& background)
+{
+    return QStringLiteral("QLineEdit { ") + field_name_rules(background) + QStringLiteral(" }");
+}
+
+QString custom_value_style(const QString& background)
+{
+    return QStringLiteral("QLineEdit { ") + custom_value_rules(background) + QStringLiteral(" }");
+}
+
+QString iterator_input_style(const QString& background)
+{
+    return QStringLiteral("QLineEdit { ") + iterator_input_rules(background, QStringLiteral("2px 4px")) +
+           QStringLiteral(" }");
+}
+
+QString iterator_format_style(const QString& background)
+{
+    return QStringLiteral("QComboBox { ") + iterator_input_rules(background, QStringLiteral("1px 4px")) +
+           QStringLiteral(" }");
+}
+
+QString iterator_label_style() { return QStringLiteral("QLabel { ") + iterator_label_rules(true) + QStringLiteral(" }"); }
+
 } // namespace
 
 QString field_list_style()
@@ -99,30 +127,6 @@ QString field_list_style()
     return sheet;
 }
 
-QString field_name_style(const QString& background)
-{
-    return QStringLiteral("QLineEdit { ") + field_name_rules(background) + QStringLiteral(" }");
-}
-
-QString custom_value_style(const QString& background)
-{
-    return QStringLiteral("QLineEdit { ") + custom_value_rules(background) + QStringLiteral(" }");
-}
-
-QString iterator_input_style(const QString& background)
-{
-    return QStringLiteral("QLineEdit { ") + iterator_input_rules(background, QStringLiteral("2px 4px")) +
-           QStringLiteral(" }");
-}
-
-QString iterator_format_style(const QString& background)
-{
-    return QStringLiteral("QComboBox { ") + iterator_input_rules(background, QStringLiteral("1px 4px")) +
-           QStringLiteral(" }");
-}
-
-QString iterator_label_style() { return QStringLiteral("QLabel { ") + iterator_label_rules(true) + QStringLiteral(" }"); }
-
 CustomFieldRow::CustomFieldRow(std::string element_id, std::int64_t number, const QString& name,
                                const QString& value, bool loaded, QWidget* parent)
     : QWidget(parent), element_id_(std::move(element_id)), loaded_(loaded)
@@ -133,24 +137,36 @@ CustomFieldRow::CustomFieldRow(std::string element_id, std::int64_t number, cons
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
 
-    delete_btn = make_delete_button(loaded, this);
-    name_input = make_name_input(name, QStringLiteral("Custom field name"), this);
-    value_input = new QLineEdit(value, this);
-    value_input->setObjectName(CUSTOM_VALUE_NAME);
-    value_input->setAccessibleName(QStringLiteral("Custom field value"));
+    delete_btn_ = make_delete_button(loaded, this);
+    name_input_ = make_name_input(name, QStringLiteral("Custom field name"), this);
+    value_input_ = new QLineEdit(value, this);
+    value_input_->setObjectName(CUSTOM_VALUE_NAME);
+    value_input_->setAccessibleName(QStringLiteral("Custom field value"));
     if (!loaded) {
-        name_input->setToolTip(QStringLiteral("Click to rename this field"));
-        value_input->setPlaceholderText(QStringLiteral("Value for custom field %1").arg(number));
-        value_input->setToolTip(QStringLiteral("Fixed text value inserted at this position in the clip name"));
+        name_input_->setToolTip(QStringLiteral("Click to rename this field"));
+        value_input_->setPlaceholderText(QStringLiteral("Value for custom field %1").arg(number));
+        value_input_->setToolTip(QStringLiteral("Fixed text value inserted at this position in the clip name"));
     }
-    row->addWidget(delete_btn);
-    row->addWidget(name_input);
-    row->addWidget(value_input, 1);
+    row->addWidget(delete_btn_);
+    row->addWidget(name_input_);
+    row->addWidget(value_input_, 1);
 
     const QString id = QString::fromStdString(element_id_);
-    connect(delete_btn, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
-    connect(name_input, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
-    connect(value_input, &QLineEdit::textChanged, this, &CustomFieldRow::value_edited);
+    connect(delete_btn_, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
+    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
+    connect(value_input_, &QLineEdit::textChanged, this, &CustomFieldRow::value_edited);
+}
+
+QString CustomFieldRow::value() const { return value_input_->text(); }
+
+void CustomFieldRow::tie_to(ElementHighlighter& highlighter, const ElementRegistry& registry, double alpha)
+{
+    // Unlit, the inputs show the field list's look.
+    const auto lit_style = [&registry, id = element_id_, alpha](QString (*style)(const QString&)) {
+        return [&registry, id, alpha, style](bool lit) { return lit ? style(registry.rgba(id, alpha)) : QString(); };
+    };
+    highlighter.add_styled(element_id_, name_input_, lit_style(field_name_style));
+    highlighter.add_styled(element_id_, value_input_, lit_style(custom_value_style));
 }
 
 IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, const QString& prefix,
@@ -162,61 +178,84 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
-    delete_btn = make_delete_button(false, this);
-    name_input = make_name_input(name, QStringLiteral("Iterator name"), this);
-    name_input->setToolTip(QStringLiteral("Click to rename"));
+    delete_btn_ = make_delete_button(false, this);
+    name_input_ = make_name_input(name, QStringLiteral("Iterator name"), this);
+    name_input_->setToolTip(QStringLiteral("Click to rename"));
 
-    prefix_input = new QLineEdit(prefix, this);
-    prefix_input->setPlaceholderText(QStringLiteral("Prefix/Suffix"));
-    prefix_input->setToolTip(QStringLiteral("Optional prefix before the number/letter"));
-    prefix_input->setObjectName(ITERATOR_INPUT_NAME);
-    prefix_input->setAccessibleName(QStringLiteral("Iterator prefix"));
+    prefix_input_ = new QLineEdit(prefix, this);
+    prefix_input_->setPlaceholderText(QStringLiteral("Prefix/Suffix"));
+    prefix_input_->setToolTip(QStringLiteral("Optional prefix before the number/letter"));
+    prefix_input_->setObjectName(ITERATOR_INPUT_NAME);
+    prefix_input_->setAccessibleName(QStringLiteral("Iterator prefix"));
 
-    type_label = new QLabel(QStringLiteral("Type"), this);
-    type_label->setObjectName(ITERATOR_LABEL_NAME);
+    type_label_ = new QLabel(QStringLiteral("Type"), this);
+    type_label_->setObjectName(ITERATOR_LABEL_NAME);
+    type_label_->setAccessibleName(type_label_->text());
 
-    format_combo = new AutoWidthComboBox(this);
-    for (const std::string& item : ITERATOR_FORMAT_ITEMS) format_combo->addItem(QString::fromStdString(item));
-    const int index = format_combo->findText(format);
-    format_combo->setCurrentIndex(index >= 0 ? index : 0);
-    format_combo->setFixedWidth(52);
+    format_combo_ = new AutoWidthComboBox(this);
+    for (const std::string& item : ITERATOR_FORMAT_ITEMS) format_combo_->addItem(QString::fromStdString(item));
+    const int index = format_combo_->findText(format);
+    format_combo_->setCurrentIndex(index >= 0 ? index : 0);
+    format_combo_->setFixedWidth(52);
     // Scrolling the field list over a row never changes its format.
-    format_combo->set_wheel_needs_focus(true);
-    format_combo->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
-    format_combo->setObjectName(ITERATOR_FORMAT_NAME);
-    format_combo->setAccessibleName(QStringLiteral("Iterator format"));
+    format_combo_->set_wheel_needs_focus(true);
+    format_combo_->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
+    format_combo_->setObjectName(ITERATOR_FORMAT_NAME);
+    format_combo_->setAccessibleName(QStringLiteral("Iterator format"));
 
-    from_label = new QLabel(QStringLiteral("From"), this);
-    from_label->setObjectName(ITERATOR_LABEL_NAME);
+    from_label_ = new QLabel(QStringLiteral("From"), this);
+    from_label_->setObjectName(ITERATOR_LABEL_NAME);
+    from_label_->setAccessibleName(from_label_->text());
 
-    start_input = new QLineEdit(start, this);
-    start_input->setFixedWidth(36);
-    start_input->setToolTip(QStringLiteral("Start from this number/letter"));
-    start_input->setObjectName(ITERATOR_INPUT_NAME);
-    start_input->setAccessibleName(QStringLiteral("Iterator start"));
+    start_input_ = new QLineEdit(start, this);
+    start_input_->setFixedWidth(36);
+    start_input_->setToolTip(QStringLiteral("Start from this number/letter"));
+    start_input_->setObjectName(ITERATOR_INPUT_NAME);
+    start_input_->setAccessibleName(QStringLiteral("Iterator start"));
 
-    reset_check = new QCheckBox(QStringLiteral("Reset/Track"), this);
-    reset_check->setChecked(per_track);
-    reset_check->setAccessibleName(reset_check->text());
-    reset_check->setToolTip(QStringLiteral("Checked: restart counter on each new track\n"
+    reset_check_ = new QCheckBox(QStringLiteral("Reset/Track"), this);
+    reset_check_->setChecked(per_track);
+    reset_check_->setAccessibleName(reset_check_->text());
+    reset_check_->setToolTip(QStringLiteral("Checked: restart counter on each new track\n"
                                            "Unchecked: count continuously across all tracks"));
 
-    row->addWidget(delete_btn);
-    row->addWidget(name_input);
-    row->addWidget(prefix_input, 1);
-    row->addWidget(type_label);
-    row->addWidget(format_combo);
-    row->addWidget(from_label);
-    row->addWidget(start_input);
-    row->addWidget(reset_check);
+    row->addWidget(delete_btn_);
+    row->addWidget(name_input_);
+    row->addWidget(prefix_input_, 1);
+    row->addWidget(type_label_);
+    row->addWidget(format_combo_);
+    row->addWidget(from_label_);
+    row->addWidget(start_input_);
+    row->addWidget(reset_check_);
 
     const QString id = QString::fromStdString(element_id_);
-    connect(delete_btn, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
-    connect(name_input, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
-    connect(prefix_input, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
-    connect(format_combo, &QComboBox::currentIndexChanged, this, &IteratorFieldRow::settings_edited);
-    connect(start_input, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
-    connect(reset_check, &QCheckBox::toggled, this, &IteratorFieldRow::settings_edited);
+    connect(delete_btn_, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
+    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
+    connect(prefix_input_, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
+    connect(format_combo_, &QComboBox::currentIndexChanged, this, &IteratorFieldRow::settings_edited);
+    connect(start_input_, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
+    connect(reset_check_, &QCheckBox::toggled, this, &IteratorFieldRow::settings_edited);
+}
+
+IteratorSettings IteratorFieldRow::settings() const
+{
+    return IteratorSettings{prefix_input_->text().toStdString(), format_combo_->currentText().toStdString(),
+                            start_input_->text().toStdString(), reset_check_->isChecked()};
+}
+
+void IteratorFieldRow::tie_to(ElementHighlighter& highlighter, const ElementRegistry& registry)
+{
+    // Unlit, the inputs show the field list's look.
+    const auto lit_style = [&registry, id = element_id_](QString (*style)(const QString&)) {
+        return [&registry, id, style](bool lit) { return lit ? style(registry.rgba(id, 0.8)) : QString(); };
+    };
+    const auto lit_label = [](bool lit) { return lit ? iterator_label_style() : QString(); };
+    highlighter.add_styled(element_id_, name_input_, lit_style(field_name_style));
+    highlighter.add_styled(element_id_, prefix_input_, lit_style(iterator_input_style));
+    highlighter.add_styled(element_id_, type_label_, lit_label);
+    highlighter.add_styled(element_id_, format_combo_, lit_style(iterator_format_style));
+    highlighter.add_styled(element_id_, from_label_, lit_label);
+    highlighter.add_styled(element_id_, start_input_, lit_style(iterator_input_style));
 }
 
 } // namespace mql

@@ -1,7 +1,10 @@
 #pragma once
 // The input rows of custom fields and iterators in the fields section: a
 // delete button, the field's name (its chip label) and its value inputs.
-// A row only shows and reports; the fields section decides what an edit does.
+// A row shows and reports, and tells its values; the fields section decides what
+// an edit does. Tests find a row's inputs by their accessible names.
+#include "naming/composer.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +19,8 @@ class QPushButton;
 namespace mql {
 
 class AutoWidthComboBox;
+class ElementHighlighter;
+class ElementRegistry;
 
 // Every row's fixed height.
 constexpr int FIELD_ROW_HEIGHT = 30;
@@ -24,15 +29,8 @@ constexpr int FIELD_ROW_HEIGHT = 30;
 // pick the inputs by object name: Qt parses it once and matches it from its cache,
 // where a style sheet of each input's own is parsed and matched input by input,
 // which made loading a preset of many fields slow. An input has a style of its
-// own only while its element is highlighted: these below, for the element colour
-// `background` (as rgba text).
+// own only while its element is highlighted.
 QString field_list_style();
-QString field_name_style(const QString& background);
-QString custom_value_style(const QString& background);
-QString iterator_input_style(const QString& background);
-QString iterator_format_style(const QString& background);
-// "Type" and "From" only lighten their text.
-QString iterator_label_style();
 
 class CustomFieldRow : public QWidget {
     Q_OBJECT
@@ -44,10 +42,10 @@ public:
 
     const std::string& element_id() const { return element_id_; }
     bool loaded() const { return loaded_; }
-
-    QPushButton* delete_btn = nullptr;
-    QLineEdit* name_input = nullptr;
-    QLineEdit* value_input = nullptr;
+    QString value() const;
+    // Ties the name and value inputs to the element's highlight in `highlighter`,
+    // lit in the element's colour at `alpha`.
+    void tie_to(ElementHighlighter& highlighter, const ElementRegistry& registry, double alpha);
 
 signals:
     void delete_requested(const QString& element_id);
@@ -57,6 +55,9 @@ signals:
 private:
     std::string element_id_;
     bool loaded_ = false;
+    QPushButton* delete_btn_ = nullptr;
+    QLineEdit* name_input_ = nullptr;
+    QLineEdit* value_input_ = nullptr;
 };
 
 class IteratorFieldRow : public QWidget {
@@ -66,15 +67,11 @@ public:
                      const QString& start, bool per_track, QWidget* parent = nullptr);
 
     const std::string& element_id() const { return element_id_; }
-
-    QPushButton* delete_btn = nullptr;
-    QLineEdit* name_input = nullptr;
-    QLineEdit* prefix_input = nullptr;
-    QLabel* type_label = nullptr;
-    AutoWidthComboBox* format_combo = nullptr;
-    QLabel* from_label = nullptr;
-    QLineEdit* start_input = nullptr;
-    QCheckBox* reset_check = nullptr;
+    // Prefix, format, start and "Reset/Track" as the inputs show them.
+    IteratorSettings settings() const;
+    // Ties the inputs to the element's highlight in `highlighter`: the inputs light
+    // in the element's colour, "Type" and "From" only lighten their text.
+    void tie_to(ElementHighlighter& highlighter, const ElementRegistry& registry);
 
 signals:
     void delete_requested(const QString& element_id);
@@ -84,6 +81,14 @@ signals:
 
 private:
     std::string element_id_;
+    QPushButton* delete_btn_ = nullptr;
+    QLineEdit* name_input_ = nullptr;
+    QLineEdit* prefix_input_ = nullptr;
+    QLabel* type_label_ = nullptr;
+    AutoWidthComboBox* format_combo_ = nullptr;
+    QLabel* from_label_ = nullptr;
+    QLineEdit* start_input_ = nullptr;
+    QCheckBox* reset_check_ = nullptr;
 };
 
 } // namespace mql

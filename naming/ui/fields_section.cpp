@@ -4,13 +4,9 @@
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
 #include "naming/ui/field_rows.h"
-#include "ui/auto_width_combo_box.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
@@ -243,15 +239,8 @@ CustomFieldRow* FieldsSection::build_custom_row(const std::string& element_id, C
 {
     auto* row = new CustomFieldRow(element_id, field.number, field.name, field.value, field.loaded, list_);
     field.row = row;
-    // Unlit, the inputs show the field list's look; a preset's fields light at 0.5.
-    const double alpha = field.loaded ? 0.5 : 0.8;
-    const auto lit_style = [this, element_id, alpha](QString (*style)(const QString&)) {
-        return [this, element_id, alpha, style](bool lit) {
-            return lit ? style(registry_.rgba(element_id, alpha)) : QString();
-        };
-    };
-    highlighter_.add_styled(element_id, row->name_input, lit_style(field_name_style));
-    highlighter_.add_styled(element_id, row->value_input, lit_style(custom_value_style));
+    // A preset's fields light at 0.5.
+    row->tie_to(highlighter_, registry_, field.loaded ? 0.5 : 0.8);
     connect(row, &CustomFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_custom_field(rid.toStdString()); });
     connect(row, &CustomFieldRow::name_edited, this,
@@ -267,17 +256,7 @@ IteratorFieldRow* FieldsSection::build_iterator_row(const std::string& element_i
                                      QString::fromStdString(s.format), QString::fromStdString(s.start), s.per_track,
                                      list_);
     field.row = row;
-    // Unlit, the inputs show the field list's look.
-    const auto lit_style = [this, element_id](QString (*style)(const QString&)) {
-        return [this, element_id, style](bool lit) { return lit ? style(registry_.rgba(element_id, 0.8)) : QString(); };
-    };
-    const auto lit_label = [](bool lit) { return lit ? iterator_label_style() : QString(); };
-    highlighter_.add_styled(element_id, row->name_input, lit_style(field_name_style));
-    highlighter_.add_styled(element_id, row->prefix_input, lit_style(iterator_input_style));
-    highlighter_.add_styled(element_id, row->type_label, lit_label);
-    highlighter_.add_styled(element_id, row->format_combo, lit_style(iterator_format_style));
-    highlighter_.add_styled(element_id, row->from_label, lit_label);
-    highlighter_.add_styled(element_id, row->start_input, lit_style(iterator_input_style));
+    row->tie_to(highlighter_, registry_);
     connect(row, &IteratorFieldRow::delete_requested, this,
             [this](const QString& rid) { remove_iterator_field(rid.toStdString()); });
     connect(row, &IteratorFieldRow::name_edited, this,
@@ -418,7 +397,7 @@ void FieldsSection::_rename_custom_field(const std::string& element_id, const QS
 
 QString FieldsSection::custom_value(const CustomField& field)
 {
-    return field.row ? field.row->value_input->text() : field.value;
+    return field.row ? field.row->value() : field.value;
 }
 
 OrderedMap<std::string, CustomFieldEntry> FieldsSection::custom_entries() const
@@ -444,19 +423,8 @@ OrderedMap<std::string, IteratorFieldEntry> FieldsSection::iterator_entries() co
 void FieldsSection::fill_inputs(NamingInputs& in) const
 {
     for (const auto& [id, field] : custom_fields) in.custom_values.insert_or_assign(id, custom_value(field).toStdString());
-    for (const auto& [id, field] : iterator_fields) {
-        if (!field.row) {
-            in.iterators.insert_or_assign(id, field.settings);
-            continue;
-        }
-        const IteratorFieldRow& row = *field.row;
-        IteratorSettings s;
-        s.prefix = row.prefix_input->text().toStdString();
-        s.format = row.format_combo->currentText().toStdString();
-        s.start = row.start_input->text().toStdString();
-        s.per_track = row.reset_check->isChecked();
-        in.iterators.insert_or_assign(id, std::move(s));
-    }
+    for (const auto& [id, field] : iterator_fields)
+        in.iterators.insert_or_assign(id, field.row ? field.row->settings() : field.settings);
 }
 
 } // namespace mql

@@ -64,12 +64,12 @@ Layout layout_of(MainWindowDriver& w)
     const ElementRegistry& reg = w->registry();
     const FieldsSection& fields = *test::parts(form).fields;
     for (const auto& [id, entry] : fields.custom_entries()) {
-        const CustomFieldRow* row = test::custom_row(fields, id);
+        const test::CustomRow row = test::custom_row(fields, id);
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->value_input->text()});
     }
     for (const auto& [id, entry] : fields.iterator_entries()) {
-        const IteratorFieldRow* row = test::iterator_row(fields, id);
+        const test::IteratorRow row = test::iterator_row(fields, id);
         const QString qid = QString::fromStdString(id);
         l.fields.push_back({qid, reg.label(id), reg.colour(id), row->name_input->text(), row->prefix_input->text(),
                             row->format_combo->currentText(), row->start_input->text(),
@@ -134,10 +134,10 @@ TEST_F(Presets, SavedLayoutLoadsIntoANewWindowAndTheFileIsIndentedAscii)
         ASSERT_EQ(stem, "custom_1");
         ASSERT_EQ(take, "iter_2");
         ASSERT_EQ(spare, "custom_3");
-        CustomFieldRow* stem_row = test::custom_row(a.form(), stem);
+        const test::CustomRow stem_row = test::custom_row(a.form(), stem);
         stem_row->name_input->setText(QStringLiteral("Bühne ✓"));
         stem_row->value_input->setText(QStringLiteral("DX"));
-        IteratorFieldRow* take_row = test::iterator_row(a.form(), take);
+        const test::IteratorRow take_row = test::iterator_row(a.form(), take);
         take_row->name_input->setText(QStringLiteral("Take"));
         take_row->prefix_input->setText(QStringLiteral("T"));
         take_row->format_combo->setCurrentText(QStringLiteral("001"));
@@ -563,8 +563,8 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
             EXPECT_FALSE(name_of(control).trimmed().isEmpty()) << control->metaObject()->className();
         }
     }
-    CustomFieldRow* c = test::custom_row(w.form(), "custom_1");
-    IteratorFieldRow* i = test::iterator_row(w.form(), "iter_2");
+    const test::CustomRow c = test::custom_row(w.form(), "custom_1");
+    const test::IteratorRow i = test::iterator_row(w.form(), "iter_2");
     const std::vector<std::pair<QWidget*, const char*>> expected = {
         {test::button_with_text(w.form(), QStringLiteral("+  Custom field")), "+  Custom field"},
         {test::button_with_text(w.form(), QStringLiteral("+  Iterator")), "+  Iterator"},

@@ -80,13 +80,55 @@ Row* field_row(const QWidget& root, const std::string& element_id)
     const QList<Row*> rows = root.findChildren<Row*>(QString::fromStdString(element_id));
     return rows.isEmpty() ? nullptr : rows.back();
 }
-inline CustomFieldRow* custom_row(const QWidget& root, const std::string& id)
+
+// A field's row with its inputs, found by their accessible names. It reads like
+// the row pointer it stands for (`row->value_input`); false when there is no row.
+struct CustomRow {
+    CustomFieldRow* widget = nullptr;
+    QPushButton* delete_btn = nullptr;
+    QLineEdit* name_input = nullptr;
+    QLineEdit* value_input = nullptr;
+    const CustomRow* operator->() const { return this; }
+    explicit operator bool() const { return widget != nullptr; }
+};
+struct IteratorRow {
+    IteratorFieldRow* widget = nullptr;
+    QPushButton* delete_btn = nullptr;
+    QLineEdit* name_input = nullptr;
+    QLineEdit* prefix_input = nullptr;
+    QLabel* type_label = nullptr;
+    AutoWidthComboBox* format_combo = nullptr;
+    QLabel* from_label = nullptr;
+    QLineEdit* start_input = nullptr;
+    QCheckBox* reset_check = nullptr;
+    const IteratorRow* operator->() const { return this; }
+    explicit operator bool() const { return widget != nullptr; }
+};
+
+inline CustomRow custom_row(const QWidget& root, const std::string& id)
 {
-    return field_row<CustomFieldRow>(root, id);
+    CustomRow r;
+    r.widget = field_row<CustomFieldRow>(root, id);
+    if (!r.widget) return r;
+    r.delete_btn = child_named<QPushButton>(*r.widget, QStringLiteral("Delete field"));
+    r.name_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Custom field name"));
+    r.value_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Custom field value"));
+    return r;
 }
-inline IteratorFieldRow* iterator_row(const QWidget& root, const std::string& id)
+inline IteratorRow iterator_row(const QWidget& root, const std::string& id)
 {
-    return field_row<IteratorFieldRow>(root, id);
+    IteratorRow r;
+    r.widget = field_row<IteratorFieldRow>(root, id);
+    if (!r.widget) return r;
+    r.delete_btn = child_named<QPushButton>(*r.widget, QStringLiteral("Delete field"));
+    r.name_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator name"));
+    r.prefix_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator prefix"));
+    r.type_label = child_named<QLabel>(*r.widget, QStringLiteral("Type"));
+    r.format_combo = child_named<AutoWidthComboBox>(*r.widget, QStringLiteral("Iterator format"));
+    r.from_label = child_named<QLabel>(*r.widget, QStringLiteral("From"));
+    r.start_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator start"));
+    r.reset_check = child_named<QCheckBox>(*r.widget, QStringLiteral("Reset/Track"));
+    return r;
 }
 
 // A button by its visible text, for checking the name it gives a screen reader.

@@ -155,7 +155,7 @@ TEST(Fields, CustomFieldRowChipRenameAndRemoval)
     QSignalSpy changes(f.form, &NamingForm::settings_changed);
     QTest::mouseClick(test::add_custom_button(f.fields), Qt::LeftButton);
     ASSERT_EQ(f.fields.custom_entries().size(), 1u);
-    CustomFieldRow* row = test::custom_row(f.fields, "custom_1");
+    const test::CustomRow row = test::custom_row(f.fields, "custom_1");
     EXPECT_GE(changes.count(), 1);
 
     // Registry, chip at the end of the active bar, row texts.
@@ -211,7 +211,7 @@ TEST(Fields, IteratorRowDefaultsAndSettings)
 {
     Form f;
     QTest::mouseClick(test::add_iterator_button(f.fields), Qt::LeftButton);
-    IteratorFieldRow* row = test::iterator_row(f.fields, "iter_1");
+    const test::IteratorRow row = test::iterator_row(f.fields, "iter_1");
     EXPECT_EQ(f.registry.label("iter_1"), QStringLiteral("Iter 1"));
     FieldColourSource same_seed(1);
     EXPECT_EQ(f.registry.colour("iter_1").toStdString(), same_seed.next(FieldKind::Iterator));
@@ -340,7 +340,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     const QString replaced = f.registry.colour("custom_7");
     EXPECT_NE(replaced, QStringLiteral("red"));
     EXPECT_TRUE(is_hex_colour(replaced.toStdString()));
-    IteratorFieldRow* it = test::iterator_row(f.fields, "iter_4");
+    const test::IteratorRow it = test::iterator_row(f.fields, "iter_4");
     EXPECT_EQ(it->prefix_input->text(), QStringLiteral("T"));
     EXPECT_EQ(it->format_combo->currentText(), QStringLiteral("01"));
     EXPECT_EQ(it->start_input->text(), QStringLiteral("3"));
@@ -352,7 +352,7 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     EXPECT_EQ(f.sample(), QStringLiteral("Preview: T03_TrackName_") + QDate::currentDate().toString(QStringLiteral("yyMMdd")));
 
     // Rows a preset brought in: no tooltips or placeholder, no pressed look, highlight at 0.5.
-    CustomFieldRow* row = test::custom_row(f.fields, "custom_3");
+    const test::CustomRow row = test::custom_row(f.fields, "custom_3");
     EXPECT_EQ(row->value_input->text(), QStringLiteral("DX"));
     EXPECT_TRUE(row->name_input->toolTip().isEmpty());
     EXPECT_TRUE(row->value_input->toolTip().isEmpty());
@@ -367,9 +367,9 @@ TEST(Fields, PresetFieldsReplaceTheLayout)
     // The field list and the bars fill while hidden: afterwards every row and chip shows.
     EXPECT_TRUE(f.fields.findChild<QScrollArea*>(QStringLiteral("field_list"))->isVisible());
     for (const auto& [id, e] : f.fields.custom_entries())
-        EXPECT_TRUE(test::custom_row(f.fields, id)->isVisible()) << id;
+        EXPECT_TRUE(test::custom_row(f.fields, id).widget->isVisible()) << id;
     for (const auto& [id, e] : f.fields.iterator_entries())
-        EXPECT_TRUE(test::iterator_row(f.fields, id)->isVisible()) << id;
+        EXPECT_TRUE(test::iterator_row(f.fields, id).widget->isVisible()) << id;
     for (NamingBar* bar : {f.active(), f.inactive()}) {
         EXPECT_TRUE(bar->isVisible());
         for (NamingChip* chip : bar->chips()) EXPECT_TRUE(chip->isVisible()) << chip->element_id();
@@ -433,8 +433,8 @@ TEST(Fields, APresetsRowsAreBuiltInViewThenWhileIdle)
         QApplication::processEvents();
         std::vector<const QWidget*> rows;
         for (const std::string& id : f->field_ids())
-            rows.push_back(id.starts_with("custom_") ? static_cast<QWidget*>(test::custom_row(f->fields, id))
-                                                     : test::iterator_row(f->fields, id));
+            rows.push_back(id.starts_with("custom_") ? static_cast<QWidget*>(test::custom_row(f->fields, id).widget)
+                                                     : test::iterator_row(f->fields, id).widget);
         ASSERT_EQ(rows.size(), 59u);
         EXPECT_EQ(f->fields.rows_height(), height_waiting);
         EXPECT_EQ(height_waiting, 59 * FIELD_ROW_HEIGHT + 58 * 4);
@@ -443,7 +443,7 @@ TEST(Fields, APresetsRowsAreBuiltInViewThenWhileIdle)
             EXPECT_EQ(rows[i]->y(), static_cast<int>(i) * (FIELD_ROW_HEIGHT + 4)) << i;
             EXPECT_EQ(rows[i]->height(), FIELD_ROW_HEIGHT) << i;
         }
-        EXPECT_EQ(test::custom_row(f->fields, "custom_30"), nullptr);
+        EXPECT_FALSE(test::custom_row(f->fields, "custom_30"));
         EXPECT_EQ(test::custom_row(f->fields, "custom_29")->value_input->text(), QStringLiteral("V29"));
         EXPECT_EQ(test::iterator_row(f->fields, "iter_31")->format_combo->currentText(), QStringLiteral("1"));
         EXPECT_TRUE(test::iterator_row(f->fields, "iter_50")->prefix_input->styleSheet().contains(
@@ -484,7 +484,7 @@ TEST(Fields, APresetsRowsAreBuiltInViewThenWhileIdle)
         const std::string id = f->fields.add_custom_field();
         EXPECT_EQ(f->fields.rows_waiting(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        EXPECT_EQ(test::custom_row(f->fields, id)->y(), 60 * (FIELD_ROW_HEIGHT + 4));
+        EXPECT_EQ(test::custom_row(f->fields, id).widget->y(), 60 * (FIELD_ROW_HEIGHT + 4));
         EXPECT_EQ(f->field_ids()[30], id);
     }
 }
