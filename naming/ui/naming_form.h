@@ -61,8 +61,6 @@ public:
     };
 
     // ---- Highlighting ----------------------------------------------------------
-    // Ties more inputs to an element: they light with it and follow its colour.
-    void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
     // Lights the element's chip, inputs and group (none: every one plain) and emits
     // highlight_changed.
     void set_highlight(const std::optional<std::string>& element_id);
@@ -106,6 +104,8 @@ signals:
     void highlight_changed(const QString& element_id);
 
 private:
+    // Ties more inputs to an element: they light with it and follow its colour.
+    void _register_widgets(const std::string& element_id, const std::vector<QWidget*>& widgets);
     void _update_scroll_height();
     void _fit_window_height();
     void _add_element_row(QGridLayout* grid, int row, const std::string& element_id, const QString& label,

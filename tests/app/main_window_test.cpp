@@ -368,13 +368,12 @@ TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
     ElementRegistry& registry = w->registry();
     EXPECT_EQ(&registry, &w->registry());
 
-    // A field's row input registered for highlighting follows its element's colour.
-    auto* value = new QLineEdit(test::parts(*form).fields);
-    ASSERT_TRUE(registry.add("custom_1", "Custom 1", "#102030"));
-    form->_register_widgets("custom_1", {value});
-    test::parts(*form).active_bar->add_chip("custom_1");
+    // A field's inputs light in its element's colour; its chip follows its label.
+    QTest::mouseClick(test::add_custom_button(*form), Qt::LeftButton);
+    const test::CustomRow row = test::custom_row(*form, "custom_1");
+    ASSERT_TRUE(row);
     w->on_chip_clicked(QStringLiteral("custom_1"));
-    EXPECT_TRUE(value->styleSheet().contains(QStringLiteral("rgba(16,32,48,0.8)")));
+    EXPECT_TRUE(row->value_input->styleSheet().contains(registry.rgba("custom_1", 0.8)));
     ASSERT_TRUE(registry.relabel("custom_1", "Stem"));
     NamingChip* chip = test::parts(*form).active_bar->chips().back();
     EXPECT_EQ(chip->label(), QStringLiteral("Stem"));
