@@ -385,19 +385,6 @@ TEST_F(MainWindowFrame, RegistryChangesReachInputStylesAndChips)
     EXPECT_TRUE(registry.known("custom_1"));
 }
 
-namespace {
-bool wait_for(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-} // namespace
 
 // Labels whose text changes are read by assistive technology as that text (no
 // fixed name hides it), and say in their description what they are for.
@@ -412,7 +399,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
 
     test::ScriptedPrompter prompter;
     LoudnessReportDialog report(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt, prompter);
-    ASSERT_TRUE(wait_for([&] { return report.status_label()->text().startsWith(QStringLiteral("Done")); }));
+    ASSERT_TRUE(test::wait_until([&] { return report.status_label()->text().startsWith(QStringLiteral("Done")); }));
 
     auto client = std::make_shared<PTSLClient>(s.address());
     client->connect();
@@ -450,7 +437,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     report._on_progress(0, 2);
     EXPECT_EQ(read(report.status_label(), QAccessible::Name), QStringLiteral("Analysing clip 1 of 2\u2026"));
     s.server().stop();
-    ASSERT_TRUE(wait_for([&] { return w->pt_status_label()->text() != QStringLiteral("Connected to Pro Tools"); }));
+    ASSERT_TRUE(test::wait_until([&] { return w->pt_status_label()->text() != QStringLiteral("Connected to Pro Tools"); }));
     EXPECT_EQ(read(w->pt_status_label(), QAccessible::Name), w->pt_status_label()->text());
-    ASSERT_TRUE(wait_for([&] { return !sort.scanning(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !sort.scanning(); }));
 }

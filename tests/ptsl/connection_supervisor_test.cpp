@@ -1,6 +1,7 @@
 // Connection supervision against the real Pro Tools stand-in (ptsl-sim).
 #include "base/diagnostics_log.h"
 #include "ptsl/connection_supervisor.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
@@ -74,19 +75,6 @@ int unused_port()
     return probe.serverPort();
 }
 
-// Waits, serving events (timer ticks), until `done` or the time is up.
-template <typename F>
-bool wait_until(F done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class Supervision : public ::testing::Test {
 protected:
@@ -140,7 +128,7 @@ TEST_F(Supervision, StandInStartedAfterTheAppConnectsOnANextTick)
 
     StandIn sim(session_);
     ASSERT_EQ(sim.start(port), port);
-    ASSERT_TRUE(wait_until([&] { return sup.is_connected(); }, 6000)) << "no reconnect within one tick";
+    ASSERT_TRUE(test::wait_until([&] { return sup.is_connected(); }, 6000)) << "no reconnect within one tick";
     EXPECT_EQ(sup.status_text(), QStringLiteral("Connected to Pro Tools"));
     EXPECT_EQ(sup.status_colour(), QStringLiteral("#4caf50"));
     EXPECT_FALSE(sup.client()->session_id().empty());
@@ -172,7 +160,7 @@ TEST_F(Supervision, LostAndRestartedStandInGetsAFreshClientAndSession)
     EXPECT_EQ(sup.client(), first_client);
 
     sim.kill();
-    ASSERT_TRUE(wait_until([&] { return !sup.is_connected(); }, 6000)) << "loss not noticed within one tick";
+    ASSERT_TRUE(test::wait_until([&] { return !sup.is_connected(); }, 6000)) << "loss not noticed within one tick";
     EXPECT_EQ(sup.status_text(), QStringLiteral("Waiting for Pro Tools..."));
     EXPECT_EQ(sup.status_colour(), QStringLiteral("#e8a030"));
     sup.try_connect();  // more failed attempts while down: no further entries

@@ -43,16 +43,6 @@ namespace {
 
 const QString DASH = QString::fromUtf8("\u2014");
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // The results table as the tests read it: cells through the model's roles.
 class Table {
@@ -136,7 +126,7 @@ protected:
         if (!hooks.open_document) hooks.open_document = [this](const QString& p) { opened_.push_back(p); };
         auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("Demo Session"),
                                                           std::nullopt, opts, prompter_, nullptr, hooks);
-        EXPECT_TRUE(wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
+        EXPECT_TRUE(test::wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
         dlg->_on_finished(records);
         return dlg;
     }
@@ -188,7 +178,7 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
     EXPECT_EQ(dlg.progress_bar()->value(), 0);
 
     // Files that do not exist end as error rows, counted in the status.
-    ASSERT_TRUE(wait_until([&] { return !dlg.table()->isHidden(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !dlg.table()->isHidden(); }));
     EXPECT_EQ(dlg.status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 2 error(s)."));
     EXPECT_EQ(dlg.progress_bar()->value(), 2);
     EXPECT_TRUE(dlg.save_pdf_button()->isEnabled());
@@ -401,7 +391,7 @@ TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
     auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt,
                                                       prompter_, &parent);
     dlg->show();
-    ASSERT_TRUE(wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
+    ASSERT_TRUE(test::wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
     std::vector<LoudnessResult> records;
     for (int i = 0; i < 8; ++i) records.push_back(measured("Clip_" + std::to_string(i)));
     dlg->_on_finished(records);
@@ -569,7 +559,7 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         opts.max_workers = 2;
         auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
                                                           nullptr, hooks);
-        ASSERT_TRUE(wait_until([&] { return test::pids_in(marker).size() == 2; }));
+        ASSERT_TRUE(test::wait_until([&] { return test::pids_in(marker).size() == 2; }));
         QPointer<QThread> thread = dlg->findChild<QThread*>();
         ASSERT_TRUE(thread);
 
@@ -621,7 +611,7 @@ TEST_F(ReportDialog, AThreadStillBusyAfterTheWaitsIsLetGoAndEndsOnItsOwn) {
     hooks.voxa = &slow_voxa::LIB;
     auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, options(true, false),
                                                       prompter_, nullptr, hooks);
-    ASSERT_TRUE(wait_until([] { return slow_voxa::entered.load(); }, 30000));
+    ASSERT_TRUE(test::wait_until([] { return slow_voxa::entered.load(); }, 30000));
     QPointer<QThread> thread = dlg->findChild<QThread*>();
     ASSERT_TRUE(thread);
 
@@ -638,7 +628,7 @@ TEST_F(ReportDialog, AThreadStillBusyAfterTheWaitsIsLetGoAndEndsOnItsOwn) {
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("left to finish on its own")));
 
     // Once the clip in progress is done, the thread ends and is deleted with its worker.
-    EXPECT_TRUE(wait_until([&] { return thread.isNull(); }, 20000));
+    EXPECT_TRUE(test::wait_until([&] { return thread.isNull(); }, 20000));
 }
 
 } // namespace

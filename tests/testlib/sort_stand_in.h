@@ -9,6 +9,7 @@
 //   SortRunner runner(m.sort_host("runner"));
 #include "sorting/sort_runner.h"
 #include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
 
 #include <QStringList>
 
@@ -36,8 +37,5 @@ struct SortStandIn {
     // The commands the stand-in received since its list was last cleared.
     std::vector<std::string> commands();
 };
-
-// Runs the event loop until `done` holds; false when `ms` pass first.
-bool wait_until(const std::function<bool()>& done, int ms = 15000);
 
 } // namespace mql::test

@@ -1,8 +1,11 @@
 #include "testlib/testlib.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +19,18 @@
 #include <stdexcept>
 
 namespace mql::test {
+
+bool wait_until(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 TempDir::TempDir()
 {

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
 private:
     fs::path root_;
 };
+
+// Serves the event loop until `done` holds; false when `ms` pass first.
+bool wait_until(const std::function<bool()>& done, int ms = 15000);
 
 std::string read_file(const fs::path& p);
 // Writes `bytes`, creating missing parent folders.
