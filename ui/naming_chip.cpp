@@ -14,7 +14,7 @@ int NamingChip::width_for_label(int chars) { return std::max(7 * chars + 16, 50)
 NamingChip::NamingChip(const std::string& element_id, const QString& label, const QString& colour, QWidget* parent)
     : QFrame(parent), element_id_(element_id), colour_(colour)
 {
-    setFixedHeight(24);
+    setFixedHeight(HEIGHT);
     setFixedWidth(width_for_label(static_cast<int>(label.size())));
     setCursor(Qt::OpenHandCursor);
 

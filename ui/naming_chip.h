@@ -29,6 +29,7 @@ public:
 
     // Width for a label of `chars` characters.
     static int width_for_label(int chars);
+    static constexpr int HEIGHT = 24;
 
 signals:
     void clicked(const QString& element_id);

@@ -198,8 +198,11 @@ void NamingBar::fit_height()
     // Before the bar is shown its width is Qt's placeholder (100), not a laid-out
     // width; measuring with it would make the bar, and the window, far too tall.
     const int w = isVisible() && width() > 1 ? width() : 530;
-    setMinimumHeight(std::max(MIN_BAR_HEIGHT, height_for(w)));
+    const int h = std::max(MIN_BAR_HEIGHT, height_for(w));
+    const bool changed_height = h != minimumHeight();
+    setMinimumHeight(h);
     updateGeometry();
+    if (changed_height) emit needed_height_changed();
     flow_->invalidate();
     flow_->activate();
 }
@@ -210,6 +213,14 @@ int NamingBar::height_for(int width) const
     // frame around the layout is added here.
     const QMargins frame = contentsMargins();
     return flow_->heightForWidth(std::max(1, width - frame.left() - frame.right())) + frame.top() + frame.bottom();
+}
+
+int NamingBar::height_for_lines(int lines) const
+{
+    const QMargins frame = contentsMargins();
+    const QMargins flow = flow_->contentsMargins();
+    return lines * NamingChip::HEIGHT + (lines - 1) * flow_->verticalSpacing() + flow.top() + flow.bottom() +
+           frame.top() + frame.bottom();
 }
 
 QSize NamingBar::sizeHint() const
@@ -223,7 +234,10 @@ void NamingBar::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
         const int h = std::max(MIN_BAR_HEIGHT, height_for(event->size().width()));
-        if (h != minimumHeight()) setMinimumHeight(h);
+        if (h != minimumHeight()) {
+            setMinimumHeight(h);
+            emit needed_height_changed();
+        }
     }
 }
 

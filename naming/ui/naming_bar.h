@@ -60,9 +60,14 @@ public:
     int height_for(int width) const;
     QSize sizeHint() const override;
 
+    // The height `lines` lines of chips take, frame included.
+    int height_for_lines(int lines) const;
+
 signals:
     void changed();
     void chip_clicked(const QString& element_id);
+    // The height the chips need (the bar's minimum height) changed.
+    void needed_height_changed();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

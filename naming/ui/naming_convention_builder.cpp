@@ -5,11 +5,44 @@
 #include "ui/wrap_anywhere_label.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <unordered_set>
 
 namespace mql {
+
+namespace {
+
+// A bar shows at most this many lines of chips; beyond that it scrolls, so that a
+// preset of many fields never makes the window taller than the screen.
+constexpr int MAX_BAR_LINES = 5;
+
+// A bar in a scroll area as tall as the bar's chips, up to MAX_BAR_LINES lines.
+class BarArea : public QScrollArea {
+public:
+    BarArea(NamingBar* bar, QWidget* parent) : QScrollArea(parent), bar_(bar)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+        setWidget(bar);
+        viewport()->setAutoFillBackground(false);
+        connect(bar, &NamingBar::needed_height_changed, this, [this] { updateGeometry(); });
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), shown_height()}; }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), shown_height()}; }
+
+private:
+    int shown_height() const { return std::min(bar_->minimumHeight(), bar_->height_for_lines(MAX_BAR_LINES)); }
+    NamingBar* bar_;
+};
+
+} // namespace
 
 NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry, QWidget* parent)
     : QGroupBox(QStringLiteral("Naming Convention"), parent), registry_(registry)
@@ -31,9 +64,9 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
     sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
 
     layout->addWidget(active_label);
-    layout->addWidget(active_bar);
+    layout->addWidget(new BarArea(active_bar, this));
     layout->addWidget(inactive_label);
-    layout->addWidget(inactive_bar);
+    layout->addWidget(new BarArea(inactive_bar, this));
     layout->addWidget(sample_label);
 
     for (NamingBar* bar : {active_bar, inactive_bar}) {
