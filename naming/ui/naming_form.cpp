@@ -456,24 +456,33 @@ void NamingForm::_fit_window_height()
 {
     const int limit = available_screen_size().value_or(QSize(0, 0)).height() - 60;
     const int base = _base_window_h ? *_base_window_h : window_->height();
+    // The window's minimum follows the rows and chips just removed or added before it
+    // is resized, or a stale minimum would hold it taller than the target.
+    const auto lay_out = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (QLayout* layout = window_->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    };
     int target = 0;
     if (_field_count() == 0) {
         target = base;
         fields->set_list_heights(0, 0);
     } else {
         const int scroll_h = std::min(fields->rows_height(), limit / 2);
-        target = std::min(base + scroll_h, limit);
+        // What the rest of the window needs now: the chip bars may have grown since the
+        // base height was taken (a preset's chips), and the rows get what is left.
+        fields->set_list_heights(0, scroll_h);
+        lay_out();
+        const QLayout* layout = window_->layout();
+        const int floor = std::max(base, layout ? layout->totalMinimumSize().height() : 0);
+        target = std::min(floor + scroll_h, limit);
         // The rows keep the height the window grew by when other parts grow later (a
         // chip bar taking another line): the window grows with them instead.
-        fields->set_list_heights(std::clamp(limit - base, 0, std::max(0, scroll_h)), scroll_h);
+        fields->set_list_heights(std::clamp(limit - floor, 0, std::max(0, scroll_h)), scroll_h);
     }
-    // The window's minimum follows the rows and chips just removed or added before it
-    // is resized, or a stale minimum would hold it taller than the target.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (QLayout* layout = window_->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
+    lay_out();
     window_->resize(window_->width(), target);
 }
 

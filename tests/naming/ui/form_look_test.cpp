@@ -197,3 +197,34 @@ TEST(NamingFormLook, ALongSampleNameWrapsInsteadOfWideningTheWindow)
             }
     EXPECT_GE(inked_rows, 2 * line);
 }
+
+TEST(NamingFormLook, ABarShowsAtMostFiveLinesOfChipsAndScrollsBeyond)
+{
+    FormWindow f;
+    const test::NamingFormParts p(*f.form);
+    const auto shown_height = [](NamingBar* bar) { return bar->parentWidget()->height(); };
+    const int one_line = shown_height(p.inactive_bar);
+
+    // 120 parked fields: far more than five lines of chips.
+    PresetRecord r;
+    r.active = {"track", "date"};
+    for (int i = 1; i <= 120; ++i) {
+        const std::string id = "custom_" + std::to_string(i);
+        r.custom.insert_or_assign(id, CustomFieldEntry{"Field " + std::to_string(i), "#336699", ""});
+        r.inactive.push_back(id);
+    }
+    f.form->apply_preset(r);
+    f.settle();
+    EXPECT_EQ(p.inactive_bar->chip_ids().size(), 120u);
+    EXPECT_EQ(shown_height(p.inactive_bar), p.inactive_bar->height_for_lines(5));
+    EXPECT_GT(p.inactive_bar->height(), shown_height(p.inactive_bar));
+    // A bar with one line of chips shows just that line.
+    EXPECT_EQ(shown_height(p.active_bar), one_line);
+
+    // Parked again, the bar shrinks back to what its chips need.
+    r.inactive.resize(3);
+    f.form->apply_preset(r);
+    f.settle();
+    EXPECT_EQ(shown_height(p.inactive_bar), p.inactive_bar->minimumHeight());
+    EXPECT_EQ(p.inactive_bar->height(), shown_height(p.inactive_bar));
+}
