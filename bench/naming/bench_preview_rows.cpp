@@ -2,8 +2,8 @@
 // side by side with the widget-per-row preview it replaced, in one run, for
 // 2,000 clips (20 tracks x 100) and 20,000 clips (40 tracks x 500): composition,
 // duplicate checks, layout and first paint, and the width measurement; then
-// scrolling the 20,000 rows page by page. Generate Preview end to end in the
-// main window is bench/app/bench_generate_preview. Run offscreen:
+// scrolling the 20,000 rows page by page. Generate Preview end to end against
+// the stand-in is bench_generate_preview. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs] [--no-widgets-20000]
 #include "naming/composer.h"
 #include "naming/element_defs.h"

@@ -14,9 +14,9 @@ cmake_minimum_required(VERSION 3.25)
 #     <cstdio>, ...) are standard and allowed; <signal.h> is not (in C++ code
 #     it is there for the POSIX parts). Tests and tools/ptsl-sim are Linux-side
 #     harness and not checked.
-#  6. In the harness, only the application frame's own tests (tests/app), the
-#     main-window driver (tests/testlib) and benchmarks (bench/app) include app/:
-#     a subsystem's tests and benchmarks reach no further than its folder.
+#  6. In the harness, only the application frame's own tests (tests/app) and the
+#     main-window driver (tests/testlib) include app/: a subsystem's tests reach
+#     no further than its folder, and no benchmark includes app/.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -161,12 +161,12 @@ endforeach()
 # Rule 6: the harness.
 file(GLOB_RECURSE harness RELATIVE ${ROOT} ${ROOT}/tests/* ${ROOT}/bench/*)
 list(FILTER harness INCLUDE REGEX "\\.(h|hpp|cpp|c)$")
-list(FILTER harness EXCLUDE REGEX "^(tests/app|tests/testlib|bench/app)/")
+list(FILTER harness EXCLUDE REGEX "^(tests/app|tests/testlib)/")
 foreach(file IN LISTS harness)
   file(STRINGS ${ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
-    breach(${file} "includes ${inc}: only tests/app, tests/testlib and bench/app include app/")
+    breach(${file} "includes ${inc}: only tests/app and tests/testlib include app/")
   endforeach()
 endforeach()
 

@@ -20,7 +20,7 @@ set(cases
   "cli/portable.cpp|#include \"base/platform/process.h\"|allowed"
   "bench/naming/planted_bench.cpp|#include \"app/main_window.h\"|app-breach"
   "tests/support/planted_test.cpp|#include \"app/main_window.h\"|app-breach"
-  "bench/app/bench_window.cpp|#include \"app/main_window.h\"|allowed"
+  "bench/app/bench_window.cpp|#include \"app/main_window.h\"|app-breach"
   "tests/app/window_test.cpp|#include \"app/main_window.h\"|allowed"
   "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed")
 
@@ -44,7 +44,7 @@ foreach(c IN LISTS cases)
   list(GET parts 0 path)
   list(GET parts 2 want)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
-  string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app, tests/testlib and bench/app include app/" app_hit "${out}")
+  string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
