@@ -4,6 +4,7 @@
 // Beside it, the matching alone against the obvious alternative: looking every
 // EDL clip up by a linear search through the clip list reply.
 //   ./bench_clip_resolution [tracks] [clips_per_track] [runs]
+#include "bench/median.h"
 #include "loudness/clip_resolution.h"
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
@@ -19,11 +20,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using mql::bench::median;
 
 // Resolution without the maps: for each clip, walk the clip list for its name and
 // then the file list for the clip's file.

@@ -5,6 +5,7 @@
 // panel already open.
 //   bench_generate_preview [runs] [--20000-only]
 #include "bench/large_session.h"
+#include "bench/median.h"
 #include "bench/silent_prompter.h"
 #include "naming/element_registry.h"
 #include "naming/ui/naming_form.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using mql::bench::median;
 
 std::vector<double> click_to_rows(int tracks, int per_track, int runs)
 {

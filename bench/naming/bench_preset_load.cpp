@@ -5,6 +5,7 @@
 // run, the same number of fields added one by one as the "+" buttons add them,
 // each a change of its own. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_preset_load [fields] [runs]
+#include "bench/median.h"
 #include "naming/element_registry.h"
 #include "naming/presets.h"
 #include "naming/ui/fields_section.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace {
+
+using mql::bench::median;
 
 mql::PresetRecord record_of(int fields)
 {
@@ -86,12 +89,6 @@ protected:
 private:
     QWidget* widget_;
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

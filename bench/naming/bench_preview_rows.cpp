@@ -5,6 +5,7 @@
 // scrolling the 20,000 rows page by page. Generate Preview end to end against
 // the stand-in is bench_generate_preview. Run offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs] [--no-widgets-20000]
+#include "bench/median.h"
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using mql::bench::median;
 
 mql::ClipData make_clips(int tracks, int per_track)
 {
@@ -51,12 +54,6 @@ double resident_mb()
 }
 
 double ms_since(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 struct Figure {
     std::vector<double> ms;

@@ -2,6 +2,7 @@
 // drop of 1,000 selected files; beside it, in the same run, the same tree built
 // the way it was before the model (one QTreeWidgetItem per row). Offscreen:
 //   QT_QPA_PLATFORM=offscreen ./bench_sort_plan [tracks] [clips_per_track] [runs]
+#include "bench/median.h"
 #include "naming/element_defs.h"
 #include "bench/silent_prompter.h"
 #include "sorting/ui/folder_tree.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using mql::bench::median;
 
 // The widget-per-row tree as it was: items built from the preview model, folders
 // expanded, blue items painted, shown.
