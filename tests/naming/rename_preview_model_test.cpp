@@ -2,6 +2,7 @@
 // composed (counters per track and across tracks), edited names, skipped rows,
 // and the duplicate checks that follow every change.
 #include "naming/rename_preview_model.h"
+#include "testlib/clips.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,7 @@ using namespace mql;
 
 namespace {
 
-ClipData clips(const std::vector<std::pair<std::string, std::vector<std::string>>>& tracks)
-{
-    ClipData data;
-    for (const auto& [track, names] : tracks)
-        for (const std::string& name : names) data[track].push_back(ClipRecord{name, name, 0, 48000});
-    return data;
-}
+using test::clips;
 
 // Every row as one line: "# Track" for a heading, "old -> new" for a clip.
 std::vector<std::string> table(const RenamePreviewModel& m)

@@ -4,6 +4,7 @@
 #include "naming/element_registry.h"
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
+#include "testlib/clips.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -20,13 +21,7 @@ using namespace mql;
 
 namespace {
 
-ClipData clips(const std::vector<std::pair<std::string, std::vector<std::string>>>& tracks)
-{
-    ClipData data;
-    for (const auto& [track, names] : tracks)
-        for (const std::string& name : names) data[track].push_back(ClipRecord{name, name, 0, 48000});
-    return data;
-}
+using test::clips;
 
 NamingInputs track_names()
 {
