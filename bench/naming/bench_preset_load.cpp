@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
         {
             Host host;
             // Shown: the field list has been painted with the preset's rows in view.
-            PaintWatch watch(host.fields()->findChild<mql::FieldListArea*>());
+            PaintWatch watch(host.fields()->findChild<QScrollArea*>(QStringLiteral("field_list")));
             QElapsedTimer timer;
             timer.start();
             host.form->apply_preset(record);

@@ -4,6 +4,7 @@
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
 #include "naming/ui/field_rows.h"
+#include "ui/fitting_scroll_area.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -59,18 +60,6 @@ private:
 
 } // namespace
 
-QSize FieldListArea::sizeHint() const
-{
-    const int content = widget() ? widget()->sizeHint().height() : 0;
-    return {QScrollArea::sizeHint().width(), std::min(content + 2 * frameWidth(), maximumHeight())};
-}
-
-void FieldListArea::resizeEvent(QResizeEvent* event)
-{
-    QScrollArea::resizeEvent(event);
-    emit resized();
-}
-
 FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& highlighter, QWidget* parent)
     : QWidget(parent), registry_(registry), highlighter_(highlighter)
 {
@@ -90,13 +79,11 @@ FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& high
     buttons->addWidget(add_iterator_btn, 1);
     column->addLayout(buttons);
 
-    // The rows stack in a scroll area that is hidden while there are none.
-    list_area_ = new FieldListArea(this);
+    // The rows stack in a scroll area that is hidden while there are none. Its
+    // preferred height follows the rows (up to its maximum height), so the height
+    // the window grows by goes to the rows.
+    list_area_ = new FittingScrollArea(this);
     list_area_->setObjectName(QStringLiteral("field_list"));
-    list_area_->setWidgetResizable(true);
-    list_area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_area_->setFrameShape(QFrame::NoFrame);
-    list_area_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     list_ = new QWidget;
     list_->setStyleSheet(field_list_style());
     rows_ = new QVBoxLayout(list_);
@@ -112,7 +99,7 @@ FieldsSection::FieldsSection(ElementRegistry& registry, ElementHighlighter& high
     build_timer_->setSingleShot(true);
     build_timer_->setInterval(0);
     connect(build_timer_, &QTimer::timeout, this, &FieldsSection::build_rows_while_idle);
-    connect(list_area_, &FieldListArea::resized, this, &FieldsSection::build_rows_in_view);
+    connect(list_area_, &FittingScrollArea::resized, this, &FieldsSection::build_rows_in_view);
     connect(list_area_->verticalScrollBar(), &QScrollBar::valueChanged, this, &FieldsSection::build_rows_in_view);
 
     connect(add_custom_btn, &QPushButton::clicked, this, [this] { add_custom_field(); });

@@ -9,7 +9,6 @@
 #include "naming/custom_fields.h"
 #include "naming/presets.h"
 
-#include <QScrollArea>
 #include <QWidget>
 #include <QString>
 
@@ -27,24 +26,9 @@ namespace mql {
 
 class CustomFieldRow;
 class ElementHighlighter;
+class FittingScrollArea;
 class ElementRegistry;
 class IteratorFieldRow;
-
-// The scroll area of the field rows. Its preferred height follows the rows (up to
-// its maximum height), so the height the window grows by goes to the rows.
-class FieldListArea : public QScrollArea {
-    Q_OBJECT
-public:
-    using QScrollArea::QScrollArea;
-    QSize sizeHint() const override;
-
-signals:
-    // The area changed size: other rows may be in view.
-    void resized();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
 
 class FieldsSection : public QWidget {
     Q_OBJECT
@@ -172,7 +156,7 @@ private:
 
     ElementRegistry& registry_;
     ElementHighlighter& highlighter_;
-    FieldListArea* list_area_ = nullptr;
+    FittingScrollArea* list_area_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* rows_ = nullptr;
     bool hidden_for_fill_ = false;

@@ -217,6 +217,8 @@ int NamingBar::height_for(int width) const
 
 int NamingBar::height_for_lines(int lines) const
 {
+    // The frame comes from the style sheet, known once the bar is polished.
+    ensurePolished();
     const QMargins frame = contentsMargins();
     const QMargins flow = flow_->contentsMargins();
     return lines * NamingChip::HEIGHT + (lines - 1) * flow_->verticalSpacing() + flow.top() + flow.bottom() +

@@ -2,13 +2,11 @@
 
 #include "naming/element_registry.h"
 #include "naming/ui/naming_bar.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/wrap_anywhere_label.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 #include <unordered_set>
 
@@ -21,26 +19,17 @@ namespace {
 constexpr int MAX_BAR_LINES = 5;
 
 // A bar in a scroll area as tall as the bar's chips, up to MAX_BAR_LINES lines.
-class BarArea : public QScrollArea {
-public:
-    BarArea(NamingBar* bar, QWidget* parent) : QScrollArea(parent), bar_(bar)
-    {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
-        setWidget(bar);
-        viewport()->setAutoFillBackground(false);
-        connect(bar, &NamingBar::needed_height_changed, this, [this] { updateGeometry(); });
-    }
-    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), shown_height()}; }
-    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), shown_height()}; }
-
-private:
-    int shown_height() const { return std::min(bar_->minimumHeight(), bar_->height_for_lines(MAX_BAR_LINES)); }
-    NamingBar* bar_;
-};
+FittingScrollArea* bar_area(NamingBar* bar, QWidget* parent)
+{
+    auto* area = new FittingScrollArea(parent);
+    area->set_keeps_height(true);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->setWidget(bar);
+    area->viewport()->setAutoFillBackground(false);
+    area->setMaximumHeight(bar->height_for_lines(MAX_BAR_LINES));
+    QObject::connect(bar, &NamingBar::needed_height_changed, area, [area] { area->updateGeometry(); });
+    return area;
+}
 
 } // namespace
 
@@ -64,9 +53,9 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
     sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
 
     layout->addWidget(active_label);
-    layout->addWidget(new BarArea(active_bar, this));
+    layout->addWidget(bar_area(active_bar, this));
     layout->addWidget(inactive_label);
-    layout->addWidget(new BarArea(inactive_bar, this));
+    layout->addWidget(bar_area(inactive_bar, this));
     layout->addWidget(sample_label);
 
     for (NamingBar* bar : {active_bar, inactive_bar}) {
