@@ -53,13 +53,6 @@ struct UserMessage {
     bool operator==(const UserMessage&) const = default;
 };
 
-struct ScanOutcome {
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;  // empty on success
-};
-
 // The "Session Scan Failed" box for a scan error.
 UserMessage scan_failed_message(const QString& error);
 
@@ -123,8 +116,7 @@ signals:
     void transfer_finished(const mql::TransferOutcome& outcome);
 
 private:
-    void _on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                       const QString& error);
+    void _on_scan_done(const ScanOutcome& outcome);
     void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                            const QStringList& refused);
     void _blocking(const std::function<void()>& call) const;
@@ -143,5 +135,4 @@ private:
 
 } // namespace mql
 
-Q_DECLARE_METATYPE(mql::ScanOutcome)
 Q_DECLARE_METATYPE(mql::TransferOutcome)
