@@ -7,6 +7,7 @@
 //
 // Interface thread only; the scan and the transfer each run on a thread of
 // their own, owned by the runner.
+#include "base/user_message.h"
 #include "ptsl/ptsl_client.h"
 #include "sorting/file_transfer.h"
 #include "sorting/session_scan_worker.h"
@@ -42,15 +43,6 @@ struct SortHost {
     // Runs a Pro Tools call that blocks the interface thread (the window drops the
     // user's input meanwhile). Null: the call is made as it is.
     std::function<void(const std::function<void()>& call)> blocking;
-};
-
-// A message box for the user.
-struct UserMessage {
-    enum class Kind { Information, Warning, Critical };
-    Kind kind = Kind::Information;
-    QString title;
-    QString text;
-    bool operator==(const UserMessage&) const = default;
 };
 
 struct ScanOutcome {
