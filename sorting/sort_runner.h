@@ -7,6 +7,7 @@
 //
 // Interface thread only; the scan and the transfer each run on a thread of
 // their own, owned by the runner.
+#include "base/user_message.h"
 #include "ptsl/ptsl_client.h"
 #include "sorting/file_transfer.h"
 #include "sorting/session_scan_worker.h"
@@ -44,13 +45,11 @@ struct SortHost {
     std::function<void(const std::function<void()>& call)> blocking;
 };
 
-// A message box for the user.
-struct UserMessage {
-    enum class Kind { Information, Warning, Critical };
-    Kind kind = Kind::Information;
-    QString title;
-    QString text;
-    bool operator==(const UserMessage&) const = default;
+struct ScanOutcome {
+    ClipData clip_data;
+    ResolvedMap resolved;
+    ScanStats stats;
+    QString error;  // empty on success
 };
 
 // The "Session Scan Failed" box for a scan error.
