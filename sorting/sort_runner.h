@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 
-
 namespace mql {
 
 class ThreadOwner;
@@ -44,13 +43,6 @@ struct SortHost {
     // Runs a Pro Tools call that blocks the interface thread (the window drops the
     // user's input meanwhile). Null: the call is made as it is.
     std::function<void(const std::function<void()>& call)> blocking;
-};
-
-struct ScanOutcome {
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;  // empty on success
 };
 
 // The "Session Scan Failed" box for a scan error.
