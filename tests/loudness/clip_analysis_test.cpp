@@ -5,6 +5,7 @@
 
 #include "scripted_voxa.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -311,8 +312,9 @@ TEST(Analyse, FailureMessages) {
     test::write_wav(dir.path("empty.wav"), {}, 1);
     EXPECT_EQ(failure({dir.path("empty.wav")}), "No audio samples in empty.wav");
     // FFmpeg reads it, the audio reader does not: the reader's message.
-    ASSERT_EQ(test::run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=1", "-c:a", "aac", dir.path("clip.m4a")}),
+    ASSERT_EQ(test::run_host_tool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                             "sine=frequency=440:duration=1", "-c:a", "aac",
+                                             test::host_path(dir.path("clip.m4a"))}),
               0);
     const std::string reader = failure({dir.path("clip.m4a")});
     EXPECT_EQ(reader.rfind("Error opening 'clip.m4a': ", 0), 0u) << reader;

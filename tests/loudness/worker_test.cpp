@@ -1,5 +1,6 @@
 #include "loudness/loudness_worker.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
     w.cancel();
     runner.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(10));
-    for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+    for (qint64 p : test::pids_in(marker)) EXPECT_FALSE(test::process_alive(p)) << "child " << p << " still there";
     EXPECT_EQ(test::pids_in(marker).size(), 2u); // queued clips started no child
     ASSERT_TRUE(rec.finished);
     EXPECT_TRUE(rec.finished->empty());

@@ -11,6 +11,7 @@
 #include "report/ui/report_settings_dialog.h"
 #include "report/ui/results_model.h"
 #include "testlib/scripted_prompter.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 #include "ui/blocking_call_guard.h"
 
@@ -568,7 +569,7 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         if (destroy) dlg.reset();
         else dlg->reject();
         EXPECT_LT(t.elapsed(), 5500) << (destroy ? "destroyed" : "rejected");
-        for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
+        for (qint64 p : test::pids_in(marker)) EXPECT_FALSE(test::process_alive(p)) << "child " << p << " still there";
         EXPECT_EQ(test::pids_in(marker).size(), 2u);  // queued clips started none
         if (!destroy) {
             EXPECT_EQ(dlg->result(), QDialog::Rejected);
