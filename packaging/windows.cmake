@@ -7,20 +7,30 @@
 #                                           ffmpeg_bin/ffmpeg.exe
 set(MQL_INSTALL_RESOURCE_DIR resources)
 
-install(TARGETS Marquell marquell-loudness
-  RUNTIME DESTINATION .
-  # The libraries of the package set (vcpkg) the programs load; Windows' own stay out.
-  RUNTIME_DEPENDENCIES
-    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
-    POST_EXCLUDE_REGEXES ".*[/\\\\][Ss]ystem32[/\\\\].*"
-    DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin)
+if(CMAKE_CROSSCOMPILING)
+  # CMake cannot read a Windows program's imports when it runs elsewhere: a
+  # cross build (MinGW-w64 on Linux) finds the libraries the programs load
+  # itself, from the programs' imports.
+  install(TARGETS Marquell marquell-loudness RUNTIME DESTINATION .)
+else()
+  install(TARGETS Marquell marquell-loudness
+    RUNTIME DESTINATION .
+    # The libraries of the package set (vcpkg) the programs load; Windows' own stay out.
+    RUNTIME_DEPENDENCIES
+      PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+      POST_EXCLUDE_REGEXES ".*[/\\\\][Ss]ystem32[/\\\\].*"
+      DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin)
+endif()
 install(TARGETS voxa RUNTIME DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
 mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg.exe)
 # Qt's deployment tool adds the plugins (platform, styles, image formats, TLS)
-# and Qt's own libraries beside the programs.
-mql_install_qt_deployment(windeployqt --release --no-translations --no-opengl-sw
-  --dir "\${CMAKE_INSTALL_PREFIX}"
-  "\${CMAKE_INSTALL_PREFIX}/Marquell.exe" "\${CMAKE_INSTALL_PREFIX}/marquell-loudness.exe")
+# and Qt's own libraries beside the programs; a cross build has no such tool
+# (Debian offers none for MinGW-w64) and places them itself.
+if(NOT CMAKE_CROSSCOMPILING)
+  mql_install_qt_deployment(windeployqt --release --no-translations --no-opengl-sw
+    --dir "\${CMAKE_INSTALL_PREFIX}"
+    "\${CMAKE_INSTALL_PREFIX}/Marquell.exe" "\${CMAKE_INSTALL_PREFIX}/marquell-loudness.exe")
+endif()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Marquell)
