@@ -23,9 +23,10 @@
 #include <optional>
 #include <string>
 
-class QThread;
 
 namespace mql {
+
+class ThreadOwner;
 
 inline constexpr const char* SORT_NOT_CONNECTED_ERROR = "Pro Tools is not connected.";
 
@@ -96,7 +97,6 @@ public:
     // comes at once, with the error "Pro Tools is not connected.".
     void start_scan();
     bool scanning() const { return scanning_; }
-    QThread* scan_thread() const { return scan_thread_; }
     // Drops the result of a scan still running: its thread is parked under the host's
     // parking object (or `fallback`) until it ends. Nothing more is logged for it.
     void abandon_scan(QObject* fallback);
@@ -106,7 +106,7 @@ public:
     // first failure is logged and returned as the box to show, and nothing moves.
     // Otherwise the transfer starts on its own thread and `transfer_finished` follows.
     std::optional<UserMessage> start_transfer(TransferRequest request);
-    bool transferring() const { return transfer_thread_ != nullptr; }
+    bool transferring() const { return transfer_ != nullptr; }
     const QString& session_path() const { return session_path_; }
 
 signals:
@@ -115,8 +115,7 @@ signals:
     void transfer_finished(const mql::TransferOutcome& outcome);
 
 private:
-    void _on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                       const QString& error);
+    void _on_scan_done(const ScanOutcome& outcome);
     void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                            const QStringList& refused);
     void _blocking(const std::function<void()>& call) const;
@@ -124,9 +123,8 @@ private:
 
     SortHost host_;
     bool scanning_ = false;
-    QThread* scan_thread_ = nullptr;
-    QPointer<QObject> scan_worker_;
-    QThread* transfer_thread_ = nullptr;
+    ThreadOwner* scan_ = nullptr;      // the running scan's thread
+    ThreadOwner* transfer_ = nullptr;  // the running transfer's thread
     bool transfer_copy_ = true;
     int transfer_total_ = 0;
     QString transfer_dest_;
@@ -135,5 +133,4 @@ private:
 
 } // namespace mql
 
-Q_DECLARE_METATYPE(mql::ScanOutcome)
 Q_DECLARE_METATYPE(mql::TransferOutcome)
