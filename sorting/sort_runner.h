@@ -46,13 +46,6 @@ struct SortHost {
     std::function<void(const std::function<void()>& call)> blocking;
 };
 
-struct ScanOutcome {
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;  // empty on success
-};
-
 // The "Session Scan Failed" box for a scan error.
 UserMessage scan_failed_message(const QString& error);
 
