@@ -23,7 +23,6 @@
 #include <optional>
 #include <string>
 
-
 namespace mql {
 
 class ThreadOwner;
