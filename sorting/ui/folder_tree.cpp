@@ -258,7 +258,7 @@ UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTree
 
 QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
 {
-    static const QIcon icon(QStringLiteral(":/look/file.svg"));
+    static const QIcon icon(QStringLiteral(":/look/file.png"));
     const QString filename = name_of(src_path);
     auto* item = new QTreeWidgetItem(QStringList{filename});
     item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
