@@ -318,6 +318,33 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(project)->text(QAccessible::Name), QStringLiteral("Project Name"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
+
+    // A screen reader takes an input's label from the label beside it, not from the
+    // title of the group around it ("Technical", "Project Info").
+    const test::NamingFormParts p(*w->naming_form());
+    const auto first_label = [](QWidget* input) {
+        const auto relations = QAccessible::queryAccessibleInterface(input)->relations(QAccessible::Label);
+        return relations.isEmpty() ? QString() : relations.first().first->text(QAccessible::Name);
+    };
+    std::vector<std::pair<QWidget*, const char*>> labelled = {
+        {p.format_combo, "Format:"}, {p.project_input, "Project Name:"}, {p.season_input, "Season:"}};
+    for (const char* name : {"FPS", "Sample Rate", "Bit Depth"})
+        labelled.emplace_back(test::child_named<AutoWidthComboBox>(*p.technical_group, QString::fromUtf8(name)), "");
+    labelled[3].second = "FPS:";
+    labelled[4].second = "SR:";
+    labelled[5].second = "Bit:";
+    for (const auto& [input, label] : labelled) {
+        ASSERT_TRUE(input) << label;
+        EXPECT_EQ(first_label(input), QString::fromUtf8(label));
+    }
+    // The custom date is said in full; the logos say what they are.
+    EXPECT_EQ(p.date_btn->accessibleName(),
+              QStringLiteral("Custom date: %1").arg(QDate::currentDate().toString(Qt::ISODate)));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("maker_logo"))->accessibleName(),
+              QStringLiteral("Brackwater logo: opens brackwater.com"));
+    if (auto* logo = w->findChild<QLabel*>(QStringLiteral("product_logo"))) {
+        EXPECT_EQ(logo->accessibleName(), QStringLiteral("Marquell logo"));
+    }
 }
 
 TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)
