@@ -95,7 +95,10 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
 
     std::vector<QString> opened;
     LoudnessReportHooks hooks;
-    hooks.report.open_document = [&](const QString& path) { opened.push_back(path); };
+    hooks.report.open_document = [&](const QString& path) {
+        opened.push_back(path);
+        return true;
+    };
     MainWindowDriver w("127.0.0.1:" + std::to_string(server.port()), hooks);
 
     test::TempDir out;

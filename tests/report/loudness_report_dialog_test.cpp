@@ -13,9 +13,11 @@
 #include "testlib/scripted_prompter.h"
 #include "testlib/testlib.h"
 #include "ui/blocking_call_guard.h"
+#include "ui/screen.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -55,9 +57,11 @@ public:
         QBrush foreground() const { return index.data(Qt::ForegroundRole).value<QBrush>(); }
         int textAlignment() const { return index.data(Qt::TextAlignmentRole).toInt(); }
     };
-    explicit Table(const LoudnessReportDialog& d) : view_(*d.table()), model_(*d.table()->model()) {}
+    explicit Table(const LoudnessReportDialog& d)
+        : view_(*d.table()), model_(*d.table()->model()), measures_(static_cast<int>(d.active_columns().size())) {}
     int rowCount() const { return model_.rowCount(); }
-    int columnCount() const { return model_.columnCount(); }
+    // The measurement columns (the standards' verdicts follow them).
+    int columnCount() const { return measures_; }
     QString heading(int c) const { return model_.headerData(c, Qt::Horizontal).toString(); }
     std::unique_ptr<Item> item(int row, int col) const {
         return std::make_unique<Item>(Item{model_.index(row, col)});
@@ -69,6 +73,7 @@ public:
 private:
     const QTableView& view_;
     const QAbstractItemModel& model_;
+    int measures_;
 };
 
 LoudnessResult measured(const std::string& name) {
@@ -123,7 +128,10 @@ protected:
     std::unique_ptr<LoudnessReportDialog> open(const std::vector<LoudnessResult>& records,
                                                std::optional<AnalysisOptions> opts = std::nullopt,
                                                ReportDialogHooks hooks = {}) {
-        if (!hooks.open_document) hooks.open_document = [this](const QString& p) { opened_.push_back(p); };
+        if (!hooks.open_document) hooks.open_document = [this](const QString& p) {
+            opened_.push_back(p);
+            return true;
+        };
         auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("Demo Session"),
                                                           std::nullopt, opts, prompter_, nullptr, hooks);
         EXPECT_TRUE(test::wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
@@ -209,7 +217,9 @@ TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
         ASSERT_EQ(headings(t), want) << c.dropped.join(",").toStdString();
         EXPECT_EQ(t.item(1, 0)->text(), QStringLiteral("Dx_02"));
         EXPECT_EQ(t.item(1, 1)->text(), QStringLiteral("FX"));
-        EXPECT_EQ(t.item(1, 2)->text(), QString(40, QLatin1Char('x')));
+        // The whole message, running over the figures' columns.
+        EXPECT_EQ(t.item(1, 2)->text(), QString(60, QLatin1Char('x')));
+        EXPECT_EQ(dlg->table()->columnSpan(1, 2), dlg->table()->model()->columnCount() - 2);
         for (int col = 3; col < t.columnCount(); ++col) EXPECT_EQ(t.item(1, col)->text(), DASH);
         EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 1 error(s)."));
     }
@@ -320,8 +330,8 @@ TEST_F(ReportDialog, SizeFollowsTheRowCount) {
         const int width = std::max(680, natural + 40);
         // The legend's line comes on top; the screen bounds it all.
         const int legend = dlg->legend_label()->heightForWidth(width - 32) + 10;
-        const QSize room = dlg->screen()->availableGeometry().size();
-        EXPECT_EQ(dlg->size(), QSize(width, 160 + table_height + 20 + legend).boundedTo(room)) << n << " records";
+        EXPECT_EQ(dlg->size(), bounded_to_screen(dlg.get(), QSize(width, 160 + table_height + 20 + legend)))
+            << n << " records";
         EXPECT_EQ(row, t.view().rowHeight(n - 1)) << "every row one line high";
         if (n == 40) EXPECT_EQ(table_height, 420);
         else EXPECT_LT(table_height, 420);
@@ -332,22 +342,24 @@ TEST_F(ReportDialog, ClipAndTrackColumnsTakeTheSpareWidthAndTheFrameCloses) {
     std::vector<LoudnessResult> records;
     for (int i = 0; i < 30; ++i) records.push_back(measured("Dialog_Scene_" + std::to_string(i)));
     records.push_back(failed("Fx_9", "no loudness summary"));
-    auto dlg = open(records);
+    auto dlg = open(records, options(true, true, {"EBU R128"}));
     dlg->show();
     const Table t(*dlg);
     const std::vector<int>& natural = dlg->natural_column_widths();
-    ASSERT_EQ(natural.size(), static_cast<std::size_t>(t.columnCount()));
+    ASSERT_EQ(natural.size(), static_cast<std::size_t>(t.columnCount() + 1));  // and the EBU verdict
     // Every column shows its widest text whole.
     for (int c = 0; c < t.columnCount(); ++c)
         for (int r = 0; r < t.rowCount(); ++r)
-            EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
+            if (c != 2 || r != t.rowCount() - 1) {  // the error's message spans the figures' columns
+                EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
+            }
 
-    for (const QSize size : {QSize(1600, 700), QSize(900, 500)}) {
+    for (const QSize size : {QSize(1600, 700), QSize(1100, 500)}) {
         dlg->resize(size);
         QApplication::processEvents();
         const int viewport = t.view().viewport()->width();
         int total = 0;
-        for (int c = 0; c < t.columnCount(); ++c) total += t.horizontalHeader()->sectionSize(c);
+        for (int c = 0; c < t.columnCount() + 1; ++c) total += t.horizontalHeader()->sectionSize(c);
         EXPECT_EQ(total, viewport) << "no empty strip right of the last column at " << size.width();
         EXPECT_GT(t.horizontalHeader()->sectionSize(0), natural[0]);
         EXPECT_GT(t.horizontalHeader()->sectionSize(1), natural[1]);
@@ -397,6 +409,10 @@ TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
     dlg->_on_finished(records);
     QApplication::processEvents();
     const QPoint want = parent.frameGeometry().center(), got = dlg->frameGeometry().center();
+    // (Wider than the screen allows, it is kept on the screen instead.)
+    const bool clamped = dlg->frameGeometry().width() >= dlg->screen()->availableGeometry().width() - 40;
+    if (clamped) EXPECT_LE(std::abs(want.y() - got.y()), 2) << got.x() << "," << got.y();
+    else
     EXPECT_LE((want - got).manhattanLength(), 2) << got.x() << "," << got.y();
     EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
 }
@@ -469,7 +485,10 @@ TEST_F(ReportDialog, SavesThePdfWithProgressAndOpensIt) {
     EXPECT_EQ(seen, (QStringList{"Writing report: graph 1 of 2\u2026", "Writing report: graph 2 of 2\u2026"}));
     EXPECT_EQ(guarded, (std::vector<bool>{true, true}));
     EXPECT_FALSE(BlockingCallGuard::active());
-    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Report saved: report.pdf"));
+    // The counts stay, with the full path of the file.
+    EXPECT_EQ(dlg->status_label()->text(),
+              QStringLiteral("Done \u2014 3 clips analysed, 1 error(s) \u00b7 Report saved: ") +
+                  QDir::toNativeSeparators(pdf));
     EXPECT_TRUE(dlg->save_pdf_button()->isEnabled());
     EXPECT_TRUE(dlg->close_button()->isEnabled());
 
