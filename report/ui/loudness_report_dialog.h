@@ -12,7 +12,6 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -27,11 +26,11 @@ class QProgressBar;
 class QPushButton;
 class QSpacerItem;
 class QTableView;
-class QThread;
 
 namespace mql {
 
 class LoudnessWorker;
+class ThreadOwner;
 class Prompter;
 class ResultsModel;
 class ResultsTable;
@@ -146,8 +145,7 @@ private:
     QElapsedTimer started_;
     std::optional<int> pending_done_;  // a close asked for while a report was written
 
-    QPointer<QThread> thread_;
-    LoudnessWorker* worker_ = nullptr;  // lives on thread_; deleted when it finishes
+    ThreadOwner* worker_ = nullptr;  // the measurement's thread while it runs
 
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
