@@ -2,7 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
-#include "ptsl/ptsl_client.h"
+#include "ptsl/pt_commands.h"
 
 #include <QFile>
 
@@ -63,17 +63,6 @@ QString original_name_duplicate_warning_text(const std::vector<std::string>& nam
 
 namespace {
 
-ojson rename_body(const std::string& clip_name, const std::string& new_name)
-{
-    ojson body = ojson::object();
-    body["clip_name"] = clip_name;
-    body["new_name"] = new_name;
-    body["rename_file"] = true;
-    return body;
-}
-
-std::string error_text(const std::exception& e) { return e.what(); }
-
 } // namespace
 
 RenameRunResult apply_renames(PTSLClient& client, const std::vector<RenameRow>& rows)
@@ -82,9 +71,7 @@ RenameRunResult apply_renames(PTSLClient& client, const std::vector<RenameRow>& 
     try {
         for (const RenameRow& row : rows) {
             if (row.skipped) continue;
-            const ojson reply = client.send_command("CId_RenameTargetClip",
-                                                    rename_body(row.old_name, row.new_name));
-            if (reply.contains("_ptsl_warnings")) {
+            if (!pt::rename_clip(client, row.old_name, row.new_name).empty()) {
                 result.refused.push_back(row.new_name);
                 continue;
             }
@@ -92,7 +79,7 @@ RenameRunResult apply_renames(PTSLClient& client, const std::vector<RenameRow>& 
             ++result.renamed;
         }
     } catch (const std::exception& e) {
-        result.error = error_text(e);
+        result.error = call_failure(e);
     }
     return result;
 }
@@ -112,9 +99,7 @@ RenameRunResult undo_renames(PTSLClient& client, const UndoState& state)
     RenameRunResult result;
     try {
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            const ojson reply = client.send_command("CId_RenameTargetClip",
-                                                    rename_body(it->entry->new_name, it->entry->raw_name));
-            if (reply.contains("_ptsl_warnings")) {
+            if (!pt::rename_clip(client, it->entry->new_name, it->entry->raw_name).empty()) {
                 result.refused.push_back(it->entry->new_name);
                 continue;
             }
@@ -122,7 +107,7 @@ RenameRunResult undo_renames(PTSLClient& client, const UndoState& state)
             ++result.renamed;
         }
     } catch (const std::exception& e) {
-        result.error = error_text(e);
+        result.error = call_failure(e);
     }
     // What is left, tracks and entries in file order; a track with nothing left
     // is dropped.
@@ -196,21 +181,11 @@ std::optional<UndoState> read_undo_state(const QString& path)
     return parse_undo_state(bytes.toStdString());
 }
 
-RenameFailure classify_apply_failure(const std::string& message)
+RenameFailure classify_apply_failure(const CallFailure& failure)
 {
-    if (is_connection_error(message)) return RenameFailure::Connection;
-    const QString lower = QString::fromStdString(message).toLower();
-    if (lower.contains(QLatin1String("already exists")) || lower.contains(QLatin1String("duplicate"))
-        || lower.contains(QLatin1String("same name")))
-        return RenameFailure::Duplicate;
+    if (failure.connection_lost()) return RenameFailure::Connection;
+    if (failure.kind == PtslErrorKind::Refused && failure.name_taken) return RenameFailure::Duplicate;
     return RenameFailure::Other;
-}
-
-bool is_undo_connection_error(const std::string& message)
-{
-    return message.find("UNAVAILABLE") != std::string::npos
-        || message.find("Connection refused") != std::string::npos
-        || message.find("Connect Failed") != std::string::npos;
 }
 
 QString not_connected_text()

@@ -100,7 +100,7 @@ void RenameFlow::generate_preview()
     } catch (const std::exception& e) {
         const std::string err = e.what();
         if (qgetenv("MQL_DEBUG_EDL") == "1") std::cout << "[MQL_DEBUG_EDL] preview failed: " << err << std::endl;
-        if (is_connection_error(err)) {
+        if (call_failure(e).connection_lost()) {
             _report_connection_lost(QStringLiteral("Preview generation failed: Pro Tools not connected."));
         } else {
             report_failure(*parts_.prompter, QStringLiteral("Preview generation failed: %1").arg(QString::fromStdString(err)),
@@ -135,7 +135,7 @@ void RenameFlow::apply_renaming()
         const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
         result = apply_renames(*client, parts_.panel->rename_rows());
     } catch (const std::exception& e) {
-        result.error = e.what();
+        result.error = call_failure(e);
     }
 
     // The renames made are recorded even when the run stopped on a failure. A run
@@ -155,8 +155,8 @@ void RenameFlow::apply_renaming()
 
     Prompter& prompter = *parts_.prompter;
     if (result.error) {
-        const std::string& err = *result.error;
-        switch (classify_apply_failure(err)) {
+        const std::string& err = result.error->message;
+        switch (classify_apply_failure(*result.error)) {
         case RenameFailure::Connection:
             _report_connection_lost(QStringLiteral("Rename apply failed: Pro Tools not connected."));
             break;
@@ -212,7 +212,7 @@ void RenameFlow::undo_renaming()
         const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
         run = undo_from_file(*client, undo_state_path(), *state);
     } catch (const std::exception& e) {
-        result.error = e.what();
+        result.error = call_failure(e);
     }
     if (run.write_error) {
         // The file still lists clips restored just now: a retry would fail on them.
@@ -221,8 +221,8 @@ void RenameFlow::undo_renaming()
                        LEVEL_ERROR, QStringLiteral("Undo Error"), QString::fromStdString(*run.write_error));
     }
     if (result.error) {
-        const std::string& err = *result.error;
-        if (is_undo_connection_error(err)) {
+        const std::string& err = result.error->message;
+        if (result.error->connection_lost()) {
             _report_connection_lost(QStringLiteral("Undo failed: Pro Tools not connected."));
         } else {
             report_failure(prompter, QStringLiteral("Undo failed: %1").arg(QString::fromStdString(err)), LEVEL_ERROR,
