@@ -8,9 +8,7 @@ namespace mql {
 
 void register_scan_types()
 {
-    qRegisterMetaType<mql::ClipData>();
-    qRegisterMetaType<mql::ResolvedMap>();
-    qRegisterMetaType<mql::ScanStats>();
+    qRegisterMetaType<mql::ScanOutcome>();
 }
 
 SessionScanWorker::SessionScanWorker(ClientSource client, std::string edl_path, double timeout_s)
@@ -33,8 +31,8 @@ void SessionScanWorker::run()
     }
     if (selection.failure) {
         const QString text = QString::fromStdString(selection.failure->message);
-        if (selection.failed_step == Selection::Step::Media) emit finished(selection.clip_data, {}, {}, text);
-        else emit finished({}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text);
+        if (selection.failed_step == Selection::Step::Media) emit finished({selection.clip_data, {}, {}, text});
+        else emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text});
         return;
     }
 
@@ -42,10 +40,10 @@ void SessionScanWorker::run()
     try {
         result = _build_resolved_map(selection.clip_data, selection.media, selection.media_started);
     } catch (const std::exception& e) {
-        emit finished(selection.clip_data, {}, {}, QString::fromStdString(e.what()));
+        emit finished({selection.clip_data, {}, {}, QString::fromStdString(e.what())});
         return;
     }
-    emit finished(selection.clip_data, result.resolved, result.stats, QString());
+    emit finished({selection.clip_data, result.resolved, result.stats, QString()});
 }
 
 } // namespace mql

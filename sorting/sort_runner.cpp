@@ -84,7 +84,6 @@ TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root,
 SortRunner::SortRunner(SortHost host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
     register_scan_types();
-    qRegisterMetaType<mql::ScanOutcome>();
     qRegisterMetaType<mql::TransferOutcome>();
 }
 
@@ -118,7 +117,7 @@ void SortRunner::start_scan()
         connected = false;
     }
     if (!connected) {
-        _on_scan_done({}, {}, {}, QString::fromLatin1(SORT_NOT_CONNECTED_ERROR));
+        _on_scan_done({{}, {}, {}, QString::fromLatin1(SORT_NOT_CONNECTED_ERROR)});
         return;
     }
     const std::string edl_path = host_.edl_path.empty() ? sort_session_info_path() : host_.edl_path;
@@ -145,9 +144,10 @@ void SortRunner::abandon_scan(QObject* fallback)
     scan_ = nullptr;
 }
 
-void SortRunner::_on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                               const QString& error)
+void SortRunner::_on_scan_done(const ScanOutcome& outcome)
 {
+    const ScanStats& stats = outcome.stats;
+    const QString& error = outcome.error;
     scanning_ = false;
     if (scan_) {
         scan_->deleteLater();  // its thread ends as the run returns; the owner waits for it
@@ -167,7 +167,7 @@ void SortRunner::_on_scan_done(const ClipData& clip_data, const ResolvedMap& res
         } catch (...) {
         }
     }
-    emit scan_finished(ScanOutcome{clip_data, resolved, stats, error});
+    emit scan_finished(outcome);
 }
 
 // ---- Transfer ------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 //
 // Interface thread only; the scan and the transfer each run on a thread of
 // their own, owned by the runner.
+#include "base/user_message.h"
 #include "ptsl/ptsl_client.h"
 #include "sorting/file_transfer.h"
 #include "sorting/session_scan_worker.h"
@@ -21,7 +22,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
 
 namespace mql {
 
@@ -43,22 +43,6 @@ struct SortHost {
     // Runs a Pro Tools call that blocks the interface thread (the window drops the
     // user's input meanwhile). Null: the call is made as it is.
     std::function<void(const std::function<void()>& call)> blocking;
-};
-
-// A message box for the user.
-struct UserMessage {
-    enum class Kind { Information, Warning, Critical };
-    Kind kind = Kind::Information;
-    QString title;
-    QString text;
-    bool operator==(const UserMessage&) const = default;
-};
-
-struct ScanOutcome {
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;  // empty on success
 };
 
 // The "Session Scan Failed" box for a scan error.
@@ -123,8 +107,7 @@ signals:
     void transfer_finished(const mql::TransferOutcome& outcome);
 
 private:
-    void _on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                       const QString& error);
+    void _on_scan_done(const ScanOutcome& outcome);
     void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                            const QStringList& refused);
     void _blocking(const std::function<void()>& call) const;
@@ -142,5 +125,4 @@ private:
 
 } // namespace mql
 
-Q_DECLARE_METATYPE(mql::ScanOutcome)
 Q_DECLARE_METATYPE(mql::TransferOutcome)

@@ -78,8 +78,7 @@ public slots:
     void _rescan();
     void _on_destination_chosen(const QString& path);
     void _on_mode_changed();
-    void _on_scan_done(const mql::ClipData& clip_data, const mql::ResolvedMap& resolved,
-                       const mql::ScanStats& stats, const QString& error);
+    void _on_scan_done(const mql::ScanOutcome& outcome);
     void _on_tree_changed();
     void _do_transfer();
     void _refresh_preview();
