@@ -12,6 +12,22 @@ ojson pagination_everything()
     return p;
 }
 
+// A warning-only answer to a session command: Pro Tools accepted it but did not
+// carry it out, a failure named by what did not happen.
+void require_carried_out(const ojson& reply, const char* what_did_not_happen)
+{
+    const std::vector<std::string> warnings = reply_warnings(reply);
+    if (warnings.empty()) return;
+    std::string texts;
+    for (const std::string& w : warnings) {
+        if (!texts.empty()) texts += "; ";
+        texts += w;
+    }
+    throw PtslError(PtslErrorKind::WarningOnly, std::string("Pro Tools did not ") + what_did_not_happen +
+                                                    " (it answered with a warning only)" +
+                                                    (texts.empty() ? "" : ": " + texts));
+}
+
 } // namespace
 
 void check_alive(PTSLClient& client, double timeout_s)
@@ -91,6 +107,7 @@ ojson clip_list(PTSLClient& client, double timeout_s)
 std::string session_path(PTSLClient& client)
 {
     const ojson reply = client.send_command("CId_GetSessionPath");
+    require_carried_out(reply, "give the session path");
     std::string path;
     const auto it = reply.find("session_path");
     if (it != reply.end()) {
@@ -103,20 +120,23 @@ std::string session_path(PTSLClient& client)
     return path;
 }
 
-void save_session(PTSLClient& client) { client.send_command("CId_SaveSession"); }
+void save_session(PTSLClient& client)
+{
+    require_carried_out(client.send_command("CId_SaveSession"), "save the session");
+}
 
 void close_session(PTSLClient& client)
 {
     ojson body = ojson::object();
     body["save_on_close"] = false;
-    client.send_command("CId_CloseSession", body);
+    require_carried_out(client.send_command("CId_CloseSession", body), "close the session");
 }
 
 void open_session(PTSLClient& client, const std::string& path)
 {
     ojson body = ojson::object();
     body["session_path"] = path;
-    client.send_command("CId_OpenSession", body);
+    require_carried_out(client.send_command("CId_OpenSession", body), "reopen the session");
 }
 
 } // namespace mql::pt

@@ -44,9 +44,12 @@ ojson timeline_files(PTSLClient& client, double timeout_s = MEDIA_LIST_TIMEOUT_S
 ojson clip_list(PTSLClient& client, double timeout_s = MEDIA_LIST_TIMEOUT_S);
 
 // CId_GetSessionPath: the session file (an object whose "path" is it, or a
-// plain text). A reply without one fails as a malformed reply.
-std::string session_path(PTSLClient& client);
+// plain text); a reply without one fails as a malformed reply.
 // CId_SaveSession, CId_CloseSession (without saving), CId_OpenSession.
+// A warning-only answer to any of these four fails (kind WarningOnly) with
+// "Pro Tools did not {give the session path | save the session | close the
+// session | reopen the session} (it answered with a warning only): {warnings}".
+std::string session_path(PTSLClient& client);
 void save_session(PTSLClient& client);
 void close_session(PTSLClient& client);
 void open_session(PTSLClient& client, const std::string& path);
