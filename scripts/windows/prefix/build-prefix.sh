@@ -5,6 +5,7 @@
 #   build-prefix.sh          make sure the prefix exists; print its path (last line)
 #   build-prefix.sh --key    print the recipe's key only
 #   build-prefix.sh --path   print where the prefix lives (built or not)
+#   build-prefix.sh --check  print the prefix or its archive if either is here; else exit 1
 #
 # The prefix is keyed by a hash of everything in this folder (the recipe and the
 # pinned source versions) and kept at $MQL_WINDOWS_CACHE/windows-prefix-<key>
@@ -15,6 +16,9 @@
 # one, so an interrupted or failed build resumes at the package it stopped at.
 set -euo pipefail
 
+# The whole script is one function, read before it runs: editing the file
+# while a build runs cannot change what that build does.
+main() {
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../../.." && pwd)"
 CACHE="${MQL_WINDOWS_CACHE:-/var/cache/marquell}"
@@ -44,8 +48,14 @@ FINAL="$CACHE/windows-prefix-$KEY"
 case "${1:-}" in
   --key) echo "$KEY"; exit 0 ;;
   --path) echo "$FINAL"; exit 0 ;;
+  --check)  # is the prefix here, or an archive of it beside the clone?
+    [ -f "$FINAL/.marquell-prefix" ] && { echo "$FINAL"; exit 0; }
+    for archive in "$ROOT/../shared/windows-prefix-$KEY.tar.xz" "$ROOT/../../shared/windows-prefix-$KEY.tar.xz"; do
+      [ -f "$archive" ] && { echo "$archive"; exit 0; }
+    done
+    exit 1 ;;
   "") ;;
-  *) echo "usage: $0 [--key|--path]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--key|--path|--check]" >&2; exit 2 ;;
 esac
 
 if [ -f "$FINAL/.marquell-prefix" ]; then
@@ -67,6 +77,16 @@ relocate() {
 }
 
 mkdir -p "$CACHE"
+# One build at a time on the machine: a second caller waits, then finds the prefix.
+exec 8>"$CACHE/windows-prefix.lock"
+if ! flock -n 8; then
+  say "another build of the Windows dependency prefix is running: waiting for it"
+  flock 8
+fi
+if [ -f "$FINAL/.marquell-prefix" ]; then
+  echo "$FINAL"
+  exit 0
+fi
 
 # A prefix made elsewhere for the same recipe.
 for archive in "$ROOT/../shared/windows-prefix-$KEY.tar.xz" "$ROOT/../../shared/windows-prefix-$KEY.tar.xz"; do
@@ -86,7 +106,7 @@ done
 # The build shares the machine: it runs at a lower priority.
 if [ -z "${MQL_PREFIX_NICED:-}" ]; then
   export MQL_PREFIX_NICED=1
-  exec nice -n 10 bash "$0" "$@"
+  exec nice -n 10 bash "${BASH_SOURCE[0]}" "$@"
 fi
 
 say "the Windows dependency prefix $KEY is not on this machine: building it once from"
@@ -131,7 +151,7 @@ fi
 # The packages, each into the work prefix, remembered by a key of what it was
 # built from (its recipe, its patches, the shared files, the packages before it).
 STAGE="$WORK/prefix"
-mkdir -p "$WORK/stamps" "$WORK/logs" "$WORK/times" "$STAGE/share/marquell" "$STAGE/lib/pkgconfig"
+mkdir -p "$WORK/stamps" "$WORK/logs" "$WORK/times" "$WORK/cpu" "$STAGE/share/marquell" "$STAGE/lib/pkgconfig"
 install -m 644 "$HERE/mingw-w64-posix.cmake" "$STAGE/share/marquell/mingw-w64-posix.cmake"
 sed "s|@PREFIX@|$STAGE|g" "$HERE/meson-cross.ini.in" >"$STAGE/share/marquell/meson-cross.ini"
 echo "$STAGE" >"$STAGE/.marquell-prefix.building"
@@ -158,41 +178,25 @@ for line in "${PKGS[@]}"; do
   mkdir -p "$WORK/src" "$WORK/build/$name"
   start=$(date +%s)
   status=0
-  TIMEFORMAT='%R %U %S'
-  { time (
-      set -euo pipefail
-      exec >"$log" 2>&1
-      if [ "$src" != "-" ]; then
-        dpkg-source -x "$SOURCES/${src}_${ver#*:}.dsc" "$WORK/src/$name"
-        cd "$WORK/src/$name"
-        if [ -d "$HERE/patches/$name" ]; then
-          for p in $(find "$HERE/patches/$name" -name '*.patch' | LC_ALL=C sort); do
-            echo "applying $(basename "$p")"
-            patch -p1 <"$p"
-          done
-        fi
-      else
-        mkdir -p "$WORK/src/$name"; cd "$WORK/src/$name"
-      fi
-      export SRC="$WORK/src/$name" B="$WORK/build/$name" P="$STAGE" J="$JOBS" HERE
-      export TC="$STAGE/share/marquell/mingw-w64-posix.cmake" CROSS="$STAGE/share/marquell/meson-cross.ini"
-      . "$HERE/lib.sh"
-      . "$recipe"
-      build
-    ) ; } 2>"$WORK/times/$name" || status=$?
+  dsc=-
+  [ "$src" != "-" ] && dsc="$SOURCES/${src}_${ver#*:}.dsc"
+  bash "$HERE/build-one.sh" "$name" "$dsc" "$WORK/src/$name" "$WORK/build/$name" "$STAGE" "$JOBS" \
+    "$WORK/cpu/$name" >"$log" 2>&1 </dev/null || status=$?
+  wall=$(( $(date +%s) - start ))
   if [ "$status" -ne 0 ]; then
     say "FAILED: $name ($k of $N); its log: $log"
     tail -n 25 "$log" | sed 's/^/    /' >&2
     exit 1
   fi
-  read -r wall user sys <"$WORK/times/$name" || true
-  say "$k of $N: $name done in ${wall%.*} s (processor ${user%.*} s + ${sys%.*} s)"
+  cpu="$(tr -s ' ms\n' ' ' <"$WORK/cpu/$name" | awk '{c = 0; for (i = 1; i <= NF; i += 2) c += $i * 60 + $(i + 1); printf "%.0f", c}')"
+  echo "$wall $cpu" >"$WORK/times/$name"
+  say "$k of $N: $name done in $wall s (processor $cpu s)"
   echo "$chain" >"$WORK/stamps/$name"
   rm -rf "$WORK/src/$name" "$WORK/build/$name"
 done
 
 # Done: the finished prefix goes to its keyed place.
-awk '{w += $1; c += $2 + $3} END {printf "%.0f %.0f\n", w, c}' "$WORK"/times/* >"$STAGE/.marquell-build-times"
+cat "$WORK"/times/* | awk '{w += $1; c += $2} END {printf "%.0f %.0f\n", w, c}' >"$STAGE/.marquell-build-times"
 read -r wall cpu <"$STAGE/.marquell-build-times"
 say "all $N packages built: ${wall} s of build time, ${cpu} s of processor time"
 rm -rf "$FINAL.copy"
@@ -204,3 +208,5 @@ relocate "$FINAL.copy" "$FINAL"
 mv "$FINAL.copy" "$FINAL"
 say "prefix ready: $FINAL"
 echo "$FINAL"
+}
+main "$@"

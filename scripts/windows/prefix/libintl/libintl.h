@@ -3,6 +3,13 @@
 #ifndef MQL_LIBINTL_STUB_H
 #define MQL_LIBINTL_STUB_H
 
+#include <locale.h>
+
+/* The message category GNU's libintl adds to the C library's. */
+#ifndef LC_MESSAGES
+#define LC_MESSAGES 1729
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,3 +1,3 @@
 build() {
-  mql_meson -Ddocs=false -Dtests=false -Dbin=false
+  mql_meson -Ddocs=false
 }
