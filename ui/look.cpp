@@ -80,4 +80,11 @@ void apply_look(QApplication& app)
     app.setStyleSheet(sheet);
 }
 
+QString focus_ring_rule(const QString& selector, const QString& padding)
+{
+    QString rule = QStringLiteral("%1:focus { border: 2px solid %2;").arg(selector, QLatin1String(FOCUS_RING_COLOUR));
+    if (!padding.isEmpty()) rule += QStringLiteral(" padding: %1;").arg(padding);
+    return rule + QStringLiteral(" }");
+}
+
 } // namespace mql
