@@ -2,10 +2,12 @@
 
 #include "base/diagnostics_log.h"
 #include "base/thread_owner.h"
+#include "sorting/move_journal.h"
 #include "timeline/session_export.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -230,13 +232,33 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
         step("failed to save session", "Failed to save session", [&] {
             require_carried_out(client->send_command("CId_SaveSession"), "save the session");
         });
+        // The journal is started before the session closes: a move that cannot be
+        // recorded does not start.
+        auto journal = std::make_shared<MoveJournal>();
+        if (!failure) {
+            std::vector<std::string> folders;
+            for (const auto& [sub, sources] : request.plan) {
+                const std::string dir = destination_dir(request.dest_root, sub);
+                if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+            }
+            if (!journal->begin(request.dest_root, total, session_path.toStdString(), folders)) {
+                const QString err = QStringLiteral("Could not write the move journal %1").arg(journal->path());
+                _log(QStringLiteral("File move aborted: %1").arg(err), QStringLiteral("error"));
+                failure = UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"), err};
+            }
+        }
         step("failed to close session", "Failed to close session", [&] {
             ojson body = ojson::object();
             body["save_on_close"] = false;
             require_carried_out(client->send_command("CId_CloseSession", body), "close the session");
         });
-        if (failure) return failure;
+        if (failure) {
+            journal->finish();  // nothing moved
+            return failure;
+        }
         session_path_ = session_path;
+        journal_ = journal;
+        request.options.on_step = journal->hook();
     }
 
     transfer_copy_ = request.copy;
@@ -260,6 +282,9 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
         transfer_->deleteLater();
         transfer_ = nullptr;
     }
+    // The files are where they are: a journal left now would tell of an interrupted move.
+    if (journal_) journal_->finish();
+    journal_.reset();
     TransferOutcome out =
         transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);
 
