@@ -3,8 +3,7 @@
 #   Marquell.exe, marquell-loudness.exe     the programs (the core is linked in)
 #   *.dll, platforms/, styles/, tls/, ...   Qt (windeployqt) and the other libraries
 #   resources/                              the resource folder: Marquell.ico, logos,
-#                                           root certificates, terms, libvoxa.dll,
-#                                           ffmpeg_bin/ffmpeg.exe
+#                                           root certificates, terms, libvoxa.dll
 set(MQL_INSTALL_RESOURCE_DIR resources)
 
 install(TARGETS Marquell marquell-loudness
@@ -15,7 +14,7 @@ install(TARGETS Marquell marquell-loudness
     POST_EXCLUDE_REGEXES ".*[/\\\\][Ss]ystem32[/\\\\].*"
     DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin)
 install(TARGETS voxa RUNTIME DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg.exe)
+mql_install_resources(${MQL_INSTALL_RESOURCE_DIR})
 # Qt's deployment tool adds the plugins (platform, styles, image formats, TLS)
 # and Qt's own libraries beside the programs.
 mql_install_qt_deployment(windeployqt --release --no-translations --no-opengl-sw

@@ -214,7 +214,6 @@ void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optiona
     worker_->clip_file_map = std::move(clip_file_map);
     worker_->session_meta = std::move(session_meta);
     if (analysis_opts_) worker_->analysis_opts = *analysis_opts_;
-    worker_->ffmpeg_executable = hooks_.ffmpeg_executable;
     worker_->voxa = hooks_.voxa;
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::started, worker_, &LoudnessWorker::run);
@@ -237,7 +236,7 @@ void LoudnessReportDialog::_stop_worker() {
         disconnect(worker_, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
         disconnect(worker_, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
         disconnect(worker_, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
-        worker_->cancel();  // kills its FFmpeg children
+        worker_->cancel();  // every pass stops at its next block
     }
     if (thread->isRunning()) {
         thread->quit();  // takes effect once run() has returned

@@ -36,7 +36,6 @@ struct VoxaLib;
 
 // What the dialog uses from outside; the defaults are the application's.
 struct ReportDialogHooks {
-    std::string ffmpeg_executable;  // empty: the application's FFmpeg
     const VoxaLib* voxa = nullptr;  // null: libvoxa from the resource folder
     std::function<void(const QString&)> open_document;  // empty: the desktop's default application
     std::optional<ReportRenderers> renderers;  // empty: gui_report_renderers()

@@ -1,5 +1,7 @@
 #include "report/ui/results_model.h"
 
+#include "loudness/standards.h"
+
 #include <QBrush>
 #include <QColor>
 
@@ -69,6 +71,10 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         if (r.is_error()) return index.column() == 2 ? QVariant(QString::fromStdString(*r.error)) : QVariant();
         if (spec.column == ResultColumn::DialogLufs && !r.dialog_info.empty())
             return QString::fromStdString(r.dialog_info);
+        if (spec.column == ResultColumn::SpeechPct && std::isfinite(r.speech_pct))
+            return QStringLiteral("Netflix judged on: %1")
+                .arg(QString::fromStdString(_verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
+        if (spec.column == ResultColumn::Lufs && !r.info.empty()) return QString::fromStdString(r.info);
         if (spec.column == ResultColumn::Format && !r.ch_labels.empty() && !r.ch_peaks_db.empty())
             return QStringLiteral("Channel peaks:  %1").arg(QString::fromStdString(channel_peaks_text(r)));
         return {};

@@ -175,7 +175,6 @@ struct StopCase {
     bool absent_pro_tools = false;
     bool selected = true;
     std::optional<QString> missing_dependency;
-    QString ffmpeg;  // empty: the application's
     bool cancel_options = false;
     // What the user sees: the box's kind and title ("" for none), the text's start.
     std::string kind, title;
@@ -187,22 +186,18 @@ struct StopCase {
 
 TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
 {
-    const QString no_ffmpeg = QStringLiteral("/nonexistent/ffmpeg_bin/ffmpeg");
     const std::vector<StopCase> cases = {
         {"a run-time component cannot be loaded: nothing is asked of Pro Tools", false, true,
-         QStringLiteral("libvoxa"), {}, false, "critical", "Missing Dependencies",
+         QStringLiteral("libvoxa"), false, "critical", "Missing Dependencies",
          QStringLiteral("The loudness analysis needs a component that could not be loaded:\n\nlibvoxa"),
          QStringLiteral("[WARNING] Loudness report unavailable: missing dependency libvoxa"), 0, 0},
-        {"FFmpeg missing: its path and the hint, nothing exported", false, true, std::nullopt, no_ffmpeg, false,
-         "critical", "ffmpeg Not Found", QStringLiteral("ffmpeg binary not found at:\n") + no_ffmpeg + "\n\n" + ffmpeg_missing_hint(),
-         QStringLiteral("[WARNING] Loudness report unavailable: ffmpeg not found at ") + no_ffmpeg, 0, 0},
-        {"no track selected", false, false, std::nullopt, {}, false, "warning", "No Clips",
+        {"no track selected", false, false, std::nullopt, false, "warning", "No Clips",
          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a session is open, "
                         "and the tracks you want to analyse are selected in Pro Tools."),
          {}, 1, 0},
-        {"Pro Tools not running", true, true, std::nullopt, {}, false, "warning", "No Clips",
+        {"Pro Tools not running", true, true, std::nullopt, false, "warning", "No Clips",
          QStringLiteral("No clips found on selected tracks."), QStringLiteral("[ERROR] Loudness clip resolve failed: "), 0, 0},
-        {"options cancelled: no report", false, true, std::nullopt, {}, true, "", "", {}, {}, 1, 1},
+        {"options cancelled: no report", false, true, std::nullopt, true, "", "", {}, {}, 1, 1},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +208,6 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
 
         LoudnessReportHooks hooks;
         if (c.missing_dependency) hooks.missing_dependency = [&c] { return c.missing_dependency; };
-        if (!c.ffmpeg.isEmpty()) hooks.ffmpeg_path = [&c] { return c.ffmpeg; };
         const std::string address = c.absent_pro_tools ? "127.0.0.1:" + std::to_string(test::closed_port()) : s.address();
         MainWindowDriver w(address, hooks);
         w.prompter().clear();

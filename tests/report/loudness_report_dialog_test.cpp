@@ -542,24 +542,39 @@ TEST_F(ReportDialog, CsvLogIsTheCommandLinesCsv) {
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("CSV export failed: ") + prompter_.last()->text));
 }
 
-TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
+// A speech classifier that takes 20 ms a frame: a clip of a minute keeps a
+// pass busy for three seconds, which a cancel cuts short at its next block.
+namespace sleepy_voxa {
+std::atomic<int> frames{0};
+std::size_t query(unsigned, unsigned) { return 16; }
+int init(void*, std::size_t, unsigned, unsigned) { return 0; }
+int process(void*, const float*, unsigned) {
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+const VoxaLib LIB{query, init, process};
+} // namespace sleepy_voxa
+
+TEST_F(ReportDialog, ClosingDuringTheAnalysisStopsThePassesAndEndsSoon) {
     // Closed through reject(), and destroyed without being closed (its parent went away).
     for (const bool destroy : {false, true}) {
         test::TempDir dir;
-        const std::string marker = dir.path("started");
         ClipFileMap clips;
         for (int i = 0; i < 4; ++i) {
             const std::string path = dir.path("c" + std::to_string(i) + ".wav");
-            test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
+            test::write_wav(path, test::sine(48000 * 60, 440.0, 0.3), 1, 48000, SF_FORMAT_PCM_16);
             clips["c" + std::to_string(i)] = ClipFileEntry{"T", {path}, 0};
         }
+        sleepy_voxa::frames = 0;
         ReportDialogHooks hooks;
-        hooks.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
-        AnalysisOptions opts = options(false, false);
+        hooks.voxa = &sleepy_voxa::LIB;
+        AnalysisOptions opts = options(true, false);
         opts.max_workers = 2;
         auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
                                                           nullptr, hooks);
-        ASSERT_TRUE(test::wait_until([&] { return test::pids_in(marker).size() == 2; }));
+        // Both passes are in their classifier.
+        ASSERT_TRUE(test::wait_until([&] { return sleepy_voxa::frames.load() >= 8; }));
         QPointer<QThread> thread = dlg->findChild<QThread*>();
         ASSERT_TRUE(thread);
 
@@ -567,9 +582,9 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         t.start();
         if (destroy) dlg.reset();
         else dlg->reject();
-        EXPECT_LT(t.elapsed(), 5500) << (destroy ? "destroyed" : "rejected");
-        for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
-        EXPECT_EQ(test::pids_in(marker).size(), 2u);  // queued clips started none
+        EXPECT_LT(t.elapsed(), 2500) << (destroy ? "destroyed" : "rejected");
+        // The two passes stopped within a block each; the queued clips never began.
+        EXPECT_LT(sleepy_voxa::frames.load(), 40);
         if (!destroy) {
             EXPECT_EQ(dlg->result(), QDialog::Rejected);
             ASSERT_TRUE(thread);
