@@ -58,8 +58,10 @@ std::vector<std::string> default_programme_roles(int channels) {
 ProgrammeLoudness::ProgrammeLoudness(const std::vector<std::string>& roles, int sample_rate)
     : channels_(roles.size()), rate_(sample_rate) {
     if (roles.empty() || sample_rate <= 0) throw std::runtime_error("No channels to measure");
+    // Without the histogram mode: its 0.1 LU bins would round the figures
+    // the verdicts are decided on. Both are read once, at the end.
     state_ = ebur128_init(static_cast<unsigned>(roles.size()), static_cast<unsigned long>(sample_rate),
-                          EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S | EBUR128_MODE_HISTOGRAM);
+                          EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S);
     if (!state_) throw std::runtime_error("The loudness meter could not be set up");
     for (std::size_t c = 0; c < roles.size(); ++c)
         ebur128_set_channel(st(state_), static_cast<unsigned>(c), ebur128_channel(programme_weight(roles[c])));
@@ -101,8 +103,9 @@ ProgrammeFigures ProgrammeLoudness::finish() {
     ProgrammeFigures f{NaN, NaN, std::move(st_)};
     double v = NaN;
     if (ebur128_loudness_global(st(state_), &v) == EBUR128_SUCCESS) f.lufs = finite_or_nan(v);
-    // A range needs at least one full short-term window.
-    if (pushed_ >= 3 * static_cast<std::int64_t>(rate_)) {
+    // A range needs at least one full short-term window, and something above
+    // the absolute gate.
+    if (pushed_ >= 3 * static_cast<std::int64_t>(rate_) && std::isfinite(f.lufs)) {
         v = NaN;
         if (ebur128_loudness_range(st(state_), &v) == EBUR128_SUCCESS) f.lra = finite_or_nan(v);
     }

@@ -28,7 +28,7 @@ std::vector<std::string> default_programme_roles(int channels);
 
 struct ProgrammeFigures {
     double lufs;   // NaN: no gating block above the absolute gate
-    double lra;    // NaN: shorter than one short-term window (3 s)
+    double lra;    // NaN: shorter than one short-term window (3 s), or lufs NaN
     std::vector<std::pair<double, double>> st_data; // (seconds at the reading, short-term LUFS)
 };
 

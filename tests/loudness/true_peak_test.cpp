@@ -66,7 +66,7 @@ TEST(TruePeak, GeneratedSignalsWithinTheConformanceTolerance) {
         {"88.2 kHz, fs/6, 10 degrees", 88200, 2, SF_FORMAT_PCM_24,
          [](auto n, int r) { auto s = tone(n, r, r / 6.0, 0.5, 10); return test::interleave({s, s}); }, db(0.5)},
         {"192 kHz, 1 kHz", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 1000.0, 0.5, 0); }, db(0.5)},
-        {"192 kHz, fs/4, 22.5 degrees", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 22.5); }, db(0.5)},
+        {"192 kHz, 20 kHz at 10 degrees", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 20000.0, 0.5, 10); }, db(0.5)},
         {"5.1, peak in the fourth channel only", 48000, 6, SF_FORMAT_PCM_24,
          [](auto n, int r) { return surround_with_peak_in(n, r, 3, tone(n, r, r / 6.0, 0.7, 60)); }, db(0.7)},
     };

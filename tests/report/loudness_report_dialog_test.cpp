@@ -188,7 +188,7 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
 
 TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
     const std::string error(60, 'x');
-    const QStringList all = {"Clip",  "Track", "Dur", "SR / Bit / Ch", "LUFS I",   "DG LUFS",
+    const QStringList all = {"Clip",  "Track", "Dur", "SR / Bit / Ch", "LUFS I",   "DG LUFS", "Speech %",
                              "dBTP",  "LRA",   "Leq(m)", "Dialnorm",   "Clips"};
     struct Case {
         std::optional<AnalysisOptions> opts;
@@ -197,9 +197,9 @@ TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
     const std::vector<Case> cases = {
         {std::nullopt, {}},
         {options(true, true), {}},
-        {options(false, true), {"DG LUFS"}},
+        {options(false, true), {"DG LUFS", "Speech %"}},
         {options(true, false), {"Leq(m)"}},
-        {options(false, false), {"DG LUFS", "Leq(m)"}},
+        {options(false, false), {"DG LUFS", "Speech %", "Leq(m)"}},
     };
     for (const Case& c : cases) {
         auto dlg = open({measured("Dx_01"), failed("Dx_02", error)}, c.opts);
@@ -224,11 +224,12 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
     b.bit_depth = 0;
     LoudnessResult c = measured("Dx_03");
     c.duration = 0.9;  // shows a second, not "0:00"
+    a.speech_pct = 8.4;
     auto dlg = open({a, b, c});
     const Table t(*dlg);
-    const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0",
+    const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0", "8",
                                "-2.0",  "6.2",      "80.0", "-23",               "0"};
-    const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0",
+    const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0", DASH,
                                "-2.0",  "6.2",      "80.0",  DASH,               "0"};
     for (int col = 0; col < t.columnCount(); ++col) {
         EXPECT_EQ(t.item(0, col)->text(), row_a[col]);
@@ -239,6 +240,8 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
     EXPECT_EQ(t.item(2, 2)->text(), QStringLiteral("0:01"));
     // The format cell names the channels as the PDF and the CSV do.
     EXPECT_EQ(t.item(0, 3)->toolTip(), QStringLiteral("Channel peaks:  Ch1: -3.0  Ch2: -4.0"));
+    // The speech share says which measure Netflix judges.
+    EXPECT_EQ(t.item(0, 6)->toolTip(), QStringLiteral("Netflix judged on: programme, speech 8 %"));
     EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 3 clip(s) analysed."));
 }
 
@@ -299,6 +302,29 @@ TEST_F(ReportDialog, ColoursAtTheThresholdsAndTheDialogueTooltip) {
     EXPECT_EQ(t.item(n, dg)->text(), DASH);
     EXPECT_EQ(t.item(n, dg)->toolTip(), QStringLiteral("no speech found"));
     EXPECT_TRUE(t.item(n + 1, dg)->toolTip().isEmpty());
+}
+
+// Real clips measured in the dialog's own process (the ctest
+// report_dialog_starts_no_process runs this test under strace): a mono file
+// and a per-channel pair, every figure there, no child process.
+TEST_F(ReportDialog, MeasuresTheClipsInItsOwnProcess) {
+    test::TempDir dir;
+    test::write_wav(dir.path("Dx.wav"), test::sine(96000, 1000.0, 0.1), 1);
+    test::write_wav(dir.path("Amb.L.wav"), test::sine(96000, 500.0, 0.1), 1);
+    test::write_wav(dir.path("Amb.R.wav"), test::sine(96000, 700.0, 0.1), 1);
+    ClipFileMap clips;
+    clips["Dx"] = ClipFileEntry{"T", {dir.path("Dx.wav")}, 0};
+    clips["Amb"] = ClipFileEntry{"T", {dir.path("Amb.L.wav"), dir.path("Amb.R.wav")}, 0};
+    LoudnessReportDialog dlg(clips, QStringLiteral("S"), std::nullopt, options(true, true), prompter_);
+    ASSERT_TRUE(test::wait_until([&] { return !dlg.table()->isHidden(); }));
+    ASSERT_EQ(dlg.results().size(), 2u);
+    for (const LoudnessResult& r : dlg.results()) {
+        ASSERT_FALSE(r.is_error()) << *r.error;
+        EXPECT_TRUE(std::isfinite(r.lufs));
+        EXPECT_TRUE(std::isfinite(r.true_peak));
+        EXPECT_GE(r.st_data.size(), 19u);
+    }
+    EXPECT_NEAR(dlg.results()[0].lufs, -23.0, 0.1);  // "Dx": a 1 kHz sine at -20 dBFS in one channel
 }
 
 TEST_F(ReportDialog, SizeFollowsTheRowCount) {
