@@ -1,7 +1,7 @@
 #pragma once
 // Widget-free part of clip renaming: the rows of a preview as values, both
-// duplicate checks, the rename and undo loops against Pro Tools, the undo-state
-// file, and the user-facing texts of their outcomes.
+// duplicate checks, the undo-state file, and the user-facing texts of the
+// outcomes (the rename and undo runs against Pro Tools: naming/rename_runner.h).
 #include "base/ordered_map.h"
 #include "timeline/clip_data.h"
 
@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace mql {
-
-class PTSLClient;
 
 // One preview row as it will be sent: the name Pro Tools knows the clip by and
 // the name it should get.
@@ -49,26 +47,6 @@ struct RenameRunResult {
     UndoState undo;                    // apply: what was renamed; undo: what is left to restore
     std::optional<std::string> error;  // failure that stopped the run, if any
 };
-
-// Sends CId_RenameTargetClip for every unskipped row in order. Stops at the first
-// failure (kept in `error`); renames before it stay recorded in `undo`.
-RenameRunResult apply_renames(PTSLClient& client, const std::vector<RenameRow>& rows);
-// Renames every entry of `state` back (new name -> raw name), last rename
-// first, so that a chain (B -> A, then C -> B) unwinds: A -> B can only follow
-// B -> C. Stops at the first failure (kept in `error`); `undo` then holds the
-// entries not restored (refused ones and those from the failure on), in file
-// order.
-RenameRunResult undo_renames(PTSLClient& client, const UndoState& state);
-
-// The undo from the undo file at `path`, as Undo runs it: when the run stops
-// partway, the file is replaced by the entries not yet restored, so that a
-// retry goes on where this one stopped. `write_error` is set when that failed
-// (the file then still lists entries already restored).
-struct UndoRun {
-    RenameRunResult result;
-    std::optional<std::string> write_error;
-};
-UndoRun undo_from_file(PTSLClient& client, const QString& path, const UndoState& state);
 
 // "undo_state.json" in the application data folder.
 QString undo_state_path();

@@ -1,7 +1,5 @@
 #include "report/pdf_flow.h"
 
-#include "base/number_format.h"
-
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -12,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
+#include <string>
 
 namespace mql::pdf {
 
@@ -40,8 +38,15 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-// Numbers in tag attributes: cairo reads them with a "." whatever the locale.
-std::string num(double v) { return format_decimal(v, 3); }
+// Numbers in tag attributes (link rectangles, destination positions), in
+// thousandths with an exponent: "12345e-3". cairo 1.16 reads them with the C
+// library's scanf, which takes the decimal separator from the locale (a comma
+// under German rules) and then refuses the tag; digits and an exponent read the
+// same under every locale, on every system, from every thread.
+std::string num(double v) {
+    const long long thousandths = std::llround(v * 1000.0);
+    return thousandths == 0 ? std::string("0") : std::to_string(thousandths) + "e-3";
+}
 
 void set_source(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -735,38 +740,7 @@ void Document::add(Block block) {
     if (block) blocks_.push_back(std::move(block));
 }
 
-namespace {
-
-// cairo reads the numbers of its tag attributes (link rectangles, destination
-// positions) with the C library's rules of the calling thread, and refuses
-// them under a locale with a decimal comma. This thread uses the C numeric
-// rules while it draws; other threads and the process locale are untouched.
-class CNumericRules {
-public:
-    CNumericRules() {
-        if (const locale_t base = duplocale(LC_GLOBAL_LOCALE)) {
-            c_ = newlocale(LC_NUMERIC_MASK, "C", base);
-            if (!c_) freelocale(base);
-        }
-        if (c_) previous_ = uselocale(c_);
-    }
-    ~CNumericRules() {
-        if (!c_) return;
-        uselocale(previous_);
-        freelocale(c_);
-    }
-    CNumericRules(const CNumericRules&) = delete;
-    CNumericRules& operator=(const CNumericRules&) = delete;
-
-private:
-    locale_t c_ = nullptr;
-    locale_t previous_ = nullptr;
-};
-
-} // namespace
-
 std::string Document::render(LayoutResult* result, RenderTimings* timings) const {
-    const CNumericRules c_numbers;
     std::string out;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
         [](void* closure, const unsigned char* data, unsigned int length) -> cairo_status_t {

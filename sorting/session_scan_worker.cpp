@@ -10,9 +10,7 @@ namespace mql {
 
 void register_scan_types()
 {
-    qRegisterMetaType<mql::ClipData>();
-    qRegisterMetaType<mql::ResolvedMap>();
-    qRegisterMetaType<mql::ScanStats>();
+    qRegisterMetaType<mql::ScanOutcome>();
 }
 
 SessionScanWorker::SessionScanWorker(ClientSource client, std::string edl_path, double timeout_s)
@@ -42,10 +40,10 @@ void SessionScanWorker::run()
         export_track_edl(*c, edl_path_);
         clip_data = parse_edl(edl_path_);
     } catch (const std::exception& e) {
-        emit finished({}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text_of(e));
+        emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text_of(e)});
         return;
     } catch (...) {
-        emit finished({}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + QStringLiteral("unknown error"));
+        emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + QStringLiteral("unknown error")});
         return;
     }
 
@@ -55,10 +53,10 @@ void SessionScanWorker::run()
         std::shared_ptr<PTSLClient> c = take_client(client_);
         maps = enumerate_session_media(*c, timeout_s_);
     } catch (const std::exception& e) {
-        emit finished(clip_data, {}, {}, text_of(e));
+        emit finished({clip_data, {}, {}, text_of(e)});
         return;
     } catch (...) {
-        emit finished(clip_data, {}, {}, QStringLiteral("unknown error"));
+        emit finished({clip_data, {}, {}, QStringLiteral("unknown error")});
         return;
     }
 
@@ -66,10 +64,10 @@ void SessionScanWorker::run()
     try {
         result = _build_resolved_map(clip_data, maps, t0);
     } catch (const std::exception& e) {
-        emit finished(clip_data, {}, {}, text_of(e));
+        emit finished({clip_data, {}, {}, text_of(e)});
         return;
     }
-    emit finished(clip_data, result.resolved, result.stats, QString());
+    emit finished({clip_data, result.resolved, result.stats, QString()});
 }
 
 } // namespace mql

@@ -15,11 +15,20 @@
 #include <memory>
 #include <string>
 
-Q_DECLARE_METATYPE(mql::ClipData)
-Q_DECLARE_METATYPE(mql::ResolvedMap)
-Q_DECLARE_METATYPE(mql::ScanStats)
-
 namespace mql {
+
+// What one scan found: the parsed clip data, the resolved map and the stats (empty
+// on failure), and the error text (empty on success). Crossing threads as one named
+// value: a queued signal's argument type is named after the type itself, and GCC
+// spells a template such as `ResolvedMap` differently from one translation unit to
+// the next (by how `std::vector<std::string>` was first written there), which gave
+// the one type two differently sized meta-type names in one program.
+struct ScanOutcome {
+    ClipData clip_data;
+    ResolvedMap resolved;
+    ScanStats stats;
+    QString error;  // empty on success
+};
 
 inline constexpr const char* EDL_EXPORT_FAILED_PREFIX = "EDL export failed: ";
 
@@ -37,9 +46,7 @@ public slots:
     void run();
 
 signals:
-    // Clip data, resolved map, stats (empty on failure) and the error text (empty on success).
-    void finished(const mql::ClipData& clip_data, const mql::ResolvedMap& resolved,
-                  const mql::ScanStats& stats, const QString& error);
+    void finished(const mql::ScanOutcome& outcome);
 
 private:
     ClientSource client_;
@@ -51,3 +58,5 @@ private:
 void register_scan_types();
 
 } // namespace mql
+
+Q_DECLARE_METATYPE(mql::ScanOutcome)

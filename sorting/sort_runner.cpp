@@ -1,7 +1,7 @@
 #include "sorting/sort_runner.h"
 
 #include "base/diagnostics_log.h"
-#include "base/orphan_threads.h"
+#include "base/thread_owner.h"
 #include "timeline/session_export.h"
 
 #include <QThread>
@@ -83,14 +83,13 @@ TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root,
 SortRunner::SortRunner(SortHost host, QObject* parent) : QObject(parent), host_(std::move(host))
 {
     register_scan_types();
-    qRegisterMetaType<mql::ScanOutcome>();
     qRegisterMetaType<mql::TransferOutcome>();
 }
 
 SortRunner::~SortRunner()
 {
-    if (transfer_thread_) transfer_thread_->wait();  // files are moving: never cut that short
     abandon_scan(parent());
+    // A transfer's owner is a child: its end waits for the files (never cut short).
 }
 
 void SortRunner::_log(const QString& message, const QString& level) const
@@ -117,7 +116,7 @@ void SortRunner::start_scan()
         connected = false;
     }
     if (!connected) {
-        _on_scan_done({}, {}, {}, QString::fromLatin1(SORT_NOT_CONNECTED_ERROR));
+        _on_scan_done({{}, {}, {}, QString::fromLatin1(SORT_NOT_CONNECTED_ERROR)});
         return;
     }
     const std::string edl_path = host_.edl_path.empty() ? sort_session_info_path() : host_.edl_path;
@@ -129,41 +128,30 @@ void SortRunner::start_scan()
     } catch (...) {
     }
     auto* worker = new SessionScanWorker([client] { return client; }, edl_path, SORT_SCAN_TIMEOUT_S);
-    auto* thread = new QThread(this);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &SessionScanWorker::run);
-    connect(worker, &SessionScanWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
-    connect(worker, &SessionScanWorker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    scan_ = new ThreadOwner(QStringLiteral("sort_scan"), this);
     connect(worker, &SessionScanWorker::finished, this, &SortRunner::_on_scan_done, Qt::QueuedConnection);
-    connect(thread, &QObject::destroyed, this, [this, thread] {
-        if (scan_thread_ == thread) scan_thread_ = nullptr;
-    });
-    scan_thread_ = thread;
-    scan_worker_ = worker;
-    thread->start();
+    scan_->start(worker, &SessionScanWorker::run);
 }
 
 void SortRunner::abandon_scan(QObject* fallback)
 {
-    if (scan_worker_) disconnect(scan_worker_, nullptr, this, nullptr);
-    scan_worker_ = nullptr;
     scanning_ = false;
-    QObject* owner = host_.parking ? host_.parking : fallback;
-    for (QThread* t : findChildren<QThread*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (t == transfer_thread_ || !t->isRunning()) continue;
-        t->quit();  // takes effect when the scan's run returns
-        if (owner) OrphanThreads::on(owner)->park(t);
-        else release_thread(t);
-    }
-    scan_thread_ = nullptr;
+    if (!scan_) return;
+    // Detached, not waited for: the scan's export has no deadline.
+    scan_->park(this, host_.parking ? host_.parking : fallback);
+    scan_->deleteLater();
+    scan_ = nullptr;
 }
 
-void SortRunner::_on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                               const QString& error)
+void SortRunner::_on_scan_done(const ScanOutcome& outcome)
 {
+    const ScanStats& stats = outcome.stats;
+    const QString& error = outcome.error;
     scanning_ = false;
-    scan_worker_ = nullptr;
+    if (scan_) {
+        scan_->deleteLater();  // its thread ends as the run returns; the owner waits for it
+        scan_ = nullptr;
+    }
     if (!stats.empty) {
         _log(QStringLiteral("Sort-to-folders scan: %1 timeline files, %2 clips, %3 matched in %4s")
                  .arg(stats.files)
@@ -178,14 +166,14 @@ void SortRunner::_on_scan_done(const ClipData& clip_data, const ResolvedMap& res
         } catch (...) {
         }
     }
-    emit scan_finished(ScanOutcome{clip_data, resolved, stats, error});
+    emit scan_finished(outcome);
 }
 
 // ---- Transfer ------------------------------------------------------------------------
 
 std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
 {
-    if (transfer_thread_) return std::nullopt;  // one transfer at a time
+    if (transfer_) return std::nullopt;  // one transfer at a time
     int total = 0;
     for (const auto& [sub, sources] : request.plan) total += static_cast<int>(sources.size());
 
@@ -237,24 +225,21 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
     transfer_dest_ = QString::fromStdString(request.dest_root);
     auto* worker = new FileTransferWorker(std::move(request.plan), request.dest_root, request.copy, request.policy,
                                           request.options);
-    transfer_thread_ = new QThread(this);
-    worker->moveToThread(transfer_thread_);
-    connect(transfer_thread_, &QThread::started, worker, &FileTransferWorker::run);
+    transfer_ = new ThreadOwner(QStringLiteral("file_transfer"), this);
+    transfer_->set_end_wait(-1);  // files are moving: never cut that short
     connect(worker, &FileTransferWorker::progress, this, &SortRunner::transfer_progress, Qt::QueuedConnection);
-    connect(worker, &FileTransferWorker::finished, transfer_thread_, &QThread::quit, Qt::DirectConnection);
-    connect(worker, &FileTransferWorker::finished, worker, &QObject::deleteLater);
     connect(worker, &FileTransferWorker::finished, this, &SortRunner::_on_transfer_done, Qt::QueuedConnection);
-    transfer_thread_->start();
+    transfer_->start(worker, &FileTransferWorker::run);
     return std::nullopt;
 }
 
 void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                                    const QStringList& refused)
 {
-    if (transfer_thread_) {
-        transfer_thread_->wait();
-        transfer_thread_->deleteLater();
-        transfer_thread_ = nullptr;
+    if (transfer_) {
+        transfer_->join(-1);  // the run has returned: the thread is ending
+        transfer_->deleteLater();
+        transfer_ = nullptr;
     }
     TransferOutcome out =
         transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);

@@ -7,6 +7,7 @@
 //
 // Interface thread only; the scan and the transfer each run on a thread of
 // their own, owned by the runner.
+#include "base/user_message.h"
 #include "ptsl/ptsl_client.h"
 #include "sorting/file_transfer.h"
 #include "sorting/session_scan_worker.h"
@@ -22,9 +23,9 @@
 #include <optional>
 #include <string>
 
-class QThread;
-
 namespace mql {
+
+class ThreadOwner;
 
 inline constexpr const char* SORT_NOT_CONNECTED_ERROR = "Pro Tools is not connected.";
 
@@ -42,22 +43,6 @@ struct SortHost {
     // Runs a Pro Tools call that blocks the interface thread (the window drops the
     // user's input meanwhile). Null: the call is made as it is.
     std::function<void(const std::function<void()>& call)> blocking;
-};
-
-// A message box for the user.
-struct UserMessage {
-    enum class Kind { Information, Warning, Critical };
-    Kind kind = Kind::Information;
-    QString title;
-    QString text;
-    bool operator==(const UserMessage&) const = default;
-};
-
-struct ScanOutcome {
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;  // empty on success
 };
 
 // The "Session Scan Failed" box for a scan error.
@@ -104,7 +89,6 @@ public:
     // comes at once, with the error "Pro Tools is not connected.".
     void start_scan();
     bool scanning() const { return scanning_; }
-    QThread* scan_thread() const { return scan_thread_; }
     // Drops the result of a scan still running: its thread is parked under the host's
     // parking object (or `fallback`) until it ends. Nothing more is logged for it.
     void abandon_scan(QObject* fallback);
@@ -114,7 +98,7 @@ public:
     // first failure is logged and returned as the box to show, and nothing moves.
     // Otherwise the transfer starts on its own thread and `transfer_finished` follows.
     std::optional<UserMessage> start_transfer(TransferRequest request);
-    bool transferring() const { return transfer_thread_ != nullptr; }
+    bool transferring() const { return transfer_ != nullptr; }
     const QString& session_path() const { return session_path_; }
 
 signals:
@@ -123,8 +107,7 @@ signals:
     void transfer_finished(const mql::TransferOutcome& outcome);
 
 private:
-    void _on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved, const ScanStats& stats,
-                       const QString& error);
+    void _on_scan_done(const ScanOutcome& outcome);
     void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                            const QStringList& refused);
     void _blocking(const std::function<void()>& call) const;
@@ -132,9 +115,8 @@ private:
 
     SortHost host_;
     bool scanning_ = false;
-    QThread* scan_thread_ = nullptr;
-    QPointer<QObject> scan_worker_;
-    QThread* transfer_thread_ = nullptr;
+    ThreadOwner* scan_ = nullptr;      // the running scan's thread
+    ThreadOwner* transfer_ = nullptr;  // the running transfer's thread
     bool transfer_copy_ = true;
     int transfer_total_ = 0;
     QString transfer_dest_;
@@ -143,5 +125,4 @@ private:
 
 } // namespace mql
 
-Q_DECLARE_METATYPE(mql::ScanOutcome)
 Q_DECLARE_METATYPE(mql::TransferOutcome)

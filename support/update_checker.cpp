@@ -1,5 +1,7 @@
 #include "support/update_checker.h"
 
+#include "base/thread_owner.h"
+
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "base/startup_env.h"
@@ -192,52 +194,35 @@ void UpdateChecker::_on_reply_body(const QByteArray& body)
 
 // ---- UpdateCheckRunner -------------------------------------------------------------
 
-UpdateCheckRunner::UpdateCheckRunner(QObject* window, UpdateChecker::Options opts) : QObject(window)
+UpdateCheckRunner::UpdateCheckRunner(QObject* window, UpdateChecker::Options opts)
+    : QObject(window), opts_(std::move(opts))
 {
-    thread_ = new QThread(this);
-    thread_->setObjectName(QStringLiteral("update_check"));
-    checker_ = new UpdateChecker(std::move(opts));
-    checker_->moveToThread(thread_);
-    connect(thread_, &QThread::started, checker_, &UpdateChecker::check);
-    connect(thread_, &QThread::finished, checker_, &QObject::deleteLater);
-    // Queued: the checker emits on its own thread, the receivers live on this one.
-    connect(checker_, &UpdateChecker::update_available, this, &UpdateCheckRunner::update_available,
-            Qt::QueuedConnection);
-    connect(checker_, &UpdateChecker::check_finished, this, &UpdateCheckRunner::check_finished,
-            Qt::QueuedConnection);
+    thread_ = new ThreadOwner(QStringLiteral("update_check"), this);
+    thread_->set_end_wait(UPDATE_THREAD_WAIT_MS);  // then let go: the process is ending anyway
     if (window) window->installEventFilter(this);
 }
 
-UpdateCheckRunner::~UpdateCheckRunner()
-{
-    if (!started_) {
-        delete checker_; // never ran: no thread holds it
-        return;
-    }
-    stop();
-    if (thread_->isRunning()) {
-        // Still busy after the wait: let it finish on its own rather than destroy a
-        // running thread; the process is ending anyway.
-        thread_->setParent(nullptr);
-        connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-    }
-}
+UpdateCheckRunner::~UpdateCheckRunner() = default;
 
 void UpdateCheckRunner::start()
 {
-    if (started_) return;
-    started_ = true;
-    thread_->start();
+    if (thread_->started()) return;
+    auto* checker = new UpdateChecker(std::move(opts_));
+    // Queued: the checker emits on its own thread, the receivers live on this one.
+    connect(checker, &UpdateChecker::update_available, this, &UpdateCheckRunner::update_available,
+            Qt::QueuedConnection);
+    connect(checker, &UpdateChecker::check_finished, this, &UpdateCheckRunner::check_finished,
+            Qt::QueuedConnection);
+    // The reply comes in the thread's event loop, which runs until stop.
+    thread_->start(checker, &UpdateChecker::check, ThreadOwner::Ending::OnJoin);
 }
 
 void UpdateCheckRunner::stop()
 {
-    if (!thread_->isRunning()) return;
-    thread_->quit();
-    thread_->wait(UPDATE_THREAD_WAIT_MS);
+    thread_->join(UPDATE_THREAD_WAIT_MS);
 }
 
-bool UpdateCheckRunner::is_running() const { return thread_->isRunning(); }
+bool UpdateCheckRunner::is_running() const { return thread_->running(); }
 
 bool UpdateCheckRunner::eventFilter(QObject* watched, QEvent* event)
 {

@@ -15,6 +15,8 @@ class QNetworkAccessManager;
 
 namespace mql {
 
+class ThreadOwner;
+
 // The maker's release-information endpoint; MQL_UPDATE_URL overrides it (a studio's
 // internal mirror, or a local server in tests). Only https addresses are requested.
 inline constexpr const char* UPDATE_URL = "https://brackwater.com/updates/mql.json";
@@ -97,9 +99,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QThread* thread_ = nullptr;
-    UpdateChecker* checker_ = nullptr;
-    bool started_ = false;
+    UpdateChecker::Options opts_;
+    ThreadOwner* thread_ = nullptr;
 };
 
 // Tests point the update check at a copy of the root-certificate set that also holds

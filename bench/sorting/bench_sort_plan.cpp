@@ -114,7 +114,7 @@ int main(int argc, char** argv)
 
         for (const char* id : {"project", "track"}) dlg.levels_editor->add_level(id);
         t.restart();
-        dlg._on_scan_done(clips, resolved, stats, {});
+        dlg._on_scan_done({clips, resolved, stats, {}});
         QApplication::processEvents();
         with_levels.push_back(t.nsecsElapsed() / 1e6);
 
@@ -134,7 +134,7 @@ int main(int argc, char** argv)
 
         for (const char* id : {"project", "track"}) dlg.levels_editor->remove_level(id);
         t.restart();
-        dlg._on_scan_done(clips, resolved, stats, {});
+        dlg._on_scan_done({clips, resolved, stats, {}});
         QApplication::processEvents();
         without_levels.push_back(t.nsecsElapsed() / 1e6);
         std::printf("run %d: tree fill %.0f ms as widgets, %.0f ms as model; dialog: levels %.0f ms, no levels (all "

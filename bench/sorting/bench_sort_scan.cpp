@@ -32,9 +32,9 @@ int main(int argc, char** argv)
         mql::ScanStats stats;
         QString err;
         QObject::connect(&worker, &mql::SessionScanWorker::finished,
-                         [&](const mql::ClipData&, const mql::ResolvedMap&, const mql::ScanStats& s, const QString& e) {
-                             stats = s;
-                             err = e;
+                         [&](const mql::ScanOutcome& o) {
+                             stats = o.stats;
+                             err = o.error;
                          });
         QElapsedTimer t;
         t.start();

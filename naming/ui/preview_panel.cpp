@@ -109,6 +109,7 @@ PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : Q
     dup_warning_ = warning_label(new_name_duplicate_warning_text(), "background: #5a1a1a; color: #ff7070;",
                                  "dup_warning", this);
     orig_dup_warning_ = warning_label(QString(), "background: #5a1a1a; color: #ff7070;", "orig_dup_warning", this);
+    no_clips_note_ = warning_label(no_clips_text(), "background: #7a5c00; color: #ffd60a;", "no_clips_note", this);
 
     apply_btn_ = new QPushButton(QStringLiteral("Apply Renaming"), this);
     apply_btn_->setObjectName(QStringLiteral("apply_btn"));
@@ -121,6 +122,7 @@ PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : Q
     layout->addWidget(title);
     layout->addWidget(subtitle);
     layout->addWidget(list_, 1);
+    layout->addWidget(no_clips_note_);
     layout->addWidget(stale_warning_);
     layout->addWidget(dup_warning_);
     layout->addWidget(orig_dup_warning_);
@@ -138,6 +140,7 @@ PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : Q
 void PreviewPanel::build_rows(const ClipData& clip_data, const NamingInputs& inputs)
 {
     model_.build(clip_data, inputs);
+    no_clips_note_->setVisible(model_.clip_count() == 0);
     list_->delegate()->set_name_column_width(
         std::clamp(widest_old_name(), OLD_NAME_MIN_WIDTH, OLD_NAME_MAX_WIDTH));
     widest_cell_ = widest_cell();
@@ -176,6 +179,13 @@ void PreviewPanel::show_warnings()
         orig_dup_warning_->show();
     }
 }
+
+QString PreviewPanel::no_clips_text()
+{
+    return QStringLiteral("No clips on the selected tracks — select tracks in Pro Tools and generate the preview again");
+}
+
+bool PreviewPanel::no_clips_shown() const { return !no_clips_note_->isHidden(); }
 
 void PreviewPanel::set_stale(bool stale) { stale_warning_->setVisible(stale); }
 

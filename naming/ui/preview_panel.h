@@ -46,6 +46,10 @@ public:
     // The rows as they would be sent now (edited names included, editors still open too).
     std::vector<RenameRow> rename_rows();
     const PreviewWarnings& warnings() const { return model_.warnings(); }
+    // The rows hold no clip (no track selected, or only empty tracks): the panel
+    // says so instead of showing an empty list, and nothing can be applied.
+    static QString no_clips_text();
+    bool no_clips_shown() const;
 
     // "Settings changed — click Generate Preview to update".
     void set_stale(bool stale);
@@ -79,6 +83,7 @@ private:
     QLabel* stale_warning_ = nullptr;
     QLabel* dup_warning_ = nullptr;
     QLabel* orig_dup_warning_ = nullptr;
+    QLabel* no_clips_note_ = nullptr;
     QPushButton* apply_btn_ = nullptr;
     QPushButton* undo_btn_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "naming/ui/rename_flow.h"
 
 #include "naming/rename_ops.h"
+#include "naming/rename_runner.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preview_panel.h"
 #include "ptsl/connection_supervisor.h"
@@ -92,7 +93,9 @@ void RenameFlow::generate_preview()
         emit preview_opened();
         parts_.panel->set_stale(false);
         preview_applicable_ = true;
-        set_apply_btn_state(!parts_.panel->warnings().any());
+        // A preview without clips has nothing to apply (and an Apply would only
+        // put an empty record in the place of the last one).
+        set_apply_btn_state(!parts_.panel->warnings().any() && parts_.panel->row_count() > 0);
 
         // The new rows get their sizes; user input waits until the preview is shown.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -123,78 +126,59 @@ void RenameFlow::_on_warnings_changed()
     // Skipping the clashing clips (or renaming one of them) lets the user go on; a
     // new clash stops Apply.
     if (!preview_applicable_) return;
-    set_apply_btn_state(!parts_.panel->warnings().any());
+    set_apply_btn_state(!parts_.panel->warnings().any() && parts_.panel->row_count() > 0);
 }
 
-void RenameFlow::apply_renaming()
+void RenameFlow::_show(const UserMessage& message)
 {
-    RenameRunResult result;
-    try {
-        BlockingCallGuard guard;
-        parts_.supervisor->ensure_connected();
-        const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
-        result = apply_renames(*client, parts_.panel->rename_rows());
-    } catch (const std::exception& e) {
-        result.error = e.what();
+    Prompter& prompter = *parts_.prompter;
+    switch (message.kind) {
+    case UserMessage::Kind::Information: prompter.information(message.title, message.text); break;
+    case UserMessage::Kind::Warning: prompter.warning(message.title, message.text); break;
+    case UserMessage::Kind::Critical: prompter.critical(message.title, message.text); break;
     }
+}
 
-    // The renames made are recorded even when the run stopped on a failure. A run
-    // that failed before renaming anything leaves the previous undo state alone.
-    std::optional<std::string> write_error;
-    if (!result.error || result.renamed > 0) write_error = write_undo_state(undo_state_path(), result.undo);
-    if (result.renamed > 0) {
+void RenameFlow::_take_outcome(const RenameOutcome& outcome)
+{
+    if (outcome.connection_lost) parts_.supervisor->apply_status(false);
+    if (outcome.preview_stale) {
         // Clips were renamed: these rows no longer match Pro Tools.
         preview_applicable_ = false;
         set_apply_btn_state(false);
     }
     // Undo replays the undo file: it is offered only while that file describes
-    // the last Apply. A failed write leaves an older file, whose clip names the
-    // renames just made may have changed.
-    if (write_error) parts_.panel->set_undo_enabled(false);
-    else if (result.renamed > 0) parts_.panel->set_undo_enabled(true);
+    // what it would revert.
+    if (outcome.undo_offered) parts_.panel->set_undo_enabled(*outcome.undo_offered);
+    if (outcome.message) _show(*outcome.message);
+}
 
-    Prompter& prompter = *parts_.prompter;
-    if (result.error) {
-        const std::string& err = *result.error;
-        switch (classify_apply_failure(err)) {
-        case RenameFailure::Connection:
-            _report_connection_lost(QStringLiteral("Rename apply failed: Pro Tools not connected."));
-            break;
-        case RenameFailure::Duplicate:
-            report_failure(prompter, QStringLiteral("Rename apply failed: duplicate clip name rejected by Pro Tools."),
-                           LEVEL_WARNING, QStringLiteral("Duplicate Clip Name"), duplicate_rejected_text());
-            break;
-        case RenameFailure::Other:
-            report_failure(prompter, QStringLiteral("Rename apply failed: %1").arg(QString::fromStdString(err)), LEVEL_ERROR,
-                           QStringLiteral("Error"), QString::fromStdString(err));
-            break;
-        }
+std::shared_ptr<PTSLClient> RenameFlow::_connected_client()
+{
+    try {
+        parts_.supervisor->ensure_connected();
+        return parts_.supervisor->client();
+    } catch (const std::exception&) {
+        return nullptr;
     }
-    if (write_error) {
-        report_failure(prompter, QStringLiteral("Rename apply failed: %1").arg(QString::fromStdString(*write_error)),
-                       LEVEL_ERROR, QStringLiteral("Error"), QString::fromStdString(*write_error));
-    }
-    if (result.error || write_error) return;
+}
 
-    log_outcome(QStringLiteral("Renamed %1 clip(s).").arg(result.renamed), LEVEL_INFO);
-    if (!result.refused.empty()) {
-        log_outcome(QStringLiteral("Pro Tools refused to rename %1 clip(s) entirely (clip name and file both "
-                                   "untouched): %2")
-                        .arg(result.refused.size())
-                        .arg(join_names(result.refused)),
-                    LEVEL_ERROR);
+void RenameFlow::apply_renaming()
+{
+    const std::vector<RenameRow> rows = parts_.panel->rename_rows();
+    RenameOutcome outcome;
+    {
+        BlockingCallGuard guard;
+        outcome = RenameRunner().apply(_connected_client(), rows);
     }
-    prompter.information(QStringLiteral("Done!"), apply_done_text(result));
-    preview_applicable_ = false;
-    set_apply_btn_state(false);
-    parts_.panel->set_undo_enabled(true);
+    _take_outcome(outcome);
 }
 
 void RenameFlow::undo_renaming()
 {
     Prompter& prompter = *parts_.prompter;
     const std::optional<UndoState> state = read_undo_state(undo_state_path());
-    if (!state) {
+    if (!state || state->empty()) {
         prompter.warning(QStringLiteral("Undo"), QStringLiteral("No undo state found."));
         return;
     }
@@ -204,41 +188,12 @@ void RenameFlow::undo_renaming()
         != Prompter::Answer::Yes)
         return;
 
-    UndoRun run;
-    RenameRunResult& result = run.result;
-    try {
+    RenameOutcome outcome;
+    {
         BlockingCallGuard guard;
-        parts_.supervisor->ensure_connected();
-        const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
-        run = undo_from_file(*client, undo_state_path(), *state);
-    } catch (const std::exception& e) {
-        result.error = e.what();
+        outcome = RenameRunner().undo(_connected_client(), *state);
     }
-    if (run.write_error) {
-        // The file still lists clips restored just now: a retry would fail on them.
-        parts_.panel->set_undo_enabled(false);
-        report_failure(prompter, QStringLiteral("Undo failed: %1").arg(QString::fromStdString(*run.write_error)),
-                       LEVEL_ERROR, QStringLiteral("Undo Error"), QString::fromStdString(*run.write_error));
-    }
-    if (result.error) {
-        const std::string& err = *result.error;
-        if (is_undo_connection_error(err)) {
-            _report_connection_lost(QStringLiteral("Undo failed: Pro Tools not connected."));
-        } else {
-            report_failure(prompter, QStringLiteral("Undo failed: %1").arg(QString::fromStdString(err)), LEVEL_ERROR,
-                           QStringLiteral("Undo Error"), QString::fromStdString(err));
-        }
-        return;
-    }
-    log_outcome(QStringLiteral("Undo restored %1 clip(s).").arg(result.renamed), LEVEL_INFO);
-    if (!result.refused.empty()) {
-        log_outcome(QStringLiteral("Undo could not restore %1 clip(s): %2")
-                        .arg(result.refused.size())
-                        .arg(join_names(result.refused)),
-                    LEVEL_ERROR);
-    }
-    prompter.information(QStringLiteral("Undo Complete"), undo_done_text(result));
-    parts_.panel->set_undo_enabled(false);
+    _take_outcome(outcome);
 }
 
 } // namespace mql

@@ -10,11 +10,16 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QWidget;
 
 namespace mql {
 
 class ConnectionSupervisor;
+class PTSLClient;
+struct RenameOutcome;
+struct UserMessage;
 class NamingForm;
 class PreviewPanel;
 class Prompter;
@@ -56,6 +61,9 @@ private:
     void set_apply_btn_state(bool enabled);
     void _widen_for_preview();
     void _report_connection_lost(const QString& log_msg);
+    std::shared_ptr<PTSLClient> _connected_client();
+    void _take_outcome(const RenameOutcome& outcome);
+    void _show(const UserMessage& message);
 
     Parts parts_;
     ClipData clip_data_;

@@ -3,7 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "base/number_format.h"
-#include "base/orphan_threads.h"
+#include "base/thread_owner.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
 #include "report/report_options.h"
@@ -208,47 +208,32 @@ void LoudnessReportDialog::_set_save_enabled(bool enabled) {
 // ---- The worker ------------------------------------------------------------------
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optional<SessionMeta> session_meta) {
-    thread_ = new QThread(this);
-    thread_->setObjectName(QStringLiteral("loudness_worker"));
-    worker_ = new LoudnessWorker;
-    worker_->clip_file_map = std::move(clip_file_map);
-    worker_->session_meta = std::move(session_meta);
-    if (analysis_opts_) worker_->analysis_opts = *analysis_opts_;
-    worker_->voxa = hooks_.voxa;
-    worker_->moveToThread(thread_);
-    connect(thread_, &QThread::started, worker_, &LoudnessWorker::run);
-    // The worker goes with its thread, also when the thread outlives the dialog.
-    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(worker_, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
-    connect(worker_, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
-    connect(worker_, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
-    thread_->start();
+    auto* worker = new LoudnessWorker;
+    worker->clip_file_map = std::move(clip_file_map);
+    worker->session_meta = std::move(session_meta);
+    if (analysis_opts_) worker->analysis_opts = *analysis_opts_;
+    worker->voxa = hooks_.voxa;
+    connect(worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
+    connect(worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
+    connect(worker, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
+    worker_ = new ThreadOwner(QStringLiteral("loudness_worker"), this);
+    // cancel() is safe from any thread and stops every pass at its next block;
+    // the worker is deleted only once its thread has ended, so it is still
+    // there to be asked.
+    worker_->set_on_stop([worker] { worker->cancel(); });
+    worker_->start(worker, &LoudnessWorker::run);
 }
 
 void LoudnessReportDialog::_stop_worker() {
-    if (!thread_) return;
-    QThread* thread = thread_;
-    thread_ = nullptr;
-    if (thread->isRunning() && worker_) {
-        // The worker is deleted only when its thread finishes, which cannot
-        // happen before quit(): it is still there to be cut off and cancelled.
-        // Nothing it still emits may reach the dialog.
-        disconnect(worker_, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
-        disconnect(worker_, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
-        disconnect(worker_, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
-        worker_->cancel();  // every pass stops at its next block
-    }
-    if (thread->isRunning()) {
-        thread->quit();  // takes effect once run() has returned
-        if (!thread->wait(WAIT_MS)) thread->wait(WAIT_MORE_MS);
-    }
-    worker_ = nullptr;
-    if (thread->isRunning()) {
+    if (!worker_ || !worker_->running()) return;
+    worker_->request_stop();
+    if (!worker_->join(WAIT_MS + WAIT_MORE_MS)) {
         // Clips still being decoded finish on their own; the thread and its
-        // worker are deleted when it ends, never while it runs.
+        // worker are deleted when it ends, never while it runs. Nothing it
+        // still emits reaches the dialog.
         log(QStringLiteral("Loudness analysis still ending after the report closed; left to finish on its own."),
             QStringLiteral("warning"));
-        release_thread(thread);
+        worker_->park(this, nullptr);
     }
 }
 

@@ -11,7 +11,6 @@
 #include "timeline/clip_data.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -25,11 +24,11 @@ class QProgressBar;
 class QPushButton;
 class QSpacerItem;
 class QTableView;
-class QThread;
 
 namespace mql {
 
 class LoudnessWorker;
+class ThreadOwner;
 class Prompter;
 class ResultsModel;
 struct VoxaLib;
@@ -124,8 +123,7 @@ private:
     bool saving_ = false;
     std::optional<int> pending_done_;  // a close asked for while a report was written
 
-    QPointer<QThread> thread_;
-    LoudnessWorker* worker_ = nullptr;  // lives on thread_; deleted when it finishes
+    ThreadOwner* worker_ = nullptr;  // the measurement's thread while it runs
 
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;

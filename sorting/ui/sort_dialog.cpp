@@ -54,9 +54,7 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     if (!host.parking) host.parking = parent;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);
-    connect(runner_, &SortRunner::scan_finished, this, [this](const ScanOutcome& o) {
-        _on_scan_done(o.clip_data, o.resolved, o.stats, o.error);
-    });
+    connect(runner_, &SortRunner::scan_finished, this, &SortToFoldersDialog::_on_scan_done);
     connect(runner_, &SortRunner::transfer_progress, this, &SortToFoldersDialog::_on_transfer_progress);
     connect(runner_, &SortRunner::transfer_finished, this, &SortToFoldersDialog::_on_transfer_finished);
 
@@ -297,13 +295,12 @@ void SortToFoldersDialog::_set_scanning(bool on)
     _update_move_btn();
 }
 
-void SortToFoldersDialog::_on_scan_done(const ClipData& clip_data, const ResolvedMap& resolved,
-                                        const ScanStats& stats, const QString& error)
+void SortToFoldersDialog::_on_scan_done(const ScanOutcome& outcome)
 {
     if (closed_) return;
-    previewer_.set_scan(clip_data, resolved);
-    scan_error_ = error;
-    scan_stats_ = stats;
+    previewer_.set_scan(outcome.clip_data, outcome.resolved);
+    scan_error_ = outcome.error;
+    scan_stats_ = outcome.stats;
     _set_scanning(false);
     if (!template_root().isEmpty()) _populate_template_tree();
     else _refresh_preview();

@@ -25,7 +25,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QThread;
 
 namespace mql {
 
@@ -56,7 +55,6 @@ public:
     const ScanStats& scan_stats() const { return scan_stats_; }
     const QString& scan_error() const { return scan_error_; }
     ResolvedMap _resolve_files() const;
-    QThread* scan_thread() const { return runner_->scan_thread(); }
     SortRunner* runner() const { return runner_; }
     FileDragSession* drag_session() const { return drag_; }
     // Test seam for the transfer (see TransferOptions).
@@ -80,8 +78,7 @@ public slots:
     void _rescan();
     void _on_destination_chosen(const QString& path);
     void _on_mode_changed();
-    void _on_scan_done(const mql::ClipData& clip_data, const mql::ResolvedMap& resolved,
-                       const mql::ScanStats& stats, const QString& error);
+    void _on_scan_done(const mql::ScanOutcome& outcome);
     void _on_tree_changed();
     void _do_transfer();
     void _refresh_preview();

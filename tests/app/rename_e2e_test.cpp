@@ -439,10 +439,7 @@ TEST_F(RenameE2E, UndoRestoresChainsResumesAndNeverReplaysAnOlderApply)
     const Case cases[] = {
         // Applied in this order, both legal: Dx_002 -> Dx_001, then Dx_003 -> Dx_002.
         {"a rename chain", {QStringLiteral("Dx_001"), QStringLiteral("Dx_002")}, {}, {},
-         QStringLiteral("Undo Complete"),
-         "{\"Dialog\": [{\"raw_name\": \"Dx_002\", \"new_name\": \"Dx_001\"}, "
-         "{\"raw_name\": \"Dx_003\", \"new_name\": \"Dx_002\"}]}",
-         false},
+         QStringLiteral("Undo Complete"), "{}", false},
         // Another clip takes the name Dx_002 meanwhile: the undo restores Dx_003,
         // stops at Dx_010 and keeps only it; once the name is free again, a second
         // undo restores it.
@@ -511,5 +508,71 @@ TEST_F(RenameE2E, UndoIsGreyedWhenTheSecondApplyCannotRecordItsRenames)
     EXPECT_EQ(w.prompter().last()->title, QStringLiteral("Error"));
     EXPECT_EQ(session.clip_names()[0], "Dialog/Second_R01_Dialog");
     // Undo would replay the first Apply's names, which no clip has any more.
+    EXPECT_FALSE(w.undo_enabled());
+}
+
+// What the window says and keeps when Pro Tools misbehaves under it: tracks
+// without clips, a connection lost in the middle of an Apply, and an undo whose
+// answer got lost before a restart.
+TEST_F(RenameE2E, EmptySelectionLostConnectionAndLostUndoAnswer)
+{
+    Session session;
+    ASSERT_TRUE(session.start());
+    UndoState earlier;
+    earlier["Old"].push_back({"Before", "After"});
+    ASSERT_FALSE(write_undo_state(undo_state_path(), earlier).has_value());
+    const std::string earlier_text = undo_file_text();
+
+    // No track selected: the panel says so and nothing can be applied.
+    session.s.server().modify_session([](sim::Session& s) {
+        for (auto& t : s.tracks) t.selected = false;
+    });
+    Window w(session.s.address());
+    w.generate_preview();
+    EXPECT_EQ(w.prompter().calls.size(), 0u);
+    EXPECT_TRUE(w.panel().no_clips_shown());
+    EXPECT_FALSE(w.apply_enabled());
+    EXPECT_EQ(undo_file_text(), earlier_text);
+
+    // Pro Tools quits on the third rename: two were made, recorded, and said.
+    session.s.server().modify_session([](sim::Session& s) {
+        s.tracks[0].selected = true;
+        s.tracks[1].selected = true;
+    });
+    w.generate_preview();
+    EXPECT_FALSE(w.panel().no_clips_shown());
+    ASSERT_TRUE(w.apply_enabled());
+    sim::SimOptions dies;
+    dies.die_before["CId_RenameTargetClip"] = 3;
+    ASSERT_TRUE(session.s.restart(dies)) << session.s.error();
+    w.apply();
+    ASSERT_TRUE(w.prompter().last());
+    EXPECT_EQ(w.prompter().last()->title, QStringLiteral("Pro Tools Not Connected"));
+    EXPECT_TRUE(w.prompter().last()->text.contains(
+        QStringLiteral("The connection to Pro Tools was lost after 2 clip(s) were renamed.")))
+        << w.prompter().last()->text.toStdString();
+    EXPECT_TRUE(w.prompter().last()->text.contains(QStringLiteral("\u21a9 Undo Last Rename")));
+    EXPECT_TRUE(w.undo_enabled());
+    EXPECT_EQ(undo_file_text(),
+              "{\"Dialog\": [{\"raw_name\": \"Dlg_A\", \"new_name\": \"MyFilm_R01_Dialog\"}, "
+              "{\"raw_name\": \"Dlg_B\", \"new_name\": \"MyFilm_R02_Dialog\"}]}");
+    EXPECT_EQ(read_log_text().count(QStringLiteral("Renamed clip \"")), 2);
+
+    // Pro Tools restarts, carries out the first undo rename and quits unanswered;
+    // once it is back again, Undo brings back every clip.
+    sim::SimOptions loses;
+    loses.die_after["CId_RenameTargetClip"] = 1;
+    ASSERT_TRUE(session.s.restart(loses)) << session.s.error();
+    w.undo();
+    EXPECT_EQ(w.prompter().last()->title, QStringLiteral("Pro Tools Not Connected"));
+    EXPECT_TRUE(w.undo_enabled());
+    ASSERT_TRUE(session.s.restart()) << session.s.error();
+    w.undo();
+    EXPECT_TRUE(w.prompter().shown(QStringLiteral("Undo Complete"),
+                                   QStringLiteral("Restored 2 clip(s) to their original names.")));
+    EXPECT_EQ(session.clip_names(),
+              (std::vector<std::string>{"Dialog/Dlg_A", "Dialog/Dlg_B", "Amb/Rain", "Other/Unrelated"}));
+    EXPECT_TRUE(session.audio_exists("Dlg_A.wav"));
+    EXPECT_TRUE(session.audio_exists("Dlg_B.wav"));
     EXPECT_FALSE(w.undo_enabled());
 }

@@ -36,6 +36,22 @@ TEST(SimProgram, ExitAfterQuitsAbruptlyAfterAnswering) {
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2);
 }
 
+TEST(SimProgram, DiesAfterActingWithoutAnswering) {
+    TempDir dir;
+    const fs::path session = make_fixture_session(dir.root_path());
+    SimProcess sim({"--session", session.string(), "--listen", "127.0.0.1:0", "--die-after", "RenameTargetClip=2"});
+    ASSERT_GT(sim.port(), 0) << sim.output();
+    RawClient client(sim.port());
+    auto rename = [&client](const char* from, const char* to) {
+        return client.send(ptsl::CId_RenameTargetClip, ojson{{"clip_name", from}, {"new_name", to}, {"rename_file", true}}, 5);
+    };
+    EXPECT_TRUE(rename("Dx_05", "A1").completed());
+    const Reply second = rename("Dx_01", "A2");
+    EXPECT_FALSE(second.status.ok());
+    EXPECT_EQ(sim.wait(10), 0);
+    EXPECT_TRUE(fs::exists(dir.root_path() / "Audio Files" / "A2.wav"));  // carried out, never answered
+}
+
 TEST(SimProgram, StopsCleanlyOnSignalsAndRefusesBadStarts) {
     TempDir dir;
     const fs::path session = make_fixture_session(dir.root_path());

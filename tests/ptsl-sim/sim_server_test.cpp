@@ -370,6 +370,80 @@ TEST_F(SimFixture, ExitAfterInProcessStopsAnswering) {
     EXPECT_TRUE(server->exited());
 }
 
+// The misbehaving Pro Tools: a warning-only answer carries nothing out, a hang
+// holds one call, a death before or after acting leaves the session as it was or
+// as it became, and given bytes are sent as they are.
+TEST_F(SimFixture, FaultSwitches) {
+    struct Case {
+        const char* label;
+        std::function<void(SimOptions&)> set;
+        bool renamed;       // the second rename (Dx_01 -> A2) was carried out
+        bool answered;      // the second rename got an answer at all
+        bool gone;          // the stand-in has quit afterwards
+    };
+    const std::vector<Case> cases = {
+        {"warning only", [](SimOptions& o) { o.warn["RenameTargetClip"] = ""; }, false, true, false},
+        {"die before acting", [](SimOptions& o) { o.die_before["CId_RenameTargetClip"] = 2; }, false, false, true},
+        {"die after acting", [](SimOptions& o) { o.die_after["CId_RenameTargetClip"] = 2; }, true, false, true},
+        {"hang", [](SimOptions& o) { o.hang_on["CId_RenameTargetClip"] = 2; }, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SimOptions options;
+        c.set(options);
+        start(options);
+        const Reply first = rename("Dx_05", "A1");
+        const Reply second = client->send(ptsl::CId_RenameTargetClip,
+                                          ojson{{"clip_name", "Dx_01"}, {"new_name", "A2"}, {"rename_file", true}}, 1.5);
+        EXPECT_EQ(second.status.ok(), c.answered) << second.status.error_message();
+        if (std::string(c.label) == "warning only") {
+            EXPECT_TRUE(first.completed());
+            EXPECT_TRUE(second.completed());
+            ASSERT_EQ(second.errors.size(), 1u);
+            EXPECT_TRUE(second.first_is_warning());
+            EXPECT_EQ(second.first_error_message(), "CId_RenameTargetClip was accepted but not carried out");
+        } else {
+            EXPECT_TRUE(first.completed());
+        }
+        if (std::string(c.label) == "hang") {
+            EXPECT_EQ(second.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+        }
+        const auto session = server->session();
+        ASSERT_TRUE(session);
+        const fs::path audio = dir.root_path() / "Audio Files";
+        EXPECT_EQ(fs::exists(audio / "A2.wav"), c.renamed);
+        EXPECT_EQ(fs::exists(audio / "Dx_01.wav"), !c.renamed);
+        EXPECT_EQ(server->exited(), c.gone);
+        if (c.gone) {
+            EXPECT_FALSE(client->send(ptsl::CId_GetSessionName, std::string(), 2).status.ok());
+        } else {
+            EXPECT_TRUE(client->send(ptsl::CId_GetSessionName, std::string(), 2).completed());
+        }
+        server->stop();
+        server.reset();
+        fs::remove_all(dir.root_path() / "Audio Files");
+    }
+
+    SimOptions options;
+    options.reply_body["CId_GetSessionName"] = "[1, 2";
+    options.reply_error["CId_SaveSession"] = R"({"error": "no list"})";
+    start(options);
+    const Reply body = client->send(ptsl::CId_GetSessionPath);  // other commands answer as usual
+    EXPECT_TRUE(body.completed());
+    ptsl::Request req;
+    req.mutable_header()->set_command(ptsl::CId_GetSessionName);
+    grpc::ClientContext ctx;
+    ptsl::Response raw;
+    auto stub = ptsl::PTSL::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(server->port()),
+                                                        grpc::InsecureChannelCredentials()));
+    ASSERT_TRUE(stub->SendGrpcRequest(&ctx, req, &raw).ok());
+    EXPECT_EQ(raw.response_body_json(), "[1, 2");
+    EXPECT_EQ(raw.header().status(), ptsl::Completed);
+    const Reply save = client->send(ptsl::CId_SaveSession);
+    EXPECT_TRUE(save.failed());
+    EXPECT_EQ(save.response.response_error_json(), R"({"error": "no list"})");
+}
+
 TEST(SimSwitches, ParsesCommandLine) {
     SimOptions o;
     std::vector<std::string> rest;
@@ -387,9 +461,30 @@ TEST(SimSwitches, ParsesCommandLine) {
     EXPECT_EQ(o.exit_after, 4);
     EXPECT_EQ(o.clip_list_key, "clip_list");
     EXPECT_EQ(o.log_file, "c.log");
+
+    TempDir dir;
+    const fs::path bytes = dir.root_path() / "deep.json";
+    write_file(bytes, "[[[[");
+    SimOptions f;
+    ASSERT_TRUE(parse_sim_switches({"--warn", "SaveSession", "--warn=CloseSession=Not now", "--hang",
+                                    "RenameTargetClip=3", "--die-before", "OpenSession", "--die-after=SaveSession=2",
+                                    "--reply-body", "GetClipList=" + bytes.string(), "--reply-error",
+                                    "CId_ExportSessionInfoAsText=" + bytes.string()},
+                                   f, rest, &error))
+        << error;
+    EXPECT_EQ(f.warn.at("CId_SaveSession"), "");
+    EXPECT_EQ(f.warn.at("CId_CloseSession"), "Not now");
+    EXPECT_EQ(f.hang_on.at("CId_RenameTargetClip"), 3);
+    EXPECT_EQ(f.die_before.at("CId_OpenSession"), 1);
+    EXPECT_EQ(f.die_after.at("CId_SaveSession"), 2);
+    EXPECT_EQ(f.reply_body.at("CId_GetClipList"), "[[[[");
+    EXPECT_EQ(f.reply_error.at("CId_ExportSessionInfoAsText"), "[[[[");
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--delay", "Bogus=5"},
                                                {"--delay", "GetClipList"}, {"--exit-after", "0"},
-                                               {"--clip-list-key", "list"}, {"--fail"}}) {
+                                               {"--clip-list-key", "list"}, {"--fail"},
+                                               {"--hang", "SaveSession=0"}, {"--die-after", "Nope"},
+                                               {"--reply-body", "GetClipList=/no/such/file"},
+                                               {"--reply-error", "GetClipList"}}) {
         SimOptions x;
         EXPECT_FALSE(parse_sim_switches(bad, x, rest, &error)) << bad[0];
     }

@@ -15,18 +15,14 @@ using namespace mql;
 
 namespace {
 
-struct ScanOutcome {
+struct ScanRun : ScanOutcome {
     int emitted = 0;
-    ClipData clip_data;
-    ResolvedMap resolved;
-    ScanStats stats;
-    QString error;
 };
 
 // Runs one worker on its own thread, wired as the sort dialog wires it.
-ScanOutcome run_scan(ClientSource client, const std::string& edl_path)
+ScanRun run_scan(ClientSource client, const std::string& edl_path)
 {
-    ScanOutcome out;
+    ScanRun out;
     auto* worker = new SessionScanWorker(std::move(client), edl_path, 10);
     auto* thread = new QThread;
     worker->moveToThread(thread);
@@ -35,12 +31,9 @@ ScanOutcome run_scan(ClientSource client, const std::string& edl_path)
     QObject::connect(worker, &SessionScanWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(worker, &SessionScanWorker::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &SessionScanWorker::finished, &loop,
-                     [&](const ClipData& c, const ResolvedMap& r, const ScanStats& s, const QString& e) {
+                     [&](const ScanOutcome& o) {
                          ++out.emitted;
-                         out.clip_data = c;
-                         out.resolved = r;
-                         out.stats = s;
-                         out.error = e;
+                         static_cast<ScanOutcome&>(out) = o;
                      });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
@@ -80,7 +73,7 @@ TEST(SessionScan, ResolvesTheSelectedTracksClips)
     ScanSession ss;
     ASSERT_TRUE(ss.start()) << ss.s.error();
     auto c = ss.client;
-    const ScanOutcome o = run_scan([c] { return c; }, ss.edl());
+    const ScanRun o = run_scan([c] { return c; }, ss.edl());
     EXPECT_EQ(o.emitted, 1);
     EXPECT_TRUE(o.error.isEmpty()) << o.error.toStdString();
     ASSERT_EQ(o.clip_data.size(), 2u);  // the unselected guide track is not exported
@@ -103,7 +96,7 @@ TEST(SessionScan, ExportFailureVersusEnumerationFailure)
         options.fail["CId_ExportSessionInfoAsText"] = "No session tracks";
         ASSERT_TRUE(ss.start(options));
         auto c = ss.client;
-        const ScanOutcome o = run_scan([c] { return c; }, ss.edl());
+        const ScanRun o = run_scan([c] { return c; }, ss.edl());
         EXPECT_EQ(o.emitted, 1);
         EXPECT_TRUE(o.error.startsWith("EDL export failed: ")) << o.error.toStdString();
         EXPECT_TRUE(o.error.contains("No session tracks"));
@@ -117,7 +110,7 @@ TEST(SessionScan, ExportFailureVersusEnumerationFailure)
         options.fail["CId_GetClipList"] = "Clip list unavailable";
         ASSERT_TRUE(ss.start(options));
         auto c = ss.client;
-        const ScanOutcome o = run_scan([c] { return c; }, ss.edl());
+        const ScanRun o = run_scan([c] { return c; }, ss.edl());
         EXPECT_EQ(o.emitted, 1);
         EXPECT_FALSE(o.error.startsWith("EDL export failed"));
         EXPECT_TRUE(o.error.startsWith("PTSL Error")) << o.error.toStdString();
@@ -132,11 +125,11 @@ TEST(SessionScan, NoProToolsAtAll)
 {
     auto c = std::make_shared<PTSLClient>("127.0.0.1:" + std::to_string(test::closed_port()));
     test::TempDir tmp;
-    const ScanOutcome o = run_scan([c] { return c; }, tmp.path("x.txt"));
+    const ScanRun o = run_scan([c] { return c; }, tmp.path("x.txt"));
     EXPECT_EQ(o.emitted, 1);
     EXPECT_TRUE(o.error.startsWith("EDL export failed: UNAVAILABLE")) << o.error.toStdString();
 
-    const ScanOutcome none = run_scan([] { return std::shared_ptr<PTSLClient>(); }, tmp.path("x.txt"));
+    const ScanRun none = run_scan([] { return std::shared_ptr<PTSLClient>(); }, tmp.path("x.txt"));
     EXPECT_EQ(none.emitted, 1);
     EXPECT_EQ(none.error, "EDL export failed: Pro Tools is not connected.");
 }

@@ -4,7 +4,7 @@
 #include "sorting/ui/sort_dialog.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
-#include "base/orphan_threads.h"
+#include "base/thread_owner.h"
 
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"

@@ -49,6 +49,22 @@ bool StandInSession::start(sim::SimOptions options)
     return server_->start(session_file().string(), "127.0.0.1:0", &error_);
 }
 
+bool StandInSession::restart(sim::SimOptions options)
+{
+    const int old_port = port();
+    std::optional<sim::Session> now;
+    if (server_) {
+        now = server_->session();
+        server_->stop();
+        server_.reset();
+    }
+    if (now) sim::save_session(*now, session_file());
+    server_ = std::make_unique<sim::SimServer>(std::move(options));
+    error_.clear();
+    const std::string listen = "127.0.0.1:" + std::to_string(old_port);
+    return server_->start(session_file().string(), listen, &error_);
+}
+
 int StandInSession::port() const { return server_ ? server_->port() : 0; }
 
 } // namespace mql::test

@@ -45,6 +45,9 @@ public:
     fs::path write() const;
     // Starts the stand-in on a free loopback port; false with `error()` set otherwise.
     bool start(sim::SimOptions options = {});
+    // Pro Tools started again: the session as the stand-in left it (renames
+    // included, even after it quit) is served anew with `options`, on the same port.
+    bool restart(sim::SimOptions options = {});
 
     const fs::path& root() const { return dir_.root_path(); }
     fs::path session_file() const { return root() / "session.json"; }

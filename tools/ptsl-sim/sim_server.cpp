@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -34,6 +35,10 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
     SessionHost host;
     std::map<int, int> delays;
     std::map<int, std::string> failures;
+    std::map<int, std::string> warnings;
+    std::map<int, int> hang_on, die_before, die_after;
+    std::map<int, std::string> reply_body, reply_error;
+    std::map<int, int> calls;  // per command, under log_mutex
 
     std::unique_ptr<grpc::Server> server;
     std::once_flag shutdown_once;
@@ -69,6 +74,22 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
             const int id = command_id_from_name(name);
             if (id >= 0) failures[id] = message.empty() ? "Simulated failure of " + command_name(id) : message;
         }
+        for (const auto& [name, message] : options.warn) {
+            const int id = command_id_from_name(name);
+            if (id >= 0)
+                warnings[id] = message.empty() ? command_name(id) + " was accepted but not carried out" : message;
+        }
+        auto by_id = [](const auto& by_name, auto& out) {
+            for (const auto& [name, value] : by_name) {
+                const int id = command_id_from_name(name);
+                if (id >= 0) out[id] = value;
+            }
+        };
+        by_id(options.hang_on, hang_on);
+        by_id(options.die_before, die_before);
+        by_id(options.die_after, die_after);
+        by_id(options.reply_body, reply_body);
+        by_id(options.reply_error, reply_error);
     }
 
     class Reactor final : public grpc::ServerUnaryReactor {
@@ -113,11 +134,25 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
             return;
         }
         std::lock_guard<std::mutex> lock(mutex);
-        if (stop_called) return;
+        if (stop_called || exit_thread.joinable()) return;
         stopping = true;
         wake.notify_all();
         // Shutting down from a completion callback would wait for itself.
         exit_thread = std::thread([this] { shutdown_server(); });
+    }
+
+    // Pro Tools quits in the middle of a call: the call gets no answer (in-process:
+    // UNAVAILABLE, as a client sees a vanished server), and nothing more is served.
+    void die(Reactor* reactor) {
+        gone.store(true);
+        if (options.on_exit_after) options.on_exit_after();  // the program ends here
+        reactor->answer(grpc::Status(grpc::StatusCode::UNAVAILABLE, "Pro Tools has quit"), false);
+        quit();
+    }
+
+    static bool nth(const std::map<int, int>& which, int id, int call) {
+        auto it = which.find(id);
+        return it != which.end() && it->second == call;
     }
 
     CommandLogEntry record(const ptsl::Request& req) {
@@ -134,6 +169,7 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
         e.body = req.request_body_json();
         std::lock_guard<std::mutex> lock(log_mutex);
         e.seq = static_cast<int>(log.size()) + 1;
+        e.call = ++calls[e.command_id];
         log.push_back(e);
         if (log_file.is_open()) {
             ojson j;
@@ -193,9 +229,11 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
                const CommandLogEntry& entry) {
         const int id = entry.command_id;
         auto delay = delays.find(id);
+        const bool hang = nth(hang_on, id, entry.call);
         {
             std::unique_lock<std::mutex> lock(mutex);
-            if (delay != delays.end())
+            if (hang) wake.wait(lock, [this] { return stopping; });
+            else if (delay != delays.end())
                 wake.wait_for(lock, std::chrono::milliseconds(delay->second), [this] { return stopping; });
             if (stopping || gone.load()) {
                 lock.unlock();
@@ -203,17 +241,40 @@ struct SimServer::Impl final : public ptsl::PTSL::CallbackService {
                 return;
             }
         }
+        if (nth(die_before, id, entry.call)) {
+            die(reactor);
+            return;
+        }
+        CommandReply reply;
+        std::optional<std::string> error_text;  // given bytes instead of the reply's own
+        auto given_body = reply_body.find(id);
+        auto given_error = reply_error.find(id);
         auto fail = failures.find(id);
-        const CommandReply reply = fail != failures.end()
-                                       ? SessionHost::failure("PT_UnknownError", fail->second)
-                                       : host.handle(id, request.request_body_json());
+        auto warn = warnings.find(id);
+        if (given_body != reply_body.end() || given_error != reply_error.end()) {
+            if (given_body != reply_body.end()) reply.body = given_body->second;
+            if (given_error != reply_error.end()) {
+                error_text = given_error->second;
+                reply.status = ptsl::Failed;
+            }
+        } else if (fail != failures.end()) {
+            reply = SessionHost::failure("PT_UnknownError", fail->second);
+        } else if (warn != warnings.end()) {
+            reply.errors.push_back({"PT_UnknownError", warn->second, true});
+        } else {
+            reply = host.handle(id, request.request_body_json());
+        }
+        if (nth(die_after, id, entry.call)) {
+            die(reactor);
+            return;
+        }
         auto* header = response->mutable_header();
         header->set_task_id(request.header().task_id());
         header->set_command(static_cast<ptsl::CommandId>(id));
         header->set_status(static_cast<ptsl::TaskStatus>(reply.status));
         header->set_progress(reply.status == ptsl::Completed ? 100 : 0);
         response->set_response_body_json(reply.body);
-        response->set_response_error_json(reply.error_json());
+        response->set_response_error_json(error_text ? *error_text : reply.error_json());
         reactor->answer(grpc::Status::OK, true);
     }
 
@@ -350,6 +411,41 @@ bool parse_sim_switches(const std::vector<std::string>& args, SimOptions& option
             const std::string cmd = normalise_command(v.substr(0, eq), &why);
             if (cmd.empty()) return set_error("--fail: " + why);
             options.fail[cmd] = eq == std::string::npos ? "" : v.substr(eq + 1);
+        } else if (name == "--warn") {
+            if (!value(v) || v.empty()) return set_error("--warn needs CMD[=MESSAGE]");
+            const auto eq = v.find('=');
+            std::string why;
+            const std::string cmd = normalise_command(v.substr(0, eq), &why);
+            if (cmd.empty()) return set_error("--warn: " + why);
+            options.warn[cmd] = eq == std::string::npos ? "" : v.substr(eq + 1);
+        } else if (name == "--hang" || name == "--die-before" || name == "--die-after") {
+            if (!value(v) || v.empty()) return set_error(name + " needs CMD[=N]");
+            const auto eq = v.find('=');
+            std::string why;
+            const std::string cmd = normalise_command(v.substr(0, eq), &why);
+            if (cmd.empty()) return set_error(name + ": " + why);
+            int n = 1;
+            if (eq != std::string::npos) {
+                try {
+                    std::size_t used = 0;
+                    n = std::stoi(v.substr(eq + 1), &used);
+                    if (used != v.size() - eq - 1 || n < 1) throw std::invalid_argument("n");
+                } catch (const std::exception&) {
+                    return set_error(name + ": \"" + v.substr(eq + 1) + "\" is not a positive call number");
+                }
+            }
+            (name == "--hang" ? options.hang_on : name == "--die-before" ? options.die_before : options.die_after)[cmd] = n;
+        } else if (name == "--reply-body" || name == "--reply-error") {
+            if (!value(v)) return set_error(name + " needs CMD=FILE");
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq + 1 == v.size()) return set_error(name + " needs CMD=FILE");
+            std::string why;
+            const std::string cmd = normalise_command(v.substr(0, eq), &why);
+            if (cmd.empty()) return set_error(name + ": " + why);
+            std::ifstream in(v.substr(eq + 1), std::ios::binary);
+            if (!in) return set_error(name + ": cannot read " + v.substr(eq + 1));
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            (name == "--reply-body" ? options.reply_body : options.reply_error)[cmd] = std::move(bytes);
         } else if (name == "--exit-after") {
             if (!value(v)) return set_error("--exit-after needs a number of commands");
             try {

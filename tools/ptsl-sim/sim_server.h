@@ -30,11 +30,30 @@ struct SimOptions {
     // Command name -> message of a hard error (PT_UnknownError) every time it is
     // received; an empty message gives a default text.
     std::map<std::string, std::string> fail;
+    // Command name -> message of a warning-only answer: status Completed with one
+    // error entry whose is_warning is true ("accepted but not carried out"), and
+    // the command is not carried out. An empty message gives a default text.
+    std::map<std::string, std::string> warn;
+    // Command name -> N: the N-th call of that command (counted from 1, in order of
+    // arrival) is never answered, like a Pro Tools that hangs; stop() ends it with
+    // UNAVAILABLE. Other calls are answered as usual.
+    std::map<std::string, int> hang_on;
+    // Command name -> N: on the N-th call of that command Pro Tools quits before
+    // carrying it out (die_before) or after carrying it out (die_after); either
+    // way that call gets no answer (see `on_exit_after`).
+    std::map<std::string, int> die_before;
+    std::map<std::string, int> die_after;
+    // Command name -> the exact bytes sent as response_body_json, or as
+    // response_error_json (then with status Failed), instead of the real answer;
+    // the command is not carried out.
+    std::map<std::string, std::string> reply_body;
+    std::map<std::string, std::string> reply_error;
     // After answering this many commands the server disappears abruptly, the way
     // a quitting Pro Tools does (0: never). See `on_exit_after`.
     int exit_after = 0;
-    // What "disappearing" means. Empty: the in-process server stops listening at
-    // once (calls still in flight are cancelled). The program exits the process.
+    // What "disappearing" means (here and for die_before / die_after). Empty: the
+    // in-process server stops listening at once (calls still in flight, the dying
+    // one included, end with UNAVAILABLE). The program exits the process.
     std::function<void()> on_exit_after;
     // Key of the clip list in CId_GetClipList replies: "clips" or "clip_list".
     std::string clip_list_key = "clips";
@@ -50,6 +69,7 @@ struct SimOptions {
 // One received command, as it arrived.
 struct CommandLogEntry {
     int seq = 0;                 // 1, 2, ... in order of arrival
+    int call = 0;                // 1, 2, ... per command, in order of arrival
     std::string command;         // "CId_RenameTargetClip"; "#<number>" when unknown
     int command_id = 0;
     std::string task_id;
@@ -98,7 +118,8 @@ private:
 };
 
 // Parses the command-line switches shared by `ptsl-sim` (--delay, --refuse-clip,
-// --fail, --exit-after, --clip-list-key, --int64-as-strings, --skip-export-write, --log). Unknown
+// --fail, --warn, --hang, --die-before, --die-after, --reply-body, --reply-error,
+// --exit-after, --clip-list-key, --int64-as-strings, --skip-export-write, --log). Unknown
 // switches are left in `rest`. False with a reason on a malformed switch.
 bool parse_sim_switches(const std::vector<std::string>& args, SimOptions& options,
                         std::vector<std::string>& rest, std::string* error);

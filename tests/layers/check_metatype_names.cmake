@@ -1,0 +1,70 @@
+# One type, one meta-type name (cmake -DNM=<nm> -DCXXFILT=<c++filt> -DOBJECTS=<file
+# listing object files, one a line> -P): Qt names a meta type after the compiler's
+# spelling of the type, kept as an inline constant per translation unit
+# (QtPrivate::QMetaTypeForType<T>::name). GCC spells a template's arguments as they
+# were first written in that unit (`std::vector<std::string>` with or without its
+# allocator), so a template used as a signal's argument or a registered meta type
+# can get a different name in each unit: one entity defined two ways, which the
+# MinGW linker reports and the ELF linker resolves silently. Every such constant
+# must have one size across the objects listed.
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS ${OBJECTS} objects)
+list(FILTER objects EXCLUDE REGEX "^$")
+if(NOT objects)
+  message(FATAL_ERROR "no object files listed in ${OBJECTS}")
+endif()
+execute_process(COMMAND ${NM} -S --defined-only ${objects}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} failed: ${err}")
+endif()
+
+string(REPLACE ";" "\\;" out "${out}")
+string(REPLACE "\n" ";" lines "${out}")
+set(current "")
+set(symbols "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(.+):$")
+    set(current "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[0-9a-f]+ ([0-9a-f]+) [A-Za-z] (_ZN9QtPrivate16QMetaTypeForType.*4nameE)$")
+    set(size "${CMAKE_MATCH_1}")
+    set(sym "${CMAKE_MATCH_2}")
+    string(MD5 key "${sym}")
+    if(NOT DEFINED seen_${key})
+      set(seen_${key} TRUE)
+      set(sym_${key} "${sym}")
+      list(APPEND symbols ${key})
+    endif()
+    string(REGEX REPLACE "^0+" "" size "${size}")
+    list(APPEND sizes_${key} ${size})
+    list(APPEND where_${key}_${size} "${current}")
+  endif()
+endforeach()
+
+set(failures 0)
+foreach(key IN LISTS symbols)
+  list(REMOVE_DUPLICATES sizes_${key})
+  list(LENGTH sizes_${key} n)
+  if(n GREATER 1)
+    math(EXPR failures "${failures} + 1")
+    set(name "${sym_${key}}")
+    if(CXXFILT)
+      execute_process(COMMAND ${CXXFILT} "${sym_${key}}" OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    set(text "${name}: meta-type name of two sizes (one type named two ways: pass a named class across threads instead of a template instance)")
+    foreach(size IN LISTS sizes_${key})
+      list(REMOVE_DUPLICATES where_${key}_${size})
+      list(JOIN where_${key}_${size} "\n      " files)
+      math(EXPR bytes "0x${size}")
+      string(APPEND text "\n    ${bytes} bytes in\n      ${files}")
+    endforeach()
+    message("${text}")
+  endif()
+endforeach()
+list(LENGTH symbols checked)
+list(LENGTH objects files)
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} meta type(s) named two ways")
+endif()
+message(STATUS "${checked} meta-type names in ${files} objects, each of one size")
