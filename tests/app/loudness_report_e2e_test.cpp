@@ -152,8 +152,8 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
     EXPECT_EQ(formats.value(QStringLiteral("Score_2M1")), QStringLiteral("48000 / 24b / 6ch"));
     EXPECT_EQ(formats.value(QStringLiteral("Dx_04")), QStringLiteral("48000 / 24b / 2ch"));
     EXPECT_FALSE(formats.contains(QStringLiteral("Guide_Mix_R2")));
-    EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "LRA",
-                                     "Leq(m)", "Dialnorm", "Clips"}));
+    EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "Speech %", "dBTP",
+                                     "LRA", "Leq(m)", "Dialnorm", "Clips"}));
     EXPECT_EQ(received(server, "CId_ExportSessionInfoAsText"), 1);
     EXPECT_EQ(received(server, "CId_GetSessionName"), 1);
 

@@ -368,7 +368,7 @@ TEST_F(ReportDialog, ClipAndTrackColumnsTakeTheSpareWidthAndTheFrameCloses) {
         for (int r = 0; r < t.rowCount(); ++r)
             EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
 
-    for (const QSize size : {QSize(1600, 700), QSize(900, 500)}) {
+    for (const QSize size : {QSize(1600, 700), QSize(1000, 500)}) {
         dlg->resize(size);
         QApplication::processEvents();
         const int viewport = t.view().viewport()->width();
@@ -412,7 +412,8 @@ TEST_F(ReportDialog, LegendSaysWhatGreenAndRedMean) {
 
 TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
     QWidget parent;
-    parent.setGeometry(40, 30, 700, 520);
+    // In the middle of the 800-pixel test screen, which the grown dialog fills.
+    parent.setGeometry(50, 30, 700, 520);
     parent.show();
     auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt,
                                                       prompter_, &parent);
