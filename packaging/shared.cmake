@@ -2,9 +2,10 @@
 # contents and Qt's deployment tool step.
 
 # Installs the resource folder's contents into `destination`: the source tree's
-# resources/ and the root certificates.
+# resources/, the logos drawn by the build and the root certificates.
 function(mql_install_resources destination)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${destination})
+  install(FILES ${MQL_LOGO_FILES} DESTINATION ${destination})
   if(TARGET mql_root_certificates)
     install(FILES ${MQL_BUILD_RESOURCE_DIR}/cacert.pem DESTINATION ${destination})
   else()
