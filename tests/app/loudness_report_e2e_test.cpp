@@ -270,9 +270,12 @@ TEST(LoudnessReport, ReportTitledWithTheSessionNameOrSession)
                 QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
             }
         });
+        // Measured in process, the clip may be in before the dialog is closed:
+        // its results are then at stake and closing asks first ("Close").
+        w.prompter().choices.push_back(0);
         test::click(w->loudness_btn);
         EXPECT_EQ(title, name_fails ? QStringLiteral("Session") : QStringLiteral("Harbour Lights"));
-        EXPECT_TRUE(w.prompter().calls.empty());
+        for (const auto& call : w.prompter().calls) EXPECT_EQ(call.title, QStringLiteral("Close the Report?"));
     }
 }
 
