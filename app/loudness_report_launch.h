@@ -18,8 +18,6 @@ class MainWindow;
 
 // Seams for tests; empty members use the application's own.
 struct LoudnessReportHooks {
-    // Where the FFmpeg executable is (or is expected).
-    std::function<QString()> ffmpeg_path;
     // The first run-time component that cannot be loaded, with the reason; nullopt when all load.
     std::function<std::optional<QString>()> missing_dependency;
     // Handed to the report dialog.
@@ -33,9 +31,6 @@ struct MissingDependency {
 // The run-time components the analysis loads itself (the speech classifier
 // library); nullopt when every one loads.
 std::optional<MissingDependency> find_missing_dependency();
-
-// The two lines after the FFmpeg path in the "ffmpeg Not Found" box.
-QString ffmpeg_missing_hint();
 
 // Exports, parses and enumerates afresh and builds the clip file map with the
 // export's header; the map is empty on any failure (logged as "Loudness clip
