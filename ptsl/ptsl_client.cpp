@@ -256,7 +256,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
         }
         // Pro Tools says the command failed: that stands, however the reason is written.
         if (failed && !errors)
-            throw PtslError(PtslErrorKind::MalformedReply,
+            throw PtslError(PtslErrorKind::Refused,
                             "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
                                 as_text());
         const ojson none = ojson::array();
@@ -278,7 +278,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
             warnings.push_back(std::move(msg));
         }
     } else if (failed) {
-        throw PtslError(PtslErrorKind::MalformedReply, "PTSL Error: Pro Tools reported a failure without an error reply");
+        throw PtslError(PtslErrorKind::Refused, "PTSL Error: Pro Tools reported a failure without an error reply");
     }
 
     ojson result = ojson::object();
