@@ -3,6 +3,7 @@
 // and paths that must stay inside the destination root.
 #include "sorting/file_transfer.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
     Fixture f;
     const std::string a = f.file("a.wav", "AAAA");
     const std::string b = f.file("deep/b.wav", "BB");
-    ::chmod(a.c_str(), 0640);
+    fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::last_write_time(a, fs::file_time_type::clock::now() - std::chrono::hours(48));
 
     std::vector<std::string> progress;
@@ -120,6 +121,59 @@ TEST(Transfer, MoveAcrossVolumesDeletesOnlyAfterAVerifiedCopy)
         EXPECT_EQ(listing(root / "M"), (std::vector<std::string>{"a.wav"})) << what;
     }
     if (shm_dir) fs::remove_all(*shm_dir);
+}
+
+// A FIFO among the sources (a link to one too) would block its open forever: it
+// is left in place and listed, and the other files go on, in both modes.
+TEST(Transfer, ASourceThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    if (!test::fifos_supported()) GTEST_SKIP() << "FIFOs are POSIX only";
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Fixture f;
+        const std::string fifo = f.src.path("pipe.wav");
+        ASSERT_TRUE(test::make_fifo(fifo));
+        const std::string link = f.src.path("link.wav");
+        fs::create_symlink(fifo, link);
+        const std::string a = f.file("a.wav", "AAAA");
+        TransferOptions opt;
+        opt.force_cross_volume = true;
+        const TransferReport r =
+            transfer_files({{"M", {fifo, link, a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
+        EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+        ASSERT_EQ(r.refused.size(), 2u);
+        EXPECT_EQ(r.refused[0], "pipe.wav: not " + std::string(copy ? "copied" : "moved") +
+                                    ": it is not a regular file (a FIFO, device, socket or folder)");
+        EXPECT_EQ(read_file(f.out("M/a.wav")), "AAAA");
+        EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{"a.wav"}));
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    }
+}
+
+// Names of 241 to 255 bytes: the temporary file of a copy or a move across
+// volumes stays within the file system's limit.
+TEST(Transfer, LongNamesAreCopiedAndMovedAcrossVolumes)
+{
+    for (const std::size_t length : {std::size_t{241}, std::size_t{250}, std::size_t{255}}) {
+        for (const bool copy : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (copy ? " copy" : " move"));
+            Fixture f;
+            // Multi-byte letters near the cut: shortening never splits one.
+            std::string name = "Sc\u00e9ne_";
+            while (name.size() + 2 <= length - 4) name += "\u00e9";
+            while (name.size() < length - 4) name += 'x';
+            name += ".wav";
+            ASSERT_EQ(name.size(), length);
+            const std::string a = f.file(name, "RIFF-long");
+            TransferOptions opt;
+            opt.force_cross_volume = true;
+            const TransferReport r = transfer_files({{"M", {a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
+            EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+            EXPECT_EQ(read_file(f.out("M/" + name)), "RIFF-long");
+            EXPECT_EQ(fs::exists(a), copy);
+            EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{name}));
+        }
+    }
 }
 
 // A verified copy whose source cannot be deleted is reported; both copies stay.

@@ -1,7 +1,7 @@
 #pragma once
 // What the tests need of the machine itself, in one marked place: the Linux
 // programs they use as tools, and the few POSIX-only capabilities some tests
-// exercise (resource limits, asking whether a process still runs). One
+// exercise (resource limits, FIFOs). One
 // implementation per platform family (host_posix.cpp, host_win32.cpp), chosen
 // by the build like the product's platform seam; tests include no
 // operating-system header.
@@ -40,8 +40,10 @@ std::string host_path(const std::string& path);
 // A test that needs one of these skips itself where it is missing:
 //   if (!limit.active()) GTEST_SKIP() << limit.why_not();
 
-// Whether the process `pid` still exists (a zombie counts as existing on POSIX).
-bool process_alive(qint64 pid);
+// Makes a FIFO (a named pipe in the file system) at `path`; false where the
+// platform has none (Windows: "FIFOs are POSIX only" is the reason to give).
+bool fifos_supported();
+bool make_fifo(const std::string& path);
 
 // While it lives, files this process writes cannot grow beyond `bytes`: a write
 // past it fails (POSIX RLIMIT_FSIZE, with SIGXFSZ ignored meanwhile). It binds

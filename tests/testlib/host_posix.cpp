@@ -2,18 +2,17 @@
 #include "testlib/host.h"
 
 #include <csignal>
-#include <cerrno>
 
-#include <sys/resource.h>
-#include <sys/types.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace mql::test {
 
-bool process_alive(qint64 pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
+bool fifos_supported() { return true; }
+
+bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
 {

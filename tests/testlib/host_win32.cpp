@@ -1,19 +1,11 @@
-// host.h on Windows: no resource limits; processes asked through their handles.
+// host.h on Windows: no resource limits, no FIFOs.
 #include "testlib/host.h"
-
-#include <windows.h>
 
 namespace mql::test {
 
-bool process_alive(qint64 pid)
-{
-    HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!h) return false;
-    DWORD code = 0;
-    const bool running = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
-    ::CloseHandle(h);
-    return running;
-}
+bool fifos_supported() { return false; }
+
+bool make_fifo(const std::string&) { return false; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t)
     : why_not_("Windows has no limit on the size of the files a process writes")

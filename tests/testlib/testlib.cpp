@@ -159,20 +159,4 @@ int closed_port()
     return port;
 }
 
-std::string sleeping_ffmpeg(const TempDir& dir, const std::string& marker)
-{
-    const std::string path = dir.path("fake-ffmpeg");
-    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
-}
-
-std::vector<qint64> pids_in(const std::string& marker)
-{
-    std::vector<qint64> pids;
-    std::ifstream in(marker);
-    for (qint64 p; in >> p;) pids.push_back(p);
-    return pids;
-}
-
 } // namespace mql::test

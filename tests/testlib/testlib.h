@@ -67,10 +67,5 @@ bool make_speech_wav(const std::string& path, const std::string& text);
 // A loopback TCP port that was free a moment ago and on which nothing listens now.
 int closed_port();
 
-// A stand-in for FFmpeg in `dir` that appends its process id to the file `marker`
-// and sleeps for a minute; its path. A shell script: POSIX only.
-std::string sleeping_ffmpeg(const TempDir& dir, const std::string& marker);
-// The process ids noted in `marker` so far.
-std::vector<qint64> pids_in(const std::string& marker);
 
 } // namespace mql::test
