@@ -236,11 +236,11 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
 }
 
 // The stop token of the calls made on this thread (PtslStopScope).
-thread_local std::stop_token current_stop;
+thread_local StopToken current_stop;
 
 } // namespace
 
-PtslStopScope::PtslStopScope(std::stop_token token) : previous_(std::move(current_stop))
+PtslStopScope::PtslStopScope(StopToken token) : previous_(std::move(current_stop))
 {
     current_stop = std::move(token);
 }
@@ -427,7 +427,7 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     std::atomic<bool> stopped{false};
     {
         // A stop cuts the call off; one asked for before it was sent sends nothing.
-        std::stop_callback on_stop(current_stop, [&ctx, &stopped] {
+        StopCallback on_stop(current_stop, [&ctx, &stopped] {
             stopped = true;
             ctx.TryCancel();
         });

@@ -51,7 +51,7 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
       previewer_(element_defs_, std::move(naming_inputs))
 {
     if (!host.wait)
-        host.wait = [&prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+        host.wait = [&prompter](const QString& what, const std::function<void(StopToken)>& sequence) {
             wait_for_pro_tools(prompter, what, sequence);
         };
     if (!host.prompter) host.prompter = &prompter;

@@ -331,7 +331,9 @@ TEST(Analyse, FailureMessages) {
     // for ever), declared rates outside 8 kHz to 768 kHz (refused before a
     // block is allocated), float samples that are not numbers.
     const bool fifos = test::fifos_supported();  // not on Windows: its cases are left out there
-    if (fifos) ASSERT_TRUE(test::make_fifo(dir.path("pipe.wav")));
+    if (fifos) {
+        ASSERT_TRUE(test::make_fifo(dir.path("pipe.wav")));
+    }
     write_wav_declaring_rate(dir.path("huge_rate.wav"), 2147483647u);
     write_wav_declaring_rate(dir.path("100mhz.wav"), 100000000u);
     write_wav_declaring_rate(dir.path("slow.wav"), 4000u);

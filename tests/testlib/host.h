@@ -1,7 +1,7 @@
 #pragma once
 // What the tests need of the machine itself, in one marked place: the Linux
 // programs they use as tools, and the few POSIX-only capabilities some tests
-// exercise (resource limits, FIFOs). One
+// exercise (resource limits, FIFOs, stop signals). One
 // implementation per platform family (host_posix.cpp, host_win32.cpp), chosen
 // by the build like the product's platform seam; tests include no
 // operating-system header.
@@ -44,6 +44,12 @@ std::string host_path(const std::string& path);
 // platform has none (Windows: "FIFOs are POSIX only" is the reason to give).
 bool fifos_supported();
 bool make_fifo(const std::string& path);
+
+// Sends process `pid` the stop request of a terminal (`interrupt`: SIGINT) or
+// of a service manager (SIGTERM); false where the platform has no such signals
+// (Windows).
+bool stop_signals_supported();
+bool send_stop_signal(qint64 pid, bool interrupt);
 
 // While it lives, files this process writes cannot grow beyond `bytes`: a write
 // past it fails (POSIX RLIMIT_FSIZE, with SIGXFSZ ignored meanwhile). It binds

@@ -14,6 +14,13 @@ bool fifos_supported() { return true; }
 
 bool make_fifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
+bool stop_signals_supported() { return true; }
+
+bool send_stop_signal(qint64 pid, bool interrupt)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), interrupt ? SIGINT : SIGTERM) == 0;
+}
+
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
 {
     rlimit old_limit{};

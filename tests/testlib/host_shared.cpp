@@ -1,7 +1,8 @@
 // The host-tool helpers of host.h that are alike on every platform.
 #include "testlib/host.h"
 
-#include <QProcess>
+#include "testlib/testlib.h"
+
 #include <QStringList>
 
 namespace mql::test {
@@ -31,22 +32,13 @@ std::string host_path(const std::string& path)
 int run_host_tool(const std::string& tool, const std::vector<std::string>& args, std::string* out, std::string* err,
                   int timeout_ms)
 {
-    QStringList command = runner();
-    command << QString::fromStdString(tool);
-    for (const auto& a : args) command << QString::fromStdString(a);
-    const QString program = command.takeFirst();
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, command);
-    if (!p.waitForStarted(10000)) return -1;
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    if (out) *out = p.readAllStandardOutput().toStdString();
-    if (err) *err = p.readAllStandardError().toStdString();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    std::vector<std::string> command;
+    for (const QString& part : runner()) command.push_back(part.toStdString());
+    command.push_back(tool);
+    command.insert(command.end(), args.begin(), args.end());
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return run_program(program, command, out, err, timeout_ms);
 }
 
 } // namespace mql::test
