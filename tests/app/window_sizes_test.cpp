@@ -2,15 +2,19 @@
 // its minimum size and at 1920×1080: no laid-out widget overlaps another,
 // leaves its window or is squeezed below what it needs to show itself.
 #include "loudness/ui/analysis_options_dialog.h"
+#include "naming/element_defs.h"
 #include "report/ui/loudness_report_dialog.h"
+#include "sorting/ui/sort_dialog.h"
 #include "support/ui/about_dialog.h"
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
 
@@ -83,6 +87,51 @@ TEST(WindowSizes, NothingOverlapsLeavesItsWindowOrIsSqueezed) {
             const QStringList faults = test::layout_faults_at(w.get(), size);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         }
+        w->close();
+    }
+}
+
+// The report and sort dialogs on the screen the tests run on (a 1366×768
+// laptop at scale 1, 1920×1080 at scales 1.5 and 2: see CMakeLists.txt): they
+// open no larger than the screen's available area, and at that size every
+// control is inside the window, whole, overlapping none.
+TEST(WindowSizes, ReportAndSortDialogsOpenWithinTheScreen) {
+    test::ScriptedPrompter prompter;
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(room.width()).arg(room.height()).toStdString());
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"report dialog, analysing", [&] { return report_dialog(prompter, 0); }},
+        {"report dialog, 60 rows", [&] { return report_dialog(prompter, 60); }},
+        {"sort dialog", [&] {
+             // Not connected: the dialog opens with its scan failed, as it does without Pro Tools.
+             SortDialogHost host{{}, [] { return false; }, [](bool) {}, [](const QString&, const QString&) {},
+                                 nullptr, {}, {}};
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<SortToFoldersDialog>(host, prompter, default_element_defs(), NamingInputs{}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> w = c.make();
+        w->show();
+        QApplication::processEvents();
+        EXPECT_LE(w->frameGeometry().width(), room.width());
+        EXPECT_LE(w->frameGeometry().height(), room.height());
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(least.width(), room.width());
+        EXPECT_LE(least.height(), room.height());
+        const QStringList faults = test::layout_faults(w.get());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        // The buttons of the bottom row are inside the window.
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isVisible() && b->window() == w.get()) {
+                EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w.get(), QPoint(0, 0)), b->size())))
+                    << b->text().toStdString();
+            }
         w->close();
     }
 }
