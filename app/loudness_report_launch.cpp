@@ -29,7 +29,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QString session_name_of(MainWindow& window)
+QString ask_session_name(MainWindow& window)
 {
     try {
         BlockingCallGuard guard;
@@ -45,6 +45,8 @@ QString session_name_of(MainWindow& window)
 }
 
 } // namespace
+
+QString session_name_of(MainWindow& window) { return ask_session_name(window); }
 
 std::optional<MissingDependency> find_missing_dependency()
 {
@@ -137,7 +139,7 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
     }
 
     // 3. The session's name.
-    const QString session_name = session_name_of(window);
+    const QString session_name = ask_session_name(window);
 
     // 4. What to measure.
     AnalysisOptions opts;

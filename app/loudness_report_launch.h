@@ -39,6 +39,8 @@ QString ffmpeg_missing_hint();
 // Exports, parses and enumerates afresh and builds the clip file map; empty on
 // any failure (logged as "Loudness clip resolve failed: {message}").
 ClipFileMap _resolve_clips_for_analysis(MainWindow& window);
+// The open session's name as Pro Tools gives it; empty when it cannot be asked.
+QString session_name_of(MainWindow& window);
 
 void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks = {});
 

@@ -280,7 +280,8 @@ void MainWindow::open_sort_dialog()
 {
     SortDialogHost host{[this] { return client(); }, [this] { return _ensure_pt_connection(); },
                         [this](bool connected) { _apply_pt_status(connected); },
-                        [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}, {}};
+                        [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}, {},
+                        [this] { return session_name_of(*this); }};
     mql::open_sort_dialog(this, *prompter_, std::move(host), registry_->defs(), naming_form_->naming_inputs());
 }
 

@@ -43,6 +43,9 @@ struct SortHost {
     // Runs a Pro Tools call that blocks the interface thread (the window drops the
     // user's input meanwhile). Null: the call is made as it is.
     std::function<void(const std::function<void()>& call)> blocking;
+    // The open session's name, under which the dialog remembers its levels,
+    // template and destination. Empty: nothing is remembered.
+    std::function<QString()> session_name;
 };
 
 // The "Session Scan Failed" box for a scan error.

@@ -404,7 +404,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     auto client = std::make_shared<PTSLClient>(s.address());
     client->connect();
     SortDialogHost host{[client] { return client; }, [] { return true; }, [](bool) {},
-                        [](const QString&, const QString&) {}, &w.window(), {}, {}};
+                        [](const QString&, const QString&) {}, &w.window(), {}, {}, {}};
     SortToFoldersDialog sort(host, prompter, w->registry().defs(), w->naming_form()->naming_inputs());
 
     const auto read = [](QLabel* label, QAccessible::Text t) {

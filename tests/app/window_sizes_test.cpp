@@ -109,7 +109,7 @@ TEST(WindowSizes, ReportAndSortDialogsOpenWithinTheScreen) {
         {"sort dialog", [&] {
              // Not connected: the dialog opens with its scan failed, as it does without Pro Tools.
              SortDialogHost host{{}, [] { return false; }, [](bool) {}, [](const QString&, const QString&) {},
-                                 nullptr, {}, {}};
+                                 nullptr, {}, {}, {}};
              return std::unique_ptr<QWidget>(
                  std::make_unique<SortToFoldersDialog>(host, prompter, default_element_defs(), NamingInputs{}));
          }},
