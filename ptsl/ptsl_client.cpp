@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace mql {
@@ -152,6 +153,36 @@ void encode_value(std::string& out, const ojson& v)
     }
 }
 
+// Why the text is refused before it is parsed: larger than `max_bytes`, or
+// nesting its arrays and objects deeper than `max_nesting` (found on the bytes,
+// strings skipped).
+std::optional<std::string> reply_too_costly(const std::string& text, std::size_t max_bytes, int max_nesting)
+{
+    if (text.size() > max_bytes)
+        return "it is " + std::to_string(text.size()) + " bytes long, more than the " + std::to_string(max_bytes) +
+               " accepted";
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_nesting)
+                return "it nests its contents more than " + std::to_string(max_nesting) + " levels deep";
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 ojson parse_reply_json(const std::string& text, const char* what)
 {
     try {
@@ -170,6 +201,62 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
 }
 
 } // namespace
+
+ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
+                           const PtslReplyLimits& limits)
+{
+    if (auto why = reply_too_costly(error_json, limits.error_bytes, limits.nesting))
+        throw PtslError("Invalid PTSL error reply, refused unread: " + *why);
+    if (auto why = reply_too_costly(body_json, limits.body_bytes, limits.nesting))
+        throw PtslError("Invalid PTSL reply body, refused unread: " + *why);
+
+    const bool failed = task_status == ptsl::Failed || task_status == ptsl::FailedWithBadErrorResponse;
+    std::vector<std::string> warnings;
+    if (!error_json.empty()) {
+        const ojson err = parse_reply_json(error_json, "error reply");
+        const auto as_text = [&err] { return err.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+        const ojson* errors = nullptr;
+        if (err.is_object()) {
+            auto it = err.find("errors");
+            if (it != err.end() && it->is_array()) errors = &*it;
+        }
+        // Pro Tools says the command failed: that stands, however the reason is written.
+        if (failed && !errors)
+            throw PtslError("PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
+                            as_text());
+        const ojson none = ojson::array();
+        if (!errors) errors = &none;
+        bool hard = false;
+        for (const auto& e : *errors) {
+            const bool warning = e.is_object() && e.contains("is_warning") &&
+                                 e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
+            if (!warning) { hard = true; break; }
+        }
+        if (hard) throw PtslError("PTSL Error: " + as_text());
+        for (const auto& e : *errors) {
+            std::string msg;
+            auto it = e.find("command_error_message");
+            if (it != e.end()) msg = it->is_string() ? it->get<std::string>() : it->dump();
+            warnings.push_back(std::move(msg));
+        }
+    } else if (failed) {
+        throw PtslError("PTSL Error: Pro Tools reported a failure without an error reply");
+    }
+
+    ojson result = ojson::object();
+    if (!body_json.empty()) result = parse_reply_json(body_json, "reply body");
+    if (!warnings.empty()) {
+        // Warnings are never dropped: callers learn from them that Pro Tools did not
+        // carry the call out. A body that is not an object is kept under "_ptsl_body".
+        if (!result.is_object()) {
+            ojson wrapped = ojson::object();
+            wrapped["_ptsl_body"] = std::move(result);
+            result = std::move(wrapped);
+        }
+        result["_ptsl_warnings"] = warnings;
+    }
+    return result;
+}
 
 std::string encode_ptsl_json(const ojson& value)
 {
@@ -279,44 +366,8 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     }
     if (!status.ok()) throw PtslError(transport_error_text(status));
 
-    std::vector<std::string> warnings;
-    if (!response.response_error_json().empty()) {
-        const ojson err = parse_reply_json(response.response_error_json(), "error reply");
-        ojson errors = ojson::array();
-        if (err.is_object()) {
-            auto it = err.find("errors");
-            if (it != err.end() && it->is_array()) errors = *it;
-        }
-        bool hard = false;
-        for (const auto& e : errors) {
-            const bool warning = e.is_object() && e.contains("is_warning") &&
-                                 e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
-            if (!warning) { hard = true; break; }
-        }
-        if (hard)
-            throw PtslError("PTSL Error: " + err.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        for (const auto& e : errors) {
-            std::string msg;
-            auto it = e.find("command_error_message");
-            if (it != e.end()) msg = it->is_string() ? it->get<std::string>() : it->dump();
-            warnings.push_back(std::move(msg));
-        }
-    }
-
-    ojson result = ojson::object();
-    if (!response.response_body_json().empty())
-        result = parse_reply_json(response.response_body_json(), "reply body");
-    if (!warnings.empty()) {
-        // Warnings are never dropped: callers learn from them that Pro Tools did not
-        // carry the call out. A body that is not an object is kept under "_ptsl_body".
-        if (!result.is_object()) {
-            ojson wrapped = ojson::object();
-            wrapped["_ptsl_body"] = std::move(result);
-            result = std::move(wrapped);
-        }
-        result["_ptsl_warnings"] = warnings;
-    }
-    return result;
+    return interpret_ptsl_reply(static_cast<int>(response.header().status()), response.response_body_json(),
+                                response.response_error_json());
 }
 
 void PTSLClient::disconnect()

@@ -3,6 +3,7 @@
 // server, registration, and send_command with the error/warning rule.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -27,6 +28,26 @@ inline constexpr const char* PTSL_COMPANY_NAME = "Brackwater";
 inline constexpr const char* PTSL_APPLICATION_NAME = "Marquell";
 // Largest reply the client accepts; clip lists of big sessions exceed gRPC's 4 MB default.
 inline constexpr int PTSL_MAX_RECEIVE_BYTES = 512 * 1024 * 1024;
+
+// Bounds on a reply, checked on its bytes before anything is parsed: nesting
+// deeper than this would exhaust the stack when the tree is copied, written out or
+// freed, and a text larger than these is refused before it is built into a tree.
+inline constexpr int PTSL_MAX_REPLY_NESTING = 16;
+inline constexpr std::size_t PTSL_MAX_BODY_BYTES = 256u * 1024 * 1024;
+inline constexpr std::size_t PTSL_MAX_ERROR_BYTES = 1024u * 1024;
+struct PtslReplyLimits {
+    int nesting = PTSL_MAX_REPLY_NESTING;
+    std::size_t body_bytes = PTSL_MAX_BODY_BYTES;
+    std::size_t error_bytes = PTSL_MAX_ERROR_BYTES;
+};
+
+// The result of send_command from one reply: the task status of its header (3
+// Completed, 4 Failed, ...), response_body_json and response_error_json, under the
+// error rule. A reply beyond the limits or not JSON fails with "Invalid PTSL ...";
+// a hard error, or a header that says Failed with an error reply that holds no
+// list under "errors" (or no error reply at all), fails with "PTSL Error: ...".
+ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
+                           const PtslReplyLimits& limits = {});
 
 class PTSLClient {
 public:

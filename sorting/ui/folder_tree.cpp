@@ -362,7 +362,7 @@ UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTree
 
 QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
 {
-    static const QIcon icon(QStringLiteral(":/look/file.svg"));
+    static const QIcon icon(QStringLiteral(":/look/file.png"));
     const QString filename = name_of(src_path);
     if (missing_.contains(src_path)) {
         const QString text = filename + QString::fromUtf8(MISSING_SUFFIX);

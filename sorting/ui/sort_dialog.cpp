@@ -43,9 +43,9 @@ const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px; border: 1px solid #9a9a9a;"
     " background: #2d2d2d; }"
     "QRadioButton::indicator:hover { border-color: #c8c8c8; }"
-    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.svg); border-color: #d4d4d4; }"
+    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: #d4d4d4; }"
     "QRadioButton::indicator:disabled { border-color: #4a4a4a; background: #252525; }"
-    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.svg); }");
+    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }");
 
 } // namespace
 

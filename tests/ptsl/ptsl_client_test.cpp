@@ -1,11 +1,13 @@
 // PTSLClient against an in-process scripted PTSL service on a free port.
 #include "ptsl/ptsl_client.h"
 #include "testlib/fake_ptsl_server.h"
+#include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace mql {
@@ -172,7 +174,7 @@ TEST_P(PtslErrorRule, AppliesTheRule)
             const std::string msg = e.what();
             EXPECT_EQ(msg.rfind("PTSL Error: ", 0), 0u) << msg;
             const ojson err = ojson::parse(c.error);
-            for (const auto& entry : err["errors"])
+            for (const auto& entry : err.value("errors", ojson::array()))
                 if (entry.contains("command_error_message")) {
                     EXPECT_NE(msg.find(entry["command_error_message"].get<std::string>()), std::string::npos) << msg;
                 }
@@ -215,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"warnings_only_without_body", "",
                   R"({"errors": [{"command_error_message": "refused", "is_warning": true}]})", false, {"refused"}},
         ErrorCase{"empty_error_list", R"({"session_name": "Reel 1"})", R"({"errors": []})", false, {}},
-        ErrorCase{"error_object_without_errors_key", R"({"x": 1})", R"({"other": 1})", false, {}},
+        // The scripted service answers an error reply with status Failed: without a
+        // list of errors that is still a failure.
+        ErrorCase{"failed_error_object_without_errors_key", R"({"x": 1})", R"({"other": 1})", true, {}},
         ErrorCase{"no_error_no_body", "", "", false, {}},
         // A body that is not an object must not swallow the warnings.
         ErrorCase{"warnings_with_array_body", R"([1, 2])",
@@ -345,6 +349,74 @@ TEST(PtslClient, ConnectionErrorClassification)
     EXPECT_FALSE(is_connection_error("connection refused"));
     EXPECT_FALSE(is_connection_error("DEADLINE_EXCEEDED: Deadline Exceeded"));
     EXPECT_FALSE(is_connection_error("PTSL Error: {\"errors\": []}"));
+}
+
+
+// ---- crafted replies -------------------------------------------------------------------
+
+// Replies a misbehaving peer might send, through the stand-in's given-bytes
+// switches: nothing crashes, nothing passes for success, and each failure says why.
+TEST(PtslClient, CraftedRepliesAreRefusedWithAClearError)
+{
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string at_limit = std::string(PTSL_MAX_REPLY_NESTING, '[') + std::string(PTSL_MAX_REPLY_NESTING, ']');
+    const std::string big_error = R"({"errors": [{"command_error_message": ")" + std::string(2 << 20, 'x') +
+                                  R"(", "is_warning": true}]})";
+    struct Case {
+        const char* name;
+        std::optional<std::string> body;   // given response_body_json (status Completed)
+        std::optional<std::string> error;  // given response_error_json (status Failed)
+        const char* says;                  // a part of the failure text; null: succeeds
+    };
+    const Case cases[] = {
+        {"deeply nested error reply", std::nullopt, deep, "Invalid PTSL error reply, refused unread: it nests"},
+        {"deeply nested body", deep, std::nullopt, "Invalid PTSL reply body, refused unread: it nests"},
+        {"huge error reply", std::nullopt, big_error, "bytes long, more than the 1048576 accepted"},
+        {"\"errors\" an object", std::nullopt,
+         R"({"errors": {"command_error_message": "Disk full", "is_warning": false}})",
+         "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors"},
+        {"error reply a list", std::nullopt, R"([{"command_error_message": "Disk full"}])", "PTSL Error: "},
+        {"\"error\" instead of \"errors\"", std::nullopt, R"({"error": [{"command_error_message": "Disk full"}]})",
+         "Disk full"},
+        {"failed without an error reply", std::nullopt, "", "PTSL Error: Pro Tools reported a failure without"},
+        {"failed with an empty list of errors", std::nullopt, R"({"errors": []})", nullptr},
+        {"nesting at the limit", at_limit, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StandInSession s;
+        sim::SimOptions options;
+        if (c.body) options.reply_body["CId_SaveSession"] = *c.body;
+        if (c.error) options.reply_error["CId_SaveSession"] = *c.error;
+        ASSERT_TRUE(s.start(options)) << s.error();
+        PTSLClient client(s.address());
+        client.connect();
+        if (!c.says) {
+            EXPECT_NO_THROW(client.send_command("CId_SaveSession"));
+            continue;
+        }
+        try {
+            client.send_command("CId_SaveSession");
+            ADD_FAILURE() << "expected a failure";
+        } catch (const PtslError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << std::string(e.what()).substr(0, 300);
+            EXPECT_LT(std::string(e.what()).size(), 4096u);
+        }
+        EXPECT_NO_THROW(client.send_command("CId_GetSessionName"));  // the client goes on
+    }
+}
+
+TEST(PtslClient, ReplyBodiesBeyondTheSizeLimitAreRefusedUnread)
+{
+    PtslReplyLimits small;
+    small.body_bytes = 64;
+    EXPECT_NO_THROW(interpret_ptsl_reply(3, R"({"session_name": "Reel 1"})", "", small));
+    try {
+        interpret_ptsl_reply(3, "{\"session_name\": \"" + std::string(100, 'x') + "\"}", "", small);
+        ADD_FAILURE() << "expected a failure";
+    } catch (const PtslError& e) {
+        EXPECT_STREQ(e.what(), "Invalid PTSL reply body, refused unread: it is 120 bytes long, more than the 64 accepted");
+    }
 }
 
 } // namespace

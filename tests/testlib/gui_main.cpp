@@ -15,8 +15,7 @@ int main(int argc, char** argv)
     QTemporaryDir screen_dir;
     const QString screen = qEnvironmentVariable("MQL_TEST_SCREEN");
     const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(screen);
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if ((platform.isEmpty() || platform == QLatin1String("offscreen")) && size.hasMatch()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && size.hasMatch()) {
         const QString config = screen_dir.filePath(QStringLiteral("screen.json"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))
