@@ -28,7 +28,6 @@ inline constexpr int ROLE_EXISTING = Qt::UserRole + 2;
 inline constexpr const char* KIND_FOLDER = "folder";
 inline constexpr const char* KIND_FILE = "file";
 inline constexpr const char* KIND_EXISTING = "existing";
-inline constexpr const char* EXISTING_COLOUR = "#5588bb";
 inline constexpr const char* ROOT_SUBPATH_TEXT = ".";
 
 class FolderTreeModel : public QAbstractItemModel {
