@@ -2,7 +2,6 @@
 
 #include "loudness/report_start.h"
 #include "ptsl/feature_host.h"
-#include "loudness/ffmpeg_command.h"
 #include "loudness/ui/analysis_options_dialog.h"
 #include "loudness/voxa_binding.h"
 #include "ptsl/pt_commands.h"
@@ -13,7 +12,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 
 #include <exception>
 
@@ -46,20 +44,6 @@ std::optional<MissingDependency> find_missing_dependency()
         return MissingDependency{QStringLiteral("libvoxa"), QString::fromStdString(e.what())};
     }
     return std::nullopt;
-}
-
-QString ffmpeg_missing_hint()
-{
-#if defined(Q_OS_WIN)
-    return QStringLiteral("Download an LGPL Windows build from https://ffmpeg.org/download.html#build-windows\n"
-                          "and place ffmpeg.exe at  ffmpeg_bin\\ffmpeg.exe  next to the app.");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("Download a static macOS build from https://ffmpeg.org/download.html#build-mac\n"
-                          "and place it at  ffmpeg_bin/ffmpeg  next to the app.");
-#else
-    return QStringLiteral("Install the Debian package ffmpeg (sudo apt install ffmpeg),\n"
-                          "or place an FFmpeg executable at  ffmpeg_bin/ffmpeg  next to the app.");
-#endif
 }
 
 static ReportStart read_report_start(const FeatureHost& host)
@@ -107,19 +91,7 @@ void open_loudness_report(QWidget* parent, const FeatureHost& host, const Loudne
         return;
     }
 
-    // 1. FFmpeg.
-    const QString ffmpeg =
-        hooks.ffmpeg_path ? hooks.ffmpeg_path() : QString::fromStdString(default_ffmpeg_executable());
-    const QFileInfo ffmpeg_info(ffmpeg);
-    if (ffmpeg.isEmpty() || !ffmpeg_info.isFile() || !ffmpeg_info.isExecutable()) {
-        log_to(host, QStringLiteral("Loudness report unavailable: ffmpeg not found at %1").arg(ffmpeg),
-                    QStringLiteral("warning"));
-        prompter.critical(QStringLiteral("ffmpeg Not Found"),
-                          QStringLiteral("ffmpeg binary not found at:\n%1\n\n%2").arg(ffmpeg, ffmpeg_missing_hint()));
-        return;
-    }
-
-    // 2. The clips of the selected tracks, and the session's name.
+    // 1. The clips of the selected tracks, and the session's name.
     ReportStart start = read_report_start(host);
     ClipFileMap clips = std::move(start.clips);
     if (clips.empty()) {
@@ -129,10 +101,10 @@ void open_loudness_report(QWidget* parent, const FeatureHost& host, const Loudne
         return;
     }
 
-    // 3. The session's name (asked for with the clips).
+    // 2. The session's name (asked for with the clips).
     const QString session_name = start.session_name;
 
-    // 4. What to measure.
+    // 3. What to measure.
     AnalysisOptions opts;
     {
         AnalysisOptionsDialog dialog(parent);
@@ -141,12 +113,11 @@ void open_loudness_report(QWidget* parent, const FeatureHost& host, const Loudne
         AnalysisOptionsDialog::save_opts(opts);
     }
 
-    // 5. The session header of the export made in step 2 (parsed with its clips).
+    // 4. The session header of the export made in step 1 (parsed with its clips).
     const SessionMeta session_meta = start.meta;
 
-    // 6. The report.
+    // 5. The report.
     ReportDialogHooks report_hooks = hooks.report;
-    if (report_hooks.ffmpeg_executable.empty()) report_hooks.ffmpeg_executable = ffmpeg.toStdString();
     LoudnessReportDialog dialog(std::move(clips), session_name.isEmpty() ? QStringLiteral("Session") : session_name,
                                 session_meta, opts, prompter, parent, std::move(report_hooks));
     dialog.exec();

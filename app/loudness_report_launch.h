@@ -17,8 +17,6 @@ struct FeatureHost;
 
 // Seams for tests; empty members use the application's own.
 struct LoudnessReportHooks {
-    // Where the FFmpeg executable is (or is expected).
-    std::function<QString()> ffmpeg_path;
     // The first run-time component that cannot be loaded, with the reason; nullopt when all load.
     std::function<std::optional<QString>()> missing_dependency;
     // Handed to the report dialog.
@@ -32,9 +30,6 @@ struct MissingDependency {
 // The run-time components the analysis loads itself (the speech classifier
 // library); nullopt when every one loads.
 std::optional<MissingDependency> find_missing_dependency();
-
-// The two lines after the FFmpeg path in the "ffmpeg Not Found" box.
-QString ffmpeg_missing_hint();
 
 void open_loudness_report(QWidget* parent, const FeatureHost& host, const LoudnessReportHooks& hooks = {});
 

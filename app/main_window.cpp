@@ -10,6 +10,7 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/update_checker.h"
 #include "support/ui/about_dialog.h"
@@ -150,6 +151,11 @@ MainWindow::MainWindow(MainWindowOptions opts)
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
     update_check->start();
     QTimer::singleShot(0, naming_form_, &NamingForm::_capture_base_height);
+    // A move cut short last time (a crash, a kill, a power cut) is told once.
+    QTimer::singleShot(0, this, [this] {
+        if (const std::optional<InterruptedMove> move = recover_interrupted_move())
+            prompter_->warning(QStringLiteral("Move Interrupted"), move->message);
+    });
 }
 
 MainWindow::~MainWindow() = default;

@@ -3,10 +3,12 @@
 #include "base/diagnostics_log.h"
 #include "base/thread_owner.h"
 #include "ptsl/pt_commands.h"
+#include "sorting/move_journal.h"
 #include "timeline/session_export.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -188,6 +190,10 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
         };
         std::optional<Failed> failed;
         QString session_path;
+        // The journal is started before the session closes: a move that cannot be
+        // recorded does not start.
+        auto journal = std::make_shared<MoveJournal>();
+        std::optional<QString> journal_error;
         run_sequence(host_, QStringLiteral("saving and closing the session"), [&](std::stop_token stop) {
             auto step = [&](const char* log_what, const char* box_what, const std::function<void()>& call) {
                 if (failed) return;
@@ -202,15 +208,32 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
             step("could not get session path", "Could not get session path",
                  [&] { session_path = QString::fromStdString(pt::session_path(*client)); });
             step("failed to save session", "Failed to save session", [&] { pt::save_session(*client); });
+            if (failed) return;
+            std::vector<std::string> folders;
+            for (const auto& [sub, sources] : request.plan) {
+                const std::string dir = destination_dir(request.dest_root, sub);
+                if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+            }
+            if (!journal->begin(request.dest_root, total, session_path.toStdString(), folders)) {
+                journal_error = QStringLiteral("Could not write the move journal %1").arg(journal->path());
+                return;
+            }
             step("failed to close session", "Failed to close session", [&] { pt::close_session(*client); });
         });
+        if (journal_error) {
+            _log(QStringLiteral("File move aborted: %1").arg(*journal_error), QStringLiteral("error"));
+            return UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"), *journal_error};
+        }
         if (failed) {
+            journal->finish();  // nothing moved
             _log(QStringLiteral("File move aborted: %1: %2").arg(QLatin1String(failed->log_what), failed->error),
                  QStringLiteral("error"));
             return UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"),
                                QStringLiteral("%1:\n%2").arg(QLatin1String(failed->box_what), failed->error)};
         }
         session_path_ = session_path;
+        journal_ = journal;
+        request.options.on_step = journal->hook();
     }
 
     transfer_copy_ = request.copy;
@@ -234,6 +257,9 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
         transfer_->deleteLater();
         transfer_ = nullptr;
     }
+    // The files are where they are: a journal left now would tell of an interrupted move.
+    if (journal_) journal_->finish();
+    journal_.reset();
     TransferOutcome out =
         transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);
 

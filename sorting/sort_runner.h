@@ -20,11 +20,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace mql {
 
+class MoveJournal;
 class ThreadOwner;
 
 inline constexpr const char* SORT_NOT_CONNECTED_ERROR = "Pro Tools is not connected.";
@@ -107,6 +109,7 @@ private:
     int transfer_total_ = 0;
     QString transfer_dest_;
     QString session_path_;
+    std::shared_ptr<MoveJournal> journal_;  // the running move's record
 };
 
 } // namespace mql

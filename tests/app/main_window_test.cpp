@@ -15,6 +15,7 @@
 #include "ptsl/connection_supervisor.h"
 #include "ptsl/ptsl_client.h"
 #include "report/ui/loudness_report_dialog.h"
+#include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/ui/update_banner.h"
 #include "testlib/fake_ptsl_server.h"
@@ -142,6 +143,30 @@ TEST_F(MainWindowFrame, StatusFollowsTheConnection)
     EXPECT_EQ(log.count(QStringLiteral("[WARNING] Connecting to Pro Tools...")), 1);
     EXPECT_EQ(log.count(QStringLiteral("[INFO] Connected to Pro Tools")), 2);
     EXPECT_EQ(log.count(QStringLiteral("[WARNING] Waiting for Pro Tools...")), 1);
+}
+
+// A move the last run did not finish is told at the next start, once.
+TEST_F(MainWindowFrame, AnInterruptedMoveIsToldOnceAtTheNextStart)
+{
+    {
+        MoveJournal journal;
+        ASSERT_TRUE(journal.begin("/Volumes/Media/Reel 1", 4, "/Sessions/Reel 1.ptx", {"/Volumes/Media/Reel 1/DX"}));
+        journal.record(TransferStep::Moved, "/Sessions/Audio Files/Dx_01.wav", "/Volumes/Media/Reel 1/DX/Dx_01.wav");
+    }  // the program ends here without finishing the journal
+    const std::string address = "127.0.0.1:" + std::to_string(unused_port());
+    {
+        auto w = make_window(address);
+        QApplication::processEvents();
+        ASSERT_TRUE(prompter_->shown(QStringLiteral("Move Interrupted"),
+                                     QStringLiteral("A move into /Volumes/Media/Reel 1 was interrupted: 1 of 4 files "
+                                                    "were moved; the list is in the diagnostics log; reopen the "
+                                                    "session in Pro Tools")));
+        EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    }
+    auto again = make_window(address);
+    QApplication::processEvents();
+    EXPECT_FALSE(prompter_->shown(QStringLiteral("Move Interrupted")));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("Moved /Sessions/Audio Files/Dx_01.wav \u2192 ")));
 }
 
 TEST_F(MainWindowFrame, ApplicationMenu)
