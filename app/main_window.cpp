@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/look.h"
+
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
@@ -113,7 +115,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     divider_ = new QFrame(central);
     divider_->setObjectName(QStringLiteral("divider"));
     divider_->setFrameShape(QFrame::VLine);
-    divider_->setStyleSheet(QStringLiteral("QFrame { color: #3a3a3a; background: #3a3a3a; }"));
+    divider_->setStyleSheet(look_sheet("QFrame { color: @border; background: @border; }"));
     divider_->setFixedWidth(1);
     divider_->hide();
 
@@ -180,7 +182,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     pt_status_label_->setObjectName(QStringLiteral("pt_status_label"));
     pt_status_label_->setAccessibleDescription(QStringLiteral("Pro Tools connection"));
     pt_status_label_->setAlignment(Qt::AlignCenter);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(PT_COLOUR_WAIT));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(PT_COLOUR_WAIT)));
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
@@ -266,7 +268,7 @@ void MainWindow::_build_menu()
 void MainWindow::_on_pt_status(const QString& text, const QString& colour)
 {
     pt_status_label_->setText(text);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(colour));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(colour)));
 }
 
 void MainWindow::copy_diagnostics_to_clipboard()
@@ -315,13 +317,11 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
     generate_btn = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
     generate_btn->setObjectName(QStringLiteral("generate_preview"));
     loudness_btn = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
-    loudness_btn->setStyleSheet(QStringLiteral(
-        "background: #1a2a1a; color: #66aa66; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a5a2a;"));
+    loudness_btn->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @go_border;"));
     sort_btn = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
-    sort_btn->setStyleSheet(QStringLiteral(
-        "background: #1a1a2a; color: #6688cc; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a3a6a;"));
+    sort_btn->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @sort_border;"));
     for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);

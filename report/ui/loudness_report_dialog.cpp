@@ -56,27 +56,23 @@ constexpr int WAIT_MS = 4000;        // for the worker's thread at a close
 constexpr int WAIT_MORE_MS = 1000;   // at most this much more before it is let go
 constexpr int MAX_TABLE_HEIGHT = 420;
 
-const char* const STATUS_STYLE = "QLabel { color: #d4d4d4; font-size: 12px; }";
-const char* const BAR_STYLE =
-    "QProgressBar { background: #252525; border: 1px solid #3a3a3a; border-radius: 4px; text-align: center;"
-    " color: #888; min-height: 18px; }"
-    "QProgressBar::chunk { background: #2a6a9a; border-radius: 3px; }";
-const char* const TABLE_STYLE =
-    "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
-    " gridline-color: #333; font-size: 11px; border: 1px solid #333; selection-background-color: #2a4a6a;"
-    " selection-color: #ffffff; }"
-    "QHeaderView::section { background: #2a2a2a; color: #888; font-size: 10px; padding: 4px 6px; border: none;"
-    " border-right: 1px solid #333; border-bottom: 1px solid #333; }"
-    "QTableCornerButton::section { background: #2a2a2a; border: none; }";
-const char* const GREEN_STYLE =
-    "QPushButton { background: #2a6a2a; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #3a8a3a; }"
-    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
-const char* const CLOSE_STYLE =
-    "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #444; }"
-    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
-const char* const CHECK_STYLE = "QCheckBox { color: #d4d4d4; font-size: 11px; }";
+const QString STATUS_STYLE = look_sheet("QLabel { color: @text; font-size: 12px; }");
+const QString BAR_STYLE = look_sheet("QProgressBar { background: @base; border: 1px solid @border; border-radius: 4px; text-align: center;"
+    " color: @text_dim; min-height: 18px; }"
+    "QProgressBar::chunk { background: @progress; border-radius: 3px; }");
+const QString TABLE_STYLE = look_sheet("QTableView { background: @window; alternate-background-color: @base; color: @text;"
+    " gridline-color: @hover; font-size: 11px; border: 1px solid @hover; selection-background-color: @selection;"
+    " selection-color: @white; }"
+    "QHeaderView::section { background: @panel; color: @text_dim; font-size: 10px; padding: 4px 6px; border: none;"
+    " border-right: 1px solid @hover; border-bottom: 1px solid @hover; }"
+    "QTableCornerButton::section { background: @panel; border: none; }");
+const QString GREEN_STYLE = look_sheet("QPushButton { background: @go; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
+    "QPushButton:hover { background: @go_hover; }"
+    "QPushButton:disabled { background: @panel; color: @line; }");
+const QString CLOSE_STYLE = look_sheet("QPushButton { background: @hover; color: @text_soft; border: none; border-radius: 4px; padding: 6px 14px; }"
+    "QPushButton:hover { background: @border_strong; }"
+    "QPushButton:disabled { background: @panel; color: @line; }");
+const QString CHECK_STYLE = look_sheet("QCheckBox { color: @text; font-size: 11px; }");
 
 // A selected cell keeps its pass or fail colours: the selection shows as a
 // tint over them and a line along the row's top and bottom.
@@ -139,9 +135,9 @@ QString duration_text(qint64 ms) {
 // The shortcut's text as the platform writes it ("Ctrl+S", "⌘S").
 QString shortcut_text(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
-QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
+QPushButton* make_button(const QString& text, const QString& style, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(QString::fromLatin1(style) + focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("4px 12px")));
+    b->setStyleSheet(style + focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("4px 12px")));
     b->setAccessibleName(text);
     b->setAutoDefault(false);
     return b;
@@ -188,7 +184,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
 
     status_ = new QLabel(QStringLiteral("Analysing %1 clip(s)\u2026").arg(clips), this);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
+    status_->setStyleSheet(STATUS_STYLE);
     // Its changing text is what assistive technology reads: no fixed name.
     status_->setAccessibleDescription(QStringLiteral("Progress and outcome of the analysis and of saving"));
     layout->addWidget(status_);
@@ -197,7 +193,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     bar_->setObjectName(QStringLiteral("progress"));
     bar_->setRange(0, clips);
     bar_->setValue(0);
-    bar_->setStyleSheet(QString::fromLatin1(BAR_STYLE));
+    bar_->setStyleSheet(BAR_STYLE);
     bar_->setAccessibleName(QStringLiteral("Analysis progress"));
     layout->addWidget(bar_);
 
@@ -231,7 +227,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE) + focus_ring_rule(QStringLiteral("QTableView")));
+    table_->setStyleSheet(TABLE_STYLE + focus_ring_rule(QStringLiteral("QTableView")));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
     table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
     table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
@@ -245,7 +241,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     legend_->setObjectName(QStringLiteral("legend"));
     legend_->setTextFormat(Qt::RichText);
     legend_->setWordWrap(true);
-    legend_->setStyleSheet(QStringLiteral("QLabel { color: #888; font-size: 11px; }"));
+    legend_->setStyleSheet(look_sheet("QLabel { color: @text_dim; font-size: 11px; }"));
     legend_->setText(_legend_html());
     legend_->setAccessibleName(QTextDocumentFragment::fromHtml(legend_->text()).toPlainText());
     legend_->setAccessibleDescription(QStringLiteral("What the colours of the table mean"));
@@ -261,7 +257,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     failures_only_->setAccessibleName(QStringLiteral("Failures only"));
     failures_only_->setToolTip(
         QStringLiteral("Show only the clips that fail a limit or a standard, or could not be measured"));
-    failures_only_->setStyleSheet(QString::fromLatin1(CHECK_STYLE));
+    failures_only_->setStyleSheet(CHECK_STYLE);
     failures_only_->hide();
     connect(failures_only_, &QCheckBox::toggled, this, [this](bool on) { sorted_->set_failures_only(on); });
     buttons->addWidget(failures_only_);
@@ -442,8 +438,8 @@ QString LoudnessReportDialog::_legend_html() const {
         default: break;
         }
     }
-    return QStringLiteral("<span style=\"color: #55cc66;\">Green</span>: within %1. "
-                          "<span style=\"color: #cc5555;\">Red</span>: outside, or digital clips.")
+    return look_sheet("<span style=\"color: @pass;\">Green</span>: within %1. "
+                          "<span style=\"color: @fail;\">Red</span>: outside, or digital clips.")
         .arg(limits.join(QStringLiteral(", ")).toHtmlEscaped());
 }
 

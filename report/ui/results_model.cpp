@@ -1,5 +1,7 @@
 #include "report/ui/results_model.h"
 
+#include "ui/look.h"
+
 #include "loudness/standards.h"
 
 #include <QBrush>
@@ -16,12 +18,6 @@ const QString& dash() {
     return d;
 }
 
-const QBrush& brush(bool pass, bool background) {
-    static const QBrush pass_bg(QColor(0x1a, 0x3a, 0x1a)), pass_fg(QColor(0x55, 0xcc, 0x66));
-    static const QBrush fail_bg(QColor(0x3a, 0x1a, 0x1a)), fail_fg(QColor(0xcc, 0x55, 0x55));
-    if (background) return pass ? pass_bg : fail_bg;
-    return pass ? pass_fg : fail_fg;
-}
 
 QVariant number(double v) { return std::isfinite(v) ? QVariant(v) : QVariant(); }
 QVariant number(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
@@ -135,14 +131,18 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         if (r.is_error() && index.column() == 2) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant(Qt::AlignCenter);
+    case TONE_ROLE:
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
+        // The cell's tone (pass or fail); the look turns it into colours.
         if (r.is_error()) return {};
         const std::optional<bool> pass =
             verdict_col ? verdict(index.row(), index.column())
                         : result_cell_pass(columns_[static_cast<std::size_t>(index.column())].column, r);
         if (!pass) return {};
-        return brush(*pass, role == Qt::BackgroundRole);
+        const Tone tone = *pass ? Tone::Pass : Tone::Fail;
+        if (role == TONE_ROLE) return tone_name(tone);
+        return role == Qt::BackgroundRole ? tone_background(tone) : tone_foreground(tone);
     }
     case Qt::ToolTipRole: {
         // An error row says its whole message wherever the pointer is.
