@@ -371,7 +371,7 @@ QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
         item->setData(0, ROLE_DATA, src_path);
         item->setData(0, Qt::AccessibleTextRole, text);
         item->setToolTip(0, QStringLiteral("Missing on disk: %1").arg(src_path));
-        item->setForeground(0, QBrush(QColor(QString::fromLatin1(MISSING_COLOUR))));
+        item->setForeground(0, tone_foreground(Tone::Missing));
         item->setIcon(0, icon);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
         return item;
