@@ -176,7 +176,8 @@ TEST_P(PtslErrorRule, AppliesTheRule)
             const std::string msg = e.what();
             EXPECT_EQ(msg.rfind("PTSL Error: ", 0), 0u) << msg;
             const ojson err = ojson::parse(c.error);
-            EXPECT_EQ(e.kind(), PtslErrorKind::Refused);
+            // A failure without a list of errors is a malformed reply; a listed one, refused.
+            EXPECT_EQ(e.kind(), err.contains("errors") ? PtslErrorKind::Refused : PtslErrorKind::MalformedReply);
             EXPECT_EQ(e.name_taken(), c.name_taken) << msg;
             for (const auto& entry : err.value("errors", ojson::array()))
                 if (entry.contains("command_error_message")) {
