@@ -18,7 +18,7 @@
 #include "ui/failure_report.h"
 #include "ui/fitting_scroll_area.h"
 #include "ui/qt_prompter.h"
-#include "ui/svg_pixmap.h"
+#include "ui/logo_pixmap.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -158,7 +158,8 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
 
-    const QPixmap product = _make_product_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell.svg")}));
+    const double ratio = devicePixelRatioF();
+    const QPixmap product = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
     if (!product.isNull()) {
         product_logo_ = new QLabel(left_panel_);
         product_logo_->setObjectName(QStringLiteral("product_logo"));
@@ -176,10 +177,9 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
-    const QString maker_path = _resource_path({QStringLiteral("bkwLogo.svg")});
-    const QPixmap maker = _make_logo_pixmap(maker_path, 40, QStringLiteral("#484848"));
+    const QPixmap maker = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.png")}), ratio);
     if (!maker.isNull()) {
-        const QPixmap maker_hover = _make_logo_pixmap(maker_path, 40, QStringLiteral("#7f7f7f"));
+        const QPixmap maker_hover = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
         maker_logo_ = new ClickableLogoLabel(maker, maker_hover, QUrl(QString::fromUtf8(MAKER_WEB_SITE)),
                                              left_panel_);
         maker_logo_->setObjectName(QStringLiteral("maker_logo"));

@@ -28,7 +28,6 @@
 #include "ui/look.h"
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
-#include "ui/svg_pixmap.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -63,24 +62,6 @@ using namespace mql;
 namespace {
 
 int unused_port() { return test::closed_port(); }
-
-bool has_pixel(const QImage& img, QRgb colour)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255 && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
-    return false;
-}
-
-bool has_light_pixel(const QImage& img)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = QColor::fromRgba(img.pixel(x, y));
-            if (c.alpha() > 128 && c.lightness() > 200) return true;
-        }
-    return false;
-}
 
 } // namespace
 
@@ -244,23 +225,6 @@ TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
     entries[3]->trigger();
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
     EXPECT_EQ(prompter_->last()->text, QStringLiteral("Nothing has been logged yet."));
-}
-
-TEST_F(MainWindowFrame, LogoRecolouring)
-{
-    const QImage maker = _make_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.svg")}), 40,
-                                           QStringLiteral("#484848")).toImage();
-    EXPECT_EQ(maker.height(), 40);
-    EXPECT_TRUE(has_pixel(maker, qRgb(0x48, 0x48, 0x48)));
-    EXPECT_FALSE(has_light_pixel(maker));
-
-    const QImage product = _make_product_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell.svg")})).toImage();
-    EXPECT_EQ(product.height(), 60);
-    EXPECT_TRUE(has_pixel(product, qRgb(0x60, 0x60, 0x60)));
-    EXPECT_FALSE(has_light_pixel(product));  // the white plate is gone
-
-    EXPECT_TRUE(_make_logo_pixmap(dir_.filePath(QStringLiteral("missing.svg")), 40, QStringLiteral("#484848")).isNull());
-    EXPECT_TRUE(_make_product_logo_pixmap(dir_.filePath(QStringLiteral("missing.svg"))).isNull());
 }
 
 TEST_F(MainWindowFrame, LookPaletteAndStyleSheet)
