@@ -1,5 +1,6 @@
 #include "sorting/ui/folder_tree.h"
 
+#include "ui/look.h"
 #include "ui/prompter.h"
 
 #include <QContextMenuEvent>
@@ -29,7 +30,8 @@ const QString TREE_STYLE = QStringLiteral(
     "QTreeView::item { padding: 2px 0px; }"
     "QTreeView::item:selected { background: #2a3a4a; }"
     "QTreeView::item:hover { background: #252525; }"
-    "QTreeView::branch { background: %1; }");
+    "QTreeView::branch { background: %1; }"
+    "QTreeView:focus { border: 2px solid %2; }");
 
 const QString MENU_STYLE = QStringLiteral(
     "QMenu { background: #2d2d2d; border: 1px solid #555; color: #d4d4d4; }"
@@ -90,7 +92,7 @@ FolderTree::FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* paren
     setDropIndicatorShown(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#1e1e1e")));
+    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#1e1e1e"), QLatin1String(FOCUS_RING_COLOUR)));
     setAccessibleName(QStringLiteral("Destination"));
     setAccessibleDescription(QStringLiteral("Folders under the destination root and the files planned for them. "
                                             "Menu key or Shift+F10: move a file or edit a folder."));
@@ -354,7 +356,7 @@ UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTree
     setAcceptDrops(true);
     setDefaultDropAction(Qt::MoveAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#181818")));
+    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#181818"), QLatin1String(FOCUS_RING_COLOUR)));
     setAccessibleName(QStringLiteral("Unsorted Clips"));
     setAccessibleDescription(
         QStringLiteral("Files that have no folder yet. Menu key or Shift+F10: move a file to a folder."));

@@ -6,6 +6,7 @@
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
 #include "ui/blocking_call_guard.h"
+#include "ui/look.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 
@@ -35,7 +36,8 @@ namespace {
 const QString ACTION_STYLE = QStringLiteral(
     "QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px;"
     " border: 1px solid %1; }"
-    "QPushButton:disabled { background: #333; color: #777; border: 1px solid #444; }");
+    "QPushButton:disabled { background: #333; color: #777; border: 1px solid #444; }"
+    "QPushButton:focus { border: 2px solid %2; padding: 7px 17px; }");
 // Radio circles that show on the dark background, greyed when disabled.
 const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton { color: #d4d4d4; spacing: 6px; }"
@@ -45,7 +47,9 @@ const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton::indicator:hover { border-color: #c8c8c8; }"
     "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: #d4d4d4; }"
     "QRadioButton::indicator:disabled { border-color: #4a4a4a; background: #252525; }"
-    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }");
+    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }"
+    "QRadioButton::indicator:focus { border: 2px solid %1; }"
+    "QRadioButton:focus { color: #ffffff; }");
 
 } // namespace
 
@@ -116,7 +120,7 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
     mode_group_->setExclusive(true);
     for (QRadioButton* r : {copy_radio, move_radio}) {
         r->setAccessibleName(r->text());
-        r->setStyleSheet(RADIO_STYLE);
+        r->setStyleSheet(RADIO_STYLE.arg(QLatin1String(FOCUS_RING_COLOUR)));
         mode_group_->addButton(r);
         bottom->addWidget(r);
     }
@@ -140,7 +144,7 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
 
     move_btn = new QPushButton(QStringLiteral("Choose Copy or Move"), this);
     move_btn->setAccessibleName(QStringLiteral("Choose Copy or Move"));
-    move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488")));
+    move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488"), QLatin1String(FOCUS_RING_COLOUR)));
     move_btn->setEnabled(false);
     move_btn->setAutoDefault(false);
     // As wide as its longest label, so the row does not shift when the label changes.
@@ -371,11 +375,11 @@ void SortToFoldersDialog::_on_mode_changed()
     if (copy_radio->isChecked()) {
         mode_ = QStringLiteral("copy");
         move_btn->setText(QStringLiteral("Copy Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#2a6a2a")));
+        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#2a6a2a"), QLatin1String(FOCUS_RING_COLOUR)));
     } else if (move_radio->isChecked()) {
         mode_ = QStringLiteral("move");
         move_btn->setText(QStringLiteral("Move Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488")));
+        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488"), QLatin1String(FOCUS_RING_COLOUR)));
     } else {
         mode_.reset();
         move_btn->setText(QStringLiteral("Choose Copy or Move"));
