@@ -172,6 +172,8 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside (the area scrolls to the focused one), not to the area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
     scroll->setMinimumWidth(LevelsEditor::NARROWEST + bar);
     scroll->setMaximumWidth(320 + bar);
