@@ -844,5 +844,25 @@ TEST_F(ReportDialog, ClosingUnsavedResultsAsksFirst) {
     EXPECT_EQ(prompter_.count("choose"), 2);
 }
 
+TEST(ReportDialogTimeLeft, EstimatedOnceAClipIsInAtThePaceSoFar) {
+    struct Case {
+        qint64 elapsed;
+        int measured, total;
+        std::optional<qint64> left;
+    };
+    const std::vector<Case> cases = {
+        {1500, 1, 10, std::nullopt},  // too early to say
+        {5000, 0, 10, std::nullopt},  // nothing in yet
+        {5000, 10, 10, std::nullopt}, // all in
+        {6000, 2, 10, 24000},
+        {90000, 3, 4, 30000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoudnessReportDialog::_time_left(c.elapsed, c.measured, c.total), c.left) << c.elapsed;
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(200), QStringLiteral("1 s"));
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(44600), QStringLiteral("45 s"));
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(65000), QStringLiteral("1 min 05 s"));
+}
+
 } // namespace
 } // namespace mql
