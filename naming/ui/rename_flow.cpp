@@ -103,7 +103,7 @@ void RenameFlow::generate_preview()
     } catch (const std::exception& e) {
         const std::string err = e.what();
         if (qgetenv("MQL_DEBUG_EDL") == "1") std::cout << "[MQL_DEBUG_EDL] preview failed: " << err << std::endl;
-        if (is_connection_error(err)) {
+        if (call_failure(e).connection_lost()) {
             _report_connection_lost(QStringLiteral("Preview generation failed: Pro Tools not connected."));
         } else {
             report_failure(*parts_.prompter, QStringLiteral("Preview generation failed: %1").arg(QString::fromStdString(err)),
