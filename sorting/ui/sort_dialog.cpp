@@ -5,8 +5,8 @@
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
-#include "ui/blocking_call_guard.h"
 #include "ui/look.h"
+#include "ui/wait_for_pro_tools.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 
@@ -60,12 +60,20 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     : QDialog(parent), prompter_(prompter), element_defs_(std::move(element_defs)),
       previewer_(element_defs_, std::move(naming_inputs))
 {
-    if (!host.blocking) host.blocking = [](const std::function<void()>& call) {
-        BlockingCallGuard guard;
-        call();
-    };
+    if (!host.wait)
+        host.wait = [&prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+            wait_for_pro_tools(prompter, what, sequence);
+        };
+    if (!host.prompter) host.prompter = &prompter;
     if (!host.parking) host.parking = parent;
-    if (host.session_name) host.blocking([&] { session_name_ = host.session_name(); });
+    if (host.session_name)
+        run_sequence(host, QStringLiteral("reading the session name"), [&](std::stop_token) {
+            try {
+                session_name_ = host.session_name();
+            } catch (...) {
+                // Without a name nothing is remembered.
+            }
+        });
     log_ = host.log;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);

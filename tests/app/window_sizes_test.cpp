@@ -318,8 +318,10 @@ TEST_F(WindowsOnScreen, ReportAndSortDialogs) {
         {"report dialog, 60 rows", [&] { return report_dialog(prompter, 60); }},
         {"sort dialog", [&] {
              // Not connected: the dialog opens with its scan failed, as it does without Pro Tools.
-             SortDialogHost host{{}, [] { return false; }, [](bool) {}, [](const QString&, const QString&) {},
-                                 nullptr, {}, {}, {}};
+             SortDialogHost host;
+             host.ensure_connection = [] { return false; };
+             host.apply_pt_status = [](bool) {};
+             host.log = [](const QString&, const QString&) {};
              return std::unique_ptr<QWidget>(
                  std::make_unique<SortToFoldersDialog>(host, prompter, default_element_defs(), NamingInputs{}));
          }},
