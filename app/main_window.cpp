@@ -376,7 +376,12 @@ void MainWindow::_build_host()
     host_.parking = this;
     host_.session_name = [supervisor]() -> QString {
         const std::shared_ptr<PTSLClient> client = supervisor->client();
-        return client ? QString::fromStdString(pt::session_name(*client)) : QString();
+        if (!client) return {};
+        try {
+            return QString::fromStdString(pt::session_name(*client));
+        } catch (const std::exception&) {
+            return {};  // nothing is remembered for a session without a name
+        }
     };
 }
 

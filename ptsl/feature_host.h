@@ -56,9 +56,9 @@ struct FeatureHost {
     QObject* parking = nullptr;
     // The session-info file of the sort scan; empty: the temporary folder's sort file.
     std::string edl_path;
-    // The open session's name (a Pro Tools call, made inside a sequence), under
-    // which the sort dialog remembers its levels, template and destination.
-    // Null: nothing is remembered.
+    // The open session's name as Pro Tools gives it (a PTSL call: run it in a
+    // sequence); empty when it cannot be asked. Null: no name is known, and the
+    // sort remembers nothing.
     std::function<QString()> session_name;
 };
 
