@@ -76,7 +76,8 @@ const char* const CLOSE_STYLE =
     "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
     "QPushButton:hover { background: #444; }"
     "QPushButton:disabled { background: #2a2a2a; color: #555; }";
-const char* const CHECK_STYLE = "QCheckBox { color: #d4d4d4; font-size: 11px; }";
+const char* const CHECK_STYLE = "QCheckBox { color: #d4d4d4; font-size: 11px; }"
+                                "QCheckBox:focus { color: #ffffff; text-decoration: underline; }";
 
 // A selected cell keeps its pass or fail colours: the selection shows as a
 // tint over them and a line along the row's top and bottom.

@@ -79,6 +79,8 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     setWindowTitle(QStringLiteral("Sort Files to Folders"));
     setAccessibleName(QStringLiteral("Sort Files to Folders"));
     setModal(true);
+    // The buttons in the application's look show where the keyboard is.
+    setStyleSheet(focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("5px 11px")));
     _build_ui();
     // Never larger than the screen it opens on: the left column scrolls instead.
     resize(bounded_to_screen(this, QSize(960, 900)));
