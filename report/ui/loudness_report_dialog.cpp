@@ -390,6 +390,7 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
     if (closed_) return;
     log(QStringLiteral("Loudness analysis failed: %1").arg(message), QStringLiteral("error"));
     status_->setText(QStringLiteral("Analysis failed."));
+    stop_btn_->hide();  // nothing is running any more
     prompter_.critical(QStringLiteral("Analysis Error"), message);
 }
 
