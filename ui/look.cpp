@@ -139,6 +139,7 @@ QString tone_name(Tone tone)
     case Tone::Pass: return QStringLiteral("pass");
     case Tone::Fail: return QStringLiteral("fail");
     case Tone::Existing: return QStringLiteral("existing");
+    case Tone::Missing: return QStringLiteral("missing");
     }
     return {};
 }
@@ -149,6 +150,7 @@ QString tone_colour_name(Tone tone)
     case Tone::Pass: return look_colour(QStringLiteral("pass")).name();
     case Tone::Fail: return look_colour(QStringLiteral("fail")).name();
     case Tone::Existing: return look_colour(QStringLiteral("existing")).name();
+    case Tone::Missing: return look_colour(QStringLiteral("danger_soft")).name();
     }
     return {};
 }
@@ -160,7 +162,8 @@ QBrush tone_background(Tone tone)
     switch (tone) {
     case Tone::Pass: return QBrush(look_colour(QStringLiteral("ok_ground")));
     case Tone::Fail: return QBrush(look_colour(QStringLiteral("fail_ground")));
-    case Tone::Existing: return {};
+    case Tone::Existing:
+    case Tone::Missing: return {};
     }
     return {};
 }

@@ -25,12 +25,12 @@ QString look_sheet(const QString& sheet);
 inline QString look_sheet(const char* sheet) { return look_sheet(QString::fromUtf8(sheet)); }
 
 // What a model says of a row or a cell; the look turns it into colours.
-enum class Tone { Pass, Fail, Existing };
-// The model data role under which a row or cell tells its tone ("pass", "fail", "existing").
+enum class Tone { Pass, Fail, Existing, Missing };
+// The model data role under which a row or cell tells its tone ("pass", "fail", "existing", "missing").
 inline constexpr int TONE_ROLE = Qt::UserRole + 0x4d51;
 QString tone_name(Tone tone);
 QBrush tone_foreground(Tone tone);
-QBrush tone_background(Tone tone);  // none for Existing
+QBrush tone_background(Tone tone);  // none for Existing and Missing
 QString tone_colour_name(Tone tone);  // "#rrggbb" of the foreground, for rich text
 
 // The keyboard focus, drawn the same on every control of the dark look.
