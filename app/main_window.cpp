@@ -148,7 +148,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
-    preset_row_->_refresh_preset_combo();
+    preset_row_->refresh_preset_combo();
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
@@ -170,7 +170,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->setSpacing(8);
 
     const double ratio = devicePixelRatioF();
-    const QPixmap product = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
+    const QPixmap product = load_logo_pixmap(resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
     if (!product.isNull()) {
         product_logo_ = new QLabel(left_panel_);
         product_logo_->setObjectName(QStringLiteral("product_logo"));
@@ -188,9 +188,9 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
-    const QPixmap maker = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.png")}), ratio);
+    const QPixmap maker = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo.png")}), ratio);
     if (!maker.isNull()) {
-        const QPixmap maker_hover = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
+        const QPixmap maker_hover = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
         maker_logo_ = new ClickableLogoLabel(maker, maker_hover, QUrl(QString::fromUtf8(MAKER_WEB_SITE)),
                                              left_panel_);
         maker_logo_->setObjectName(QStringLiteral("maker_logo"));
@@ -286,7 +286,7 @@ void MainWindow::show_diagnostics_log()
         prompter_->information(QStringLiteral("Diagnostics"), QStringLiteral("Nothing has been logged yet."));
         return;
     }
-    if (!_reveal_in_file_manager(path)) {
+    if (!reveal_in_file_manager(path)) {
         log_outcome(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
                     QStringLiteral("warning"));
         prompter_->warning(QStringLiteral("Diagnostics"),

@@ -54,7 +54,6 @@ const std::map<QString, QString>& palette_roles()
     {"focus", "#5aa0ff"},
     {"link_dim", "#4a8ac4"},
     {"existing", "#5588bb"},
-    {"missing", "#cc6666"},
     {"lavender", "#a88db1"},
     {"plum", "#7a4a50"},
     {"go", "#2a6a2a"},
@@ -153,7 +152,7 @@ QString tone_colour_name(Tone tone)
     case Tone::Pass: return look_colour(QStringLiteral("pass")).name();
     case Tone::Fail: return look_colour(QStringLiteral("fail")).name();
     case Tone::Existing: return look_colour(QStringLiteral("existing")).name();
-    case Tone::Missing: return look_colour(QStringLiteral("missing")).name();
+    case Tone::Missing: return look_colour(QStringLiteral("danger_soft")).name();
     }
     return {};
 }

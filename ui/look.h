@@ -30,8 +30,7 @@ inline QString look_sheet(const char* sheet) { return look_sheet(QString::fromUt
 
 // What a model says of a row or a cell; the look turns it into colours.
 enum class Tone { Pass, Fail, Existing, Missing };
-// The model data role under which a row or cell tells its tone ("pass", "fail", "existing",
-// "missing").
+// The model data role under which a row or cell tells its tone ("pass", "fail", "existing", "missing").
 inline constexpr int TONE_ROLE = Qt::UserRole + 0x4d51;
 QString tone_name(Tone tone);
 QBrush tone_foreground(Tone tone);

@@ -144,7 +144,7 @@ QString PresetRow::selected_preset() const
     return text == QString::fromUtf8(PRESET_PLACEHOLDER) ? QString() : text;
 }
 
-void PresetRow::_refresh_preset_combo()
+void PresetRow::refresh_preset_combo()
 {
     const QString current = preset_combo->currentText();
     const QSignalBlocker block(preset_combo);
@@ -165,7 +165,7 @@ void PresetRow::save_preset()
     if (!presets) return;
     presets->insert_or_assign(name.toStdString(), preset_record_to_json(form_.preset_record()));
     if (!_save_preset_file(*presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
     preset_combo->setCurrentIndex(preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
@@ -198,7 +198,7 @@ void PresetRow::delete_preset()
     if (!presets) return;
     presets->erase(name.toStdString());
     if (!_save_preset_file(*presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
 }
 
 void PresetRow::export_preset()
@@ -254,7 +254,7 @@ void PresetRow::import_preset()
         presets.insert_or_assign(name, record);
     }
     if (!_save_preset_file(presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
     // An empty file names no preset: the selection stays.
     if (!last.isEmpty()) preset_combo->setCurrentIndex(preset_combo->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

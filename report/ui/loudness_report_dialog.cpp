@@ -3,8 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "base/number_format.h"
-#include "base/thread_owner.h"
-#include "loudness/loudness_worker.h"
+#include "loudness/loudness_run.h"
 #include "loudness/result_csv.h"
 #include "report/report_options.h"
 #include "report/ui/report_renderers.h"
@@ -290,34 +289,17 @@ void LoudnessReportDialog::_set_save_enabled(bool enabled) {
 // ---- The worker ------------------------------------------------------------------
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optional<SessionMeta> session_meta) {
-    auto* worker = new LoudnessWorker;
-    worker->clip_file_map = std::move(clip_file_map);
-    worker->session_meta = std::move(session_meta);
-    if (analysis_opts_) worker->analysis_opts = *analysis_opts_;
-    worker->voxa = hooks_.voxa;
-    connect(worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
-    connect(worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
-    connect(worker, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
-    worker_ = new ThreadOwner(QStringLiteral("loudness_worker"), this);
-    // cancel() is safe from any thread and stops every pass at its next block;
-    // the worker is deleted only once its thread has ended, so it is still
-    // there to be asked.
-    worker_->set_on_stop([worker] { worker->cancel(); });
+    worker_ = new LoudnessRun(this);
+    connect(worker_, &LoudnessRun::progress, this, &LoudnessReportDialog::_on_progress);
+    connect(worker_, &LoudnessRun::finished, this, &LoudnessReportDialog::_on_finished);
+    connect(worker_, &LoudnessRun::error, this, &LoudnessReportDialog::_on_worker_error);
     started_.start();
-    worker_->start(worker, &LoudnessWorker::run);
+    worker_->start(std::move(clip_file_map), std::move(session_meta), analysis_opts_.value_or(AnalysisOptions{}),
+                   hooks_.voxa);
 }
 
 void LoudnessReportDialog::_stop_worker() {
-    if (!worker_ || !worker_->running()) return;
-    worker_->request_stop();
-    if (!worker_->join(WAIT_MS + WAIT_MORE_MS)) {
-        // Clips still being decoded finish on their own; the thread and its
-        // worker are deleted when it ends, never while it runs. Nothing it
-        // still emits reaches the dialog.
-        log(QStringLiteral("Loudness analysis still ending after the report closed; left to finish on its own."),
-            QStringLiteral("warning"));
-        worker_->park(this, nullptr);
-    }
+    if (worker_) worker_->end(WAIT_MS + WAIT_MORE_MS);
 }
 
 void LoudnessReportDialog::done(int result) {
@@ -379,7 +361,7 @@ void LoudnessReportDialog::_stop_analysis() {
     stopping_ = true;
     stop_btn_->setEnabled(false);
     status_->setText(QStringLiteral("Stopping\u2026"));
-    worker_->request_stop();  // the worker's cancel: what is finished still arrives, as the analysis's result
+    worker_->stop();  // what is finished still arrives, as the analysis's result
 }
 
 void LoudnessReportDialog::_on_worker_error(QString message) {

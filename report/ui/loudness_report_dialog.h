@@ -29,8 +29,7 @@ class QTableView;
 
 namespace mql {
 
-class LoudnessWorker;
-class ThreadOwner;
+class LoudnessRun;
 class Prompter;
 class ResultsModel;
 class ResultsTable;
@@ -149,7 +148,7 @@ private:
     QElapsedTimer started_;
     std::optional<int> pending_done_;  // a close asked for while a report was written
 
-    ThreadOwner* worker_ = nullptr;  // the measurement's thread while it runs
+    LoudnessRun* worker_ = nullptr;  // the measurement
 
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -163,14 +163,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             // A standard with a programme rule says which measure decided.
             const StandardSpec& spec = DELIVERY_STANDARDS.at(name);
             if (spec.programme_lufs)
-                text += QStringLiteral(" (%1)").arg(QString::fromStdString(_verdict_basis(r, spec)));
+                text += QStringLiteral(" (%1)").arg(QString::fromStdString(verdict_basis(r, spec)));
             return text;
         }
         const ResultColumn c = columns_[static_cast<std::size_t>(index.column())].column;
         if (c == ResultColumn::DialogLufs && !r.dialog_info.empty()) return QString::fromStdString(r.dialog_info);
         if (c == ResultColumn::SpeechPct && std::isfinite(r.speech_pct))
             return QStringLiteral("Netflix judged on: %1")
-                .arg(QString::fromStdString(_verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
+                .arg(QString::fromStdString(verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
         if (c == ResultColumn::Lufs && !r.info.empty()) return QString::fromStdString(r.info);
         if (c == ResultColumn::Format && !r.ch_labels.empty() && !r.ch_peaks_db.empty())
             return QStringLiteral("Channel peaks:  %1").arg(QString::fromStdString(channel_peaks_text(r)));

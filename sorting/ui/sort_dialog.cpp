@@ -1,8 +1,8 @@
 #include "sorting/ui/sort_dialog.h"
 
-#include "sorting/sort_memory.h"
 #include "ui/look.h"
 
+#include "sorting/sort_memory.h"
 #include "sorting/ui/destination_section.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"

@@ -128,7 +128,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     h->setContentsMargins(32, 28, 32, 24);
     h->setSpacing(10);
 
-    const QPixmap logo = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_about.png")}),
+    const QPixmap logo = load_logo_pixmap(resource_path({QStringLiteral("bkw_marquell_about.png")}),
                                            devicePixelRatioF());
     if (!logo.isNull()) {
         auto* logo_label = new QLabel(header);
