@@ -1,13 +1,14 @@
 #include "app/loudness_report_launch.h"
 
-#include "app/main_window.h"
-#include "loudness/clip_resolution.h"
+#include "loudness/report_start.h"
+#include "ptsl/feature_host.h"
 #include "loudness/ui/analysis_options_dialog.h"
 #include "loudness/voxa_binding.h"
-#include "ptsl/ptsl_client.h"
+#include "ptsl/pt_commands.h"
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
-#include "ui/blocking_call_guard.h"
+#include "ui/failure_report.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,19 +28,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QString session_name_of(MainWindow& window)
+void log_to(const FeatureHost& host, const QString& message, const QString& level)
 {
-    try {
-        BlockingCallGuard guard;
-        const std::shared_ptr<PTSLClient> client = window.client();
-        if (!client) return {};
-        const ojson reply = client->send_command("CId_GetSessionName");
-        const auto it = reply.find("session_name");
-        if (it != reply.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
-    } catch (...) {
-        // The report title falls back to "Session".
-    }
-    return {};
+    if (host.log) host.log(message, level);
+    else log_outcome(message, level);
 }
 
 } // namespace
@@ -54,32 +46,32 @@ std::optional<MissingDependency> find_missing_dependency()
     return std::nullopt;
 }
 
-ClipFileMap _resolve_clips_for_analysis(MainWindow& window)
+static ReportStart read_report_start(const FeatureHost& host)
 {
-    ClipResolution resolution;
+    std::shared_ptr<PTSLClient> client;
+    try {
+        if (host.ensure_connection) host.ensure_connection();
+        client = host.client ? host.client() : nullptr;
+    } catch (...) {
+    }
+    ReportStart start;
     {
         WaitCursor wait;
-        BlockingCallGuard guard;
-        window._ensure_pt_connection();
-        const std::shared_ptr<PTSLClient> client = window.client();
-        if (client) {
-            resolution = resolve_clips_for_analysis(*client, session_info_path());
-        } else {
-            resolution.error = "Pro Tools is not connected.";
-        }
+        run_sequence(host, QStringLiteral("reading the selected tracks"),
+                     [&](std::stop_token) { start = start_loudness_report(client, session_info_path()); });
     }
-    if (resolution.error) {
-        window._log(QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(*resolution.error),
-                    QStringLiteral("error"));
-        if (is_connection_error(*resolution.error)) window._apply_pt_status(false);
-        return {};
+    if (start.error) {
+        log_to(host, QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(start.error->message),
+             QStringLiteral("error"));
+        if (start.error->connection_lost() && host.apply_pt_status) host.apply_pt_status(false);
+        start.clips = {};
     }
-    return resolution.clips;
+    return start;
 }
 
-void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
+void open_loudness_report(QWidget* parent, const FeatureHost& host, const LoudnessReportHooks& hooks)
 {
-    Prompter& prompter = window.prompter();
+    Prompter& prompter = *host.prompter;
 
     // Components loaded at run time, before anything is asked of Pro Tools.
     std::optional<MissingDependency> missing;
@@ -89,7 +81,7 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         missing = find_missing_dependency();
     }
     if (missing) {
-        window._log(QStringLiteral("Loudness report unavailable: missing dependency ") + missing->name,
+        log_to(host, QStringLiteral("Loudness report unavailable: missing dependency ") + missing->name,
                     QStringLiteral("warning"));
         QString text = QStringLiteral("The loudness analysis needs a component that could not be loaded:\n\n%1")
                            .arg(missing->name);
@@ -99,8 +91,9 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         return;
     }
 
-    // 1. The clips of the selected tracks.
-    ClipFileMap clips = _resolve_clips_for_analysis(window);
+    // 1. The clips of the selected tracks, and the session's name.
+    ReportStart start = read_report_start(host);
+    ClipFileMap clips = std::move(start.clips);
     if (clips.empty()) {
         prompter.warning(QStringLiteral("No Clips"),
                          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a "
@@ -108,25 +101,25 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         return;
     }
 
-    // 2. The session's name.
-    const QString session_name = session_name_of(window);
+    // 2. The session's name (asked for with the clips).
+    const QString session_name = start.session_name;
 
     // 3. What to measure.
     AnalysisOptions opts;
     {
-        AnalysisOptionsDialog dialog(&window);
+        AnalysisOptionsDialog dialog(parent);
         if (dialog.exec() != QDialog::Accepted) return;
         opts = dialog.get_opts();
         AnalysisOptionsDialog::save_opts(opts);
     }
 
-    // 4. The session header of the export made in step 1.
-    const SessionMeta session_meta = _parse_edl_header(session_info_path());
+    // 4. The session header of the export made in step 1 (parsed with its clips).
+    const SessionMeta session_meta = start.meta;
 
     // 5. The report.
     ReportDialogHooks report_hooks = hooks.report;
     LoudnessReportDialog dialog(std::move(clips), session_name.isEmpty() ? QStringLiteral("Session") : session_name,
-                                session_meta, opts, prompter, &window, std::move(report_hooks));
+                                session_meta, opts, prompter, parent, std::move(report_hooks));
     dialog.exec();
 }
 

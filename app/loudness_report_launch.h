@@ -1,8 +1,8 @@
 #pragma once
 // "Loudness Report...": checks that an analysis can run, resolves the clips of
 // the tracks selected in Pro Tools to their audio files, asks for the analysis
-// options and opens the report dialog. Runs on the interface thread; the Pro
-// Tools calls block it, and user input made meanwhile is dropped.
+// options and opens the report dialog. The Pro Tools sequence (loudness/
+// report_start.h) runs off the interface thread while the window waits for it.
 #include "loudness/clip_file_map.h"
 #include "report/ui/loudness_report_dialog.h"
 
@@ -13,7 +13,7 @@
 
 namespace mql {
 
-class MainWindow;
+struct FeatureHost;
 
 // Seams for tests; empty members use the application's own.
 struct LoudnessReportHooks {
@@ -31,10 +31,6 @@ struct MissingDependency {
 // library); nullopt when every one loads.
 std::optional<MissingDependency> find_missing_dependency();
 
-// Exports, parses and enumerates afresh and builds the clip file map; empty on
-// any failure (logged as "Loudness clip resolve failed: {message}").
-ClipFileMap _resolve_clips_for_analysis(MainWindow& window);
-
-void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks = {});
+void open_loudness_report(QWidget* parent, const FeatureHost& host, const LoudnessReportHooks& hooks = {});
 
 } // namespace mql

@@ -1,5 +1,7 @@
 #include "ptsl/connection_supervisor.h"
 
+#include "ptsl/pt_commands.h"
+
 #include "base/diagnostics_log.h"
 
 #include <iostream>
@@ -52,7 +54,7 @@ void ConnectionSupervisor::try_connect()
 {
     // The wrapper may run pending events before it returns; a timer tick delivered
     // then must not start a second attempt inside this one.
-    if (in_attempt_) return;
+    if (in_attempt_ || paused_) return;
     in_attempt_ = true;
     struct Reset {
         bool& flag;
@@ -65,7 +67,7 @@ void ConnectionSupervisor::try_connect()
         if (auto c = client()) {
             run_blocking([&] {
                 try {
-                    c->send_command("CId_GetPTSLVersion", nullptr, PT_LIVENESS_TIMEOUT_S);
+                    pt::check_alive(*c, PT_LIVENESS_TIMEOUT_S);
                     alive = true;
                 } catch (...) {
                 }

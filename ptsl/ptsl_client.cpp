@@ -5,6 +5,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -46,6 +47,40 @@ std::string transport_error_text(const grpc::Status& status)
     if (!status.error_message().empty()) text += ": " + status.error_message();
     if (!status.error_details().empty()) text += " (" + status.error_details() + ")";
     return text;
+}
+
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The kind of a transport failure. Besides the status code, gRPC's own texts for
+// a refused connection ("Connection refused", "Connect Failed", "failed to
+// connect") mean that nothing answers, whatever code they come with.
+PtslErrorKind transport_error_kind(const grpc::Status& status, const std::string& text)
+{
+    if (status.error_code() == grpc::StatusCode::UNAVAILABLE || text.find("Connection refused") != std::string::npos ||
+        text.find("Connect Failed") != std::string::npos ||
+        lower_case(text).find("failed to connect") != std::string::npos)
+        return PtslErrorKind::NotConnected;
+    switch (status.error_code()) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED: return PtslErrorKind::Timeout;
+    case grpc::StatusCode::CANCELLED: return PtslErrorKind::Cancelled;
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return PtslErrorKind::MalformedReply;
+    default: return PtslErrorKind::Refused;
+    }
+}
+
+// A refusal because the name asked for is taken: Pro Tools' error object names a
+// duplicate ("already exists", "duplicate", "same name", in any case; the type
+// OS_DuplicateName reads so too).
+bool names_a_taken_name(const std::string& error_text)
+{
+    const std::string lower = lower_case(error_text);
+    return lower.find("already exists") != std::string::npos || lower.find("duplicate") != std::string::npos ||
+           lower.find("same name") != std::string::npos;
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
@@ -145,7 +180,7 @@ void encode_value(std::string& out, const ojson& v)
         encode_string(out, v.get_ref<const std::string&>());
         break;
     case ojson::value_t::binary:
-        throw PtslError("PTSL request body cannot hold binary data");
+        throw std::invalid_argument("PTSL request body cannot hold binary data");
     default:
         // null, booleans and numbers: nlohmann's own text is standard JSON.
         out += v.dump();
@@ -188,7 +223,7 @@ ojson parse_reply_json(const std::string& text, const char* what)
     try {
         return ojson::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw PtslError(std::string("Invalid JSON in PTSL ") + what + ": " + e.what());
+        throw PtslError(PtslErrorKind::MalformedReply, std::string("Invalid JSON in PTSL ") + what + ": " + e.what());
     }
 }
 
@@ -200,15 +235,25 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
                      std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
+// The stop token of the calls made on this thread (PtslStopScope).
+thread_local std::stop_token current_stop;
+
 } // namespace
+
+PtslStopScope::PtslStopScope(std::stop_token token) : previous_(std::move(current_stop))
+{
+    current_stop = std::move(token);
+}
+
+PtslStopScope::~PtslStopScope() { current_stop = std::move(previous_); }
 
 ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
                            const PtslReplyLimits& limits)
 {
     if (auto why = reply_too_costly(error_json, limits.error_bytes, limits.nesting))
-        throw PtslError("Invalid PTSL error reply, refused unread: " + *why);
+        throw PtslError(PtslErrorKind::MalformedReply, "Invalid PTSL error reply, refused unread: " + *why);
     if (auto why = reply_too_costly(body_json, limits.body_bytes, limits.nesting))
-        throw PtslError("Invalid PTSL reply body, refused unread: " + *why);
+        throw PtslError(PtslErrorKind::MalformedReply, "Invalid PTSL reply body, refused unread: " + *why);
 
     const bool failed = task_status == ptsl::Failed || task_status == ptsl::FailedWithBadErrorResponse;
     std::vector<std::string> warnings;
@@ -222,8 +267,9 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
         }
         // Pro Tools says the command failed: that stands, however the reason is written.
         if (failed && !errors)
-            throw PtslError("PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
-                            as_text());
+            throw PtslError(PtslErrorKind::Refused,
+                            "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
+                                as_text());
         const ojson none = ojson::array();
         if (!errors) errors = &none;
         bool hard = false;
@@ -232,7 +278,10 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
                                  e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
             if (!warning) { hard = true; break; }
         }
-        if (hard) throw PtslError("PTSL Error: " + as_text());
+        if (hard) {
+            const std::string text = "PTSL Error: " + as_text();
+            throw PtslError(PtslErrorKind::Refused, text, names_a_taken_name(text));
+        }
         for (const auto& e : *errors) {
             std::string msg;
             auto it = e.find("command_error_message");
@@ -240,7 +289,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
             warnings.push_back(std::move(msg));
         }
     } else if (failed) {
-        throw PtslError("PTSL Error: Pro Tools reported a failure without an error reply");
+        throw PtslError(PtslErrorKind::Refused, "PTSL Error: Pro Tools reported a failure without an error reply");
     }
 
     ojson result = ojson::object();
@@ -265,15 +314,29 @@ std::string encode_ptsl_json(const ojson& value)
     return out;
 }
 
-bool is_connection_error(const std::string& message)
+CallFailure call_failure(const std::exception& e)
 {
-    if (message.find("UNAVAILABLE") != std::string::npos) return true;
-    if (message.find("Connection refused") != std::string::npos) return true;
-    if (message.find("Connect Failed") != std::string::npos) return true;
-    std::string lower = message;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("failed to connect") != std::string::npos;
+    CallFailure failure{e.what(), std::nullopt, false};
+    if (const auto* p = dynamic_cast<const PtslError*>(&e)) {
+        failure.kind = p->kind();
+        failure.name_taken = p->name_taken();
+    }
+    return failure;
+}
+
+CallFailure not_connected_failure(std::string message)
+{
+    return CallFailure{std::move(message), PtslErrorKind::NotConnected, false};
+}
+
+std::vector<std::string> reply_warnings(const ojson& reply)
+{
+    std::vector<std::string> out;
+    if (!reply.is_object()) return out;
+    const auto it = reply.find("_ptsl_warnings");
+    if (it == reply.end() || !it->is_array()) return out;
+    for (const auto& w : *it) out.push_back(w.is_string() ? w.get<std::string>() : w.dump());
+    return out;
 }
 
 struct PTSLClient::Impl {
@@ -299,7 +362,7 @@ void PTSLClient::connect(double timeout_s)
 {
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
+        if (impl_->closed) throw PtslError(PtslErrorKind::Cancelled, "CANCELLED: Channel closed");
         grpc::ChannelArguments args;
         args.SetMaxReceiveMessageSize(PTSL_MAX_RECEIVE_BYTES);
         // Each client gets subchannels of its own. gRPC otherwise shares them across
@@ -311,10 +374,10 @@ void PTSLClient::connect(double timeout_s)
         impl_->channel = grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(), args);
         impl_->stub = std::make_shared<ptsl::PTSL::Stub>(impl_->channel);
     }
-    _register(timeout_s);
+    register_connection(timeout_s);
 }
 
-void PTSLClient::_register(double timeout_s)
+void PTSLClient::register_connection(double timeout_s)
 {
     ojson body;
     body["company_name"] = PTSL_COMPANY_NAME;
@@ -352,19 +415,33 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     std::shared_ptr<ptsl::PTSL::Stub> stub;
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
-        if (!impl_->stub) throw PtslError("UNAVAILABLE: not connected (connect was not called)");
+        if (impl_->closed) throw PtslError(PtslErrorKind::Cancelled, "CANCELLED: Channel closed");
+        if (!impl_->stub)
+            throw PtslError(PtslErrorKind::NotConnected, "UNAVAILABLE: not connected (connect was not called)");
         stub = impl_->stub;
         header->set_session_id(impl_->session_id);
         impl_->running.insert(&ctx);
     }
     ptsl::Response response;
-    const grpc::Status status = stub->SendGrpcRequest(&ctx, request, &response);
+    grpc::Status status;
+    std::atomic<bool> stopped{false};
+    {
+        // A stop cuts the call off; one asked for before it was sent sends nothing.
+        std::stop_callback on_stop(current_stop, [&ctx, &stopped] {
+            stopped = true;
+            ctx.TryCancel();
+        });
+        if (!stopped) status = stub->SendGrpcRequest(&ctx, request, &response);
+    }
     {
         std::lock_guard lock(impl_->mutex);
         impl_->running.erase(&ctx);
     }
-    if (!status.ok()) throw PtslError(transport_error_text(status));
+    if (stopped) throw PtslError(PtslErrorKind::Cancelled, PTSL_STOPPED_TEXT);
+    if (!status.ok()) {
+        const std::string text = transport_error_text(status);
+        throw PtslError(transport_error_kind(status, text), text);
+    }
 
     return interpret_ptsl_reply(static_cast<int>(response.header().status()), response.response_body_json(),
                                 response.response_error_json());

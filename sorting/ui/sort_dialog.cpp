@@ -4,7 +4,7 @@
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
-#include "ui/blocking_call_guard.h"
+#include "ui/wait_for_pro_tools.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 
@@ -50,10 +50,11 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     : QDialog(parent), prompter_(prompter), element_defs_(std::move(element_defs)),
       previewer_(element_defs_, std::move(naming_inputs))
 {
-    if (!host.blocking) host.blocking = [](const std::function<void()>& call) {
-        BlockingCallGuard guard;
-        call();
-    };
+    if (!host.wait)
+        host.wait = [&prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+            wait_for_pro_tools(prompter, what, sequence);
+        };
+    if (!host.prompter) host.prompter = &prompter;
     if (!host.parking) host.parking = parent;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);

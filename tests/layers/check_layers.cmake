@@ -17,6 +17,9 @@ cmake_minimum_required(VERSION 3.25)
 #  6. In the harness, only the application frame's own tests (tests/app) and the
 #     main-window driver (tests/testlib) include app/: a subsystem's tests reach
 #     no further than its folder, and no benchmark includes app/.
+#  7. PTSL command names ("CId_...") are written only in ptsl/, its one
+#     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
+#     the wire benchmark of bench/ptsl are not checked.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -168,6 +171,19 @@ foreach(file IN LISTS harness)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
     breach(${file} "includes ${inc}: only tests/app and tests/testlib include app/")
   endforeach()
+endforeach()
+
+# Rule 7: command names.
+file(GLOB_RECURSE named RELATIVE ${ROOT}
+  ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/* ${ROOT}/report/*
+  ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/* ${ROOT}/bench/*)
+list(FILTER named INCLUDE REGEX "\\.(h|hpp|cpp|c)$")
+list(FILTER named EXCLUDE REGEX "^bench/ptsl/")
+foreach(file IN LISTS named)
+  file(STRINGS ${ROOT}/${file} lines REGEX "CId_")
+  if(lines)
+    breach(${file} "writes a PTSL command name: command names live only in ptsl/ (ptsl/pt_commands.h)")
+  endif()
 endforeach()
 
 if(breaches GREATER 0)

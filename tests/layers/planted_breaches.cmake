@@ -3,8 +3,9 @@
 # what the rules allow passes unnamed.
 cmake_minimum_required(VERSION 3.25)
 
-# file | line | "breach" or "allowed" (an operating-system header), or "app-breach"
-# (the application frame included from the harness)
+# file | line | "breach" or "allowed" (an operating-system header), "app-breach"
+# (the application frame included from the harness), or "name-breach" (a PTSL
+# command name outside ptsl/)
 set(cases
   "loudness/planted_spawn.cpp|#include <unistd.h>|breach"
   "cli/planted_signals.cpp|#  include <sys/signalfd.h>|breach"
@@ -22,7 +23,12 @@ set(cases
   "tests/support/planted_test.cpp|#include \"app/main_window.h\"|app-breach"
   "bench/app/bench_window.cpp|#include \"app/main_window.h\"|app-breach"
   "tests/app/window_test.cpp|#include \"app/main_window.h\"|allowed"
-  "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed")
+  "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed"
+  "sorting/planted_move.cpp|client.send_command(\"CId_SaveSession\")|name-breach"
+  "bench/loudness/planted_bench.cpp|// sends CId_GetClipList|name-breach"
+  "ptsl/planted_commands.cpp|client.send_command(\"CId_SaveSession\")|allowed"
+  "tests/sorting/planted_test.cpp|expect(\"CId_SaveSession\")|allowed"
+  "bench/ptsl/planted_wire.cpp|set_command(ptsl::CId_RegisterConnection)|allowed")
 
 file(REMOVE_RECURSE ${WORK})
 foreach(c IN LISTS cases)
@@ -45,9 +51,12 @@ foreach(c IN LISTS cases)
   list(GET parts 2 want)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
   string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
+  string(REGEX MATCH "${path}: writes a PTSL command name" name_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "name-breach" AND NOT name_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
     string(APPEND failures "${path}: reported although allowed\n")

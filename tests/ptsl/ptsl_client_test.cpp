@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <thread>
 
 namespace mql {
@@ -155,6 +156,7 @@ struct ErrorCase {
     std::string error;
     bool fails;
     std::vector<std::string> warnings;  // expected _ptsl_warnings (empty: key absent)
+    bool name_taken = false;            // a failure that says the name is taken
 };
 
 class PtslErrorRule : public ::testing::TestWithParam<ErrorCase> {};
@@ -174,6 +176,9 @@ TEST_P(PtslErrorRule, AppliesTheRule)
             const std::string msg = e.what();
             EXPECT_EQ(msg.rfind("PTSL Error: ", 0), 0u) << msg;
             const ojson err = ojson::parse(c.error);
+            // A failure without a list of errors is a malformed reply; a listed one, refused.
+            EXPECT_EQ(e.kind(), err.contains("errors") ? PtslErrorKind::Refused : PtslErrorKind::MalformedReply);
+            EXPECT_EQ(e.name_taken(), c.name_taken) << msg;
             for (const auto& entry : err.value("errors", ojson::array()))
                 if (entry.contains("command_error_message")) {
                     EXPECT_NE(msg.find(entry["command_error_message"].get<std::string>()), std::string::npos) << msg;
@@ -185,9 +190,11 @@ TEST_P(PtslErrorRule, AppliesTheRule)
     ASSERT_TRUE(result.is_object());
     if (c.warnings.empty()) {
         EXPECT_FALSE(result.contains("_ptsl_warnings"));
+        EXPECT_FALSE(has_warnings(result));
     } else {
         ASSERT_TRUE(result.contains("_ptsl_warnings"));
         EXPECT_EQ(result["_ptsl_warnings"].get<std::vector<std::string>>(), c.warnings);
+        EXPECT_EQ(reply_warnings(result), c.warnings);
     }
     if (!c.body.empty()) {
         const ojson body = ojson::parse(c.body);
@@ -204,10 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"hard_error",
                   "", R"({"errors": [{"command_error_type": "PT_UnknownError", "command_error_message": "Clip name already exists", "is_warning": false}]})",
-                  true, {}},
+                  true, {}, true},
         ErrorCase{"warning_and_hard_error",
                   "", R"({"errors": [{"command_error_type": 100, "command_error_message": "just a warning", "is_warning": true}, {"command_error_type": 7, "command_error_message": "duplicate näme"}]})",
-                  true, {}},
+                  true, {}, true},
+        ErrorCase{"type_name_says_duplicate",
+                  "", R"({"errors": [{"command_error_type": "OS_DuplicateName", "command_error_message": "x"}]})",
+                  true, {}, true},
+        ErrorCase{"a_clip_with_the_same_name",
+                  "", R"({"errors": [{"command_error_message": "a clip with the Same Name", "is_warning": false}]})",
+                  true, {}, true},
         ErrorCase{"missing_is_warning_is_hard",
                   "", R"({"errors": [{"command_error_message": "no flag"}]})", true, {}},
         ErrorCase{"warnings_only_in_order",
@@ -233,10 +246,15 @@ TEST(PtslClient, InvalidJsonInReplyIsAnError)
     FakePtslServer server;
     PTSLClient client(server.address());
     client.connect();
-    server.set_handler([](const ptsl::Request&) { return FakePtslServer::Reply{"{not json", "", {}}; });
-    EXPECT_THROW(client.send_command("CId_GetSessionName"), PtslError);
-    server.set_handler([](const ptsl::Request&) { return FakePtslServer::Reply{"{}", "oops", {}}; });
-    EXPECT_THROW(client.send_command("CId_GetSessionName"), PtslError);
+    for (const auto& [body, error] : {std::pair<std::string, std::string>{"{not json", ""}, {"{}", "oops"}}) {
+        server.set_handler([&](const ptsl::Request&) { return FakePtslServer::Reply{body, error, {}}; });
+        try {
+            client.send_command("CId_GetSessionName");
+            FAIL() << "expected a malformed reply";
+        } catch (const PtslError& e) {
+            EXPECT_EQ(e.kind(), PtslErrorKind::MalformedReply) << e.what();
+        }
+    }
 }
 
 // ---- transport failures ------------------------------------------------------------
@@ -257,7 +275,8 @@ TEST(PtslClient, NothingListeningIsUnavailableAndLeavesSessionEmpty)
     } catch (const PtslError& e) {
         const std::string msg = e.what();
         EXPECT_EQ(msg.rfind("UNAVAILABLE", 0), 0u) << msg;
-        EXPECT_TRUE(is_connection_error(msg)) << msg;
+        EXPECT_EQ(e.kind(), PtslErrorKind::NotConnected) << msg;
+        EXPECT_TRUE(call_failure(e).connection_lost());
     }
     EXPECT_EQ(client.session_id(), "");
 }
@@ -294,7 +313,7 @@ TEST(PtslClient, PassedDeadlineIsDeadlineExceeded)
     } catch (const PtslError& e) {
         const std::string msg = e.what();
         EXPECT_EQ(msg.rfind("DEADLINE_EXCEEDED", 0), 0u) << msg;
-        EXPECT_FALSE(is_connection_error(msg)) << msg;
+        EXPECT_EQ(e.kind(), PtslErrorKind::Timeout) << msg;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
 }
@@ -308,11 +327,13 @@ TEST(PtslClient, DisconnectEndsRunningCallAndLaterCalls)
         return FakePtslServer::Reply{"{}", "", std::chrono::milliseconds(5000)};
     });
     std::string failure;
-    std::thread worker([client, &failure] {
+    std::optional<PtslErrorKind> kind;
+    std::thread worker([client, &failure, &kind] {
         try {
             client->send_command("CId_GetClipList");
         } catch (const PtslError& e) {
             failure = e.what();
+            kind = e.kind();
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -321,7 +342,13 @@ TEST(PtslClient, DisconnectEndsRunningCallAndLaterCalls)
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
     EXPECT_FALSE(failure.empty());
-    EXPECT_THROW(client->send_command("CId_GetSessionName"), PtslError);
+    EXPECT_EQ(kind, PtslErrorKind::Cancelled) << failure;
+    try {
+        client->send_command("CId_GetSessionName");
+        FAIL() << "a closed client sends nothing";
+    } catch (const PtslError& e) {
+        EXPECT_EQ(e.kind(), PtslErrorKind::Cancelled);
+    }
 }
 
 TEST(PtslClient, LargeRepliesAboveFourMegabytesAreRead)
@@ -339,16 +366,16 @@ TEST(PtslClient, LargeRepliesAboveFourMegabytesAreRead)
 
 // ---- classification ----------------------------------------------------------------
 
-TEST(PtslClient, ConnectionErrorClassification)
+TEST(PtslClient, AFailureAsAValueKeepsItsKind)
 {
-    EXPECT_TRUE(is_connection_error("UNAVAILABLE: failed to connect to all addresses"));
-    EXPECT_TRUE(is_connection_error("x Connection refused y"));
-    EXPECT_TRUE(is_connection_error("Connect Failed"));
-    EXPECT_TRUE(is_connection_error("FAILED TO CONNECT somewhere"));
-    EXPECT_FALSE(is_connection_error("unavailable"));  // code names are matched as written
-    EXPECT_FALSE(is_connection_error("connection refused"));
-    EXPECT_FALSE(is_connection_error("DEADLINE_EXCEEDED: Deadline Exceeded"));
-    EXPECT_FALSE(is_connection_error("PTSL Error: {\"errors\": []}"));
+    const CallFailure refused = call_failure(PtslError(PtslErrorKind::Refused, "PTSL Error: x", true));
+    EXPECT_EQ(refused.kind, PtslErrorKind::Refused);
+    EXPECT_TRUE(refused.name_taken);
+    EXPECT_FALSE(refused.connection_lost());
+    const CallFailure other = call_failure(std::runtime_error("UNAVAILABLE in a file name"));
+    EXPECT_FALSE(other.kind.has_value());  // only the client decides a kind
+    EXPECT_FALSE(other.connection_lost());
+    EXPECT_TRUE(not_connected_failure("Pro Tools is not connected.").connection_lost());
 }
 
 

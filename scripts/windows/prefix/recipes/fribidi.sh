@@ -1,0 +1,3 @@
+build() {
+  mql_meson -Ddocs=false
+}

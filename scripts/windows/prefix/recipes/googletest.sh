@@ -1,0 +1,3 @@
+build() {
+  mql_cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -DBUILD_SHARED_LIBS=OFF
+}

@@ -1,0 +1,6 @@
+# libsndfile without external codec libraries (WAV/AIFF/... as the product reads them).
+build() {
+  mql_cmake -DBUILD_SHARED_LIBS=ON -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF \
+    -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+    -DINSTALL_PKGCONFIG_MODULE=ON -DINSTALL_MANPAGES=OFF
+}

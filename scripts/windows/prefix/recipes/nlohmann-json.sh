@@ -1,0 +1,3 @@
+build() {
+  mql_cmake -DJSON_BuildTests=OFF -DJSON_Install=ON
+}

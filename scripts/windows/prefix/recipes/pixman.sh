@@ -1,0 +1,3 @@
+build() {
+  mql_meson -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled
+}
