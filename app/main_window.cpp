@@ -8,6 +8,7 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "ptsl/pt_commands.h"
 #include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/update_checker.h"
@@ -373,6 +374,15 @@ void MainWindow::_build_host()
         supervisor->set_paused(false);
     };
     host_.parking = this;
+    host_.session_name = [supervisor]() -> QString {
+        const std::shared_ptr<PTSLClient> client = supervisor->client();
+        if (!client) return {};
+        try {
+            return QString::fromStdString(pt::session_name(*client));
+        } catch (const std::exception&) {
+            return {};  // nothing is remembered for a session without a name
+        }
+    };
 }
 
 } // namespace mql
