@@ -36,6 +36,7 @@ void log_to(const FeatureHost& host, const QString& message, const QString& leve
 
 } // namespace
 
+
 std::optional<MissingDependency> find_missing_dependency()
 {
     try {

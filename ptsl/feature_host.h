@@ -56,6 +56,10 @@ struct FeatureHost {
     QObject* parking = nullptr;
     // The session-info file of the sort scan; empty: the temporary folder's sort file.
     std::string edl_path;
+    // The open session's name as Pro Tools gives it (a PTSL call: run it in a
+    // sequence); empty when it cannot be asked. Null: no name is known, and the
+    // sort remembers nothing.
+    std::function<QString()> session_name;
 };
 
 // Runs `sequence` through `host.wait`, or directly (with a token never stopped)
