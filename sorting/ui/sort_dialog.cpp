@@ -68,7 +68,7 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     if (!host.parking) host.parking = parent;
     if (host.session_name)
         run_sequence(host, QStringLiteral("reading the session's name"),
-                     [&](std::stop_token) { session_name_ = host.session_name(); });
+                     [&](StopToken) { session_name_ = host.session_name(); });
     log_ = host.log;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);
