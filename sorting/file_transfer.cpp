@@ -2,10 +2,11 @@
 
 #include "base/platform/file_system.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,10 +123,9 @@ private:
 
 std::string temp_name_for(const std::string& name, const char* what)
 {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += digits[rng() % 36];
+    for (int i = 0; i < 8; ++i) suffix += digits[QRandomGenerator::global()->bounded(36)];
     return "." + name + what + suffix;
 }
 

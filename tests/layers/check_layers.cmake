@@ -17,6 +17,11 @@ cmake_minimum_required(VERSION 3.25)
 #  6. In the harness, only the application frame's own tests (tests/app) and the
 #     main-window driver (tests/testlib) include app/: a subsystem's tests reach
 #     no further than its folder, and no benchmark includes app/.
+#  7. No thread_local variable in the product's code outside the platform seam.
+#     MinGW-w64's GCC emulates thread-local storage and frees a thread's block
+#     before that thread's thread_local destructors run: on Windows a worker
+#     thread that used one (a scratch vector, a cached string) frees freed
+#     memory as it ends. State a thread keeps belongs to the object that works.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -155,6 +160,20 @@ foreach(file IN LISTS sources)
         breach(${file} "includes ${inc}: ${folder}/ui may use only ${folder}/ and [${allowed_${folder}}]")
       endif()
     endif()
+  endforeach()
+endforeach()
+
+# Rule 7: thread-local variables.
+foreach(file IN LISTS sources)
+  if(file MATCHES "^${platform_seam}/")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${file} lines REGEX "(^|[^A-Za-z0-9_])thread_local([^A-Za-z0-9_]|$)")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*//")
+      continue()
+    endif()
+    breach(${file} "declares a thread_local variable: none outside the platform seam (a thread's destructors run on freed storage with MinGW-w64)")
   endforeach()
 endforeach()
 

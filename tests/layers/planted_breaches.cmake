@@ -22,7 +22,11 @@ set(cases
   "tests/support/planted_test.cpp|#include \"app/main_window.h\"|app-breach"
   "bench/app/bench_window.cpp|#include \"app/main_window.h\"|app-breach"
   "tests/app/window_test.cpp|#include \"app/main_window.h\"|allowed"
-  "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed")
+  "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed"
+  "loudness/planted_scratch.cpp|    thread_local std::vector<float> out|tls-breach"
+  "naming/planted_cache.cpp|static thread_local std::string last = {}|tls-breach"
+  "base/platform/seam_tls.cpp|static thread_local int depth = 0|allowed"
+  "sorting/planted_comment.cpp|// no thread_local here|allowed")
 
 file(REMOVE_RECURSE ${WORK})
 foreach(c IN LISTS cases)
@@ -45,9 +49,12 @@ foreach(c IN LISTS cases)
   list(GET parts 2 want)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
   string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
+  string(REGEX MATCH "${path}: declares a thread_local variable" tls_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "tls-breach" AND NOT tls_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
     string(APPEND failures "${path}: reported although allowed\n")
