@@ -5,7 +5,7 @@
 #include "loudness/ffmpeg_command.h"
 #include "loudness/ui/analysis_options_dialog.h"
 #include "loudness/voxa_binding.h"
-#include "ptsl/ptsl_client.h"
+#include "ptsl/pt_commands.h"
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
 #include "ui/blocking_call_guard.h"
@@ -35,9 +35,7 @@ QString session_name_of(MainWindow& window)
         BlockingCallGuard guard;
         const std::shared_ptr<PTSLClient> client = window.client();
         if (!client) return {};
-        const ojson reply = client->send_command("CId_GetSessionName");
-        const auto it = reply.find("session_name");
-        if (it != reply.end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+        return QString::fromStdString(pt::session_name(*client));
     } catch (...) {
         // The report title falls back to "Session".
     }
@@ -70,27 +68,22 @@ QString ffmpeg_missing_hint()
 #endif
 }
 
-ClipFileMap _resolve_clips_for_analysis(MainWindow& window)
+ClipResolution _resolve_clips_for_analysis(MainWindow& window)
 {
     ClipResolution resolution;
     {
         WaitCursor wait;
         BlockingCallGuard guard;
         window._ensure_pt_connection();
-        const std::shared_ptr<PTSLClient> client = window.client();
-        if (client) {
-            resolution = resolve_clips_for_analysis(*client, session_info_path());
-        } else {
-            resolution.error = "Pro Tools is not connected.";
-        }
+        resolution = resolve_clips_for_analysis(window.client(), session_info_path());
     }
     if (resolution.error) {
-        window._log(QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(*resolution.error),
+        window._log(QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(resolution.error->message),
                     QStringLiteral("error"));
-        if (is_connection_error(*resolution.error)) window._apply_pt_status(false);
-        return {};
+        if (resolution.error->connection_lost()) window._apply_pt_status(false);
+        resolution.clips = {};
     }
-    return resolution.clips;
+    return resolution;
 }
 
 void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
@@ -128,7 +121,8 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
     }
 
     // 2. The clips of the selected tracks.
-    ClipFileMap clips = _resolve_clips_for_analysis(window);
+    ClipResolution resolution = _resolve_clips_for_analysis(window);
+    ClipFileMap clips = std::move(resolution.clips);
     if (clips.empty()) {
         prompter.warning(QStringLiteral("No Clips"),
                          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a "
@@ -148,8 +142,8 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         AnalysisOptionsDialog::save_opts(opts);
     }
 
-    // 5. The session header of the export made in step 2.
-    const SessionMeta session_meta = _parse_edl_header(session_info_path());
+    // 5. The session header of the export made in step 2 (parsed with its clips).
+    const SessionMeta session_meta = resolution.meta;
 
     // 6. The report.
     ReportDialogHooks report_hooks = hooks.report;

@@ -4,6 +4,7 @@
 // options and opens the report dialog. Runs on the interface thread; the Pro
 // Tools calls block it, and user input made meanwhile is dropped.
 #include "loudness/clip_file_map.h"
+#include "loudness/clip_resolution.h"
 #include "report/ui/loudness_report_dialog.h"
 
 #include <QString>
@@ -36,9 +37,10 @@ std::optional<MissingDependency> find_missing_dependency();
 // The two lines after the FFmpeg path in the "ffmpeg Not Found" box.
 QString ffmpeg_missing_hint();
 
-// Exports, parses and enumerates afresh and builds the clip file map; empty on
-// any failure (logged as "Loudness clip resolve failed: {message}").
-ClipFileMap _resolve_clips_for_analysis(MainWindow& window);
+// Exports, parses and enumerates afresh and builds the clip file map with the
+// export's header; the map is empty on any failure (logged as "Loudness clip
+// resolve failed: {message}").
+ClipResolution _resolve_clips_for_analysis(MainWindow& window);
 
 void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks = {});
 

@@ -16,10 +16,13 @@
 #include "ui/blocking_call_guard.h"
 #include "ui/clickable_logo_label.h"
 #include "ui/failure_report.h"
+#include "ui/fitting_scroll_area.h"
 #include "ui/qt_prompter.h"
-#include "ui/svg_pixmap.h"
+#include "ui/logo_pixmap.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,6 +42,13 @@
 #include <algorithm>
 
 namespace mql {
+
+int left_panel_width()
+{
+    return LEFT_PANEL_WIDTH + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int min_window_width() { return MIN_WINDOW_WIDTH + left_panel_width() - LEFT_PANEL_WIDTH; }
 
 MainWindow::MainWindow(MainWindowOptions opts)
 {
@@ -57,7 +68,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     connect(supervisor_, &ConnectionSupervisor::status_changed, this, &MainWindow::_on_pt_status);
 
     setWindowTitle(QString::fromUtf8(PRODUCT_NAME));
-    setMinimumWidth(MIN_WINDOW_WIDTH);
+    setMinimumWidth(min_window_width());
     resize(630, 880);
 
     auto* central = new QWidget(this);
@@ -70,16 +81,26 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // naming-convention builder), then the feature buttons.
     left_panel_ = new QWidget(central);
     left_panel_->setObjectName(QStringLiteral("left_panel"));
-    left_panel_->setFixedWidth(590);
+    // Wider by a scroll bar: the form keeps its width while it scrolls on a short screen.
+    left_panel_->setFixedWidth(left_panel_width());
     auto* left_layout = new QVBoxLayout(left_panel_);
     left_layout->setSpacing(8);
     left_layout->setContentsMargins(20, 20, 10, 20);
     _build_header(left_layout);
     update_banner_ = new UpdateBanner(left_panel_);
     left_layout->addWidget(update_banner_);
-    naming_form_ = new NamingForm(*registry_, this, left_panel_);
+    // The form scrolls inside the window when the screen is too short for all of it;
+    // the header and the feature buttons stay in view.
+    form_area_ = new FittingScrollArea(left_panel_);
+    form_area_->setObjectName(QStringLiteral("form_area"));
+    form_area_->setAccessibleName(QStringLiteral("Naming settings"));
+    form_area_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    form_area_->setMinimumHeight(FORM_AREA_MIN_HEIGHT);
+    form_area_->viewport()->setAutoFillBackground(false);
+    naming_form_ = new NamingForm(*registry_, this);
     naming_form_->set_prompter(prompter_.get());
-    left_layout->addWidget(naming_form_);
+    form_area_->setWidget(naming_form_);
+    left_layout->addWidget(form_area_);
     preset_row_ = new PresetRow(*prompter_, *naming_form_);
     naming_form_->set_presets_row(preset_row_);
     _build_feature_buttons(left_layout);
@@ -135,10 +156,12 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
 
-    const QPixmap product = _make_product_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell.svg")}));
+    const double ratio = devicePixelRatioF();
+    const QPixmap product = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
     if (!product.isNull()) {
         product_logo_ = new QLabel(left_panel_);
         product_logo_->setObjectName(QStringLiteral("product_logo"));
+        product_logo_->setAccessibleName(QStringLiteral("Marquell logo"));
         product_logo_->setPixmap(product);
         header->addWidget(product_logo_, 0, Qt::AlignVCenter | Qt::AlignLeft);
     }
@@ -152,21 +175,47 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
-    const QString maker_path = _resource_path({QStringLiteral("bkwLogo.svg")});
-    const QPixmap maker = _make_logo_pixmap(maker_path, 40, QStringLiteral("#484848"));
+    const QPixmap maker = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.png")}), ratio);
     if (!maker.isNull()) {
-        const QPixmap maker_hover = _make_logo_pixmap(maker_path, 40, QStringLiteral("#7f7f7f"));
+        const QPixmap maker_hover = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
         maker_logo_ = new ClickableLogoLabel(maker, maker_hover, QUrl(QString::fromUtf8(MAKER_WEB_SITE)),
                                              left_panel_);
         maker_logo_->setObjectName(QStringLiteral("maker_logo"));
+        maker_logo_->setAccessibleName(QStringLiteral("Brackwater logo: opens brackwater.com"));
         header->addWidget(maker_logo_, 0, Qt::AlignVCenter | Qt::AlignRight);
     }
     left_layout->addLayout(header);
 }
 
+namespace {
+
+// "Text (Ctrl+L)": a button's tooltip names its shortcut as the platform writes it.
+QString with_shortcut(const QString& text, const QKeySequence& keys)
+{
+    return QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText));
+}
+
+} // namespace
+
+QAction* MainWindow::_add_button_action(QMenu* menu, const QString& text, QAbstractButton* button,
+                                        const QList<QKeySequence>& keys)
+{
+    auto* action = menu->addAction(text);
+    action->setShortcuts(keys);
+    action->setMenuRole(QAction::NoRole);
+    // The button decides: a disabled or hidden button's shortcut does nothing.
+    connect(action, &QAction::triggered, button, [button] {
+        if (button->isEnabled() && button->isVisibleTo(button->window())) button->click();
+    });
+    if (!keys.isEmpty())
+        button->setToolTip(with_shortcut(button->toolTip().isEmpty() ? button->text() : button->toolTip(), keys.first()));
+    return action;
+}
+
 void MainWindow::_build_menu()
 {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(PRODUCT_NAME));
+    // Alt+M opens the menu.
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&") + QString::fromUtf8(PRODUCT_NAME));
     menu->setObjectName(QStringLiteral("app_menu"));
 
     about_action_ = menu->addAction(QStringLiteral("About Marquell"));
@@ -184,6 +233,25 @@ void MainWindow::_build_menu()
     show_diag_action_ = menu->addAction(QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
     show_diag_action_->setMenuRole(QAction::ApplicationSpecificRole);
     connect(show_diag_action_, &QAction::triggered, this, &MainWindow::show_diagnostics_log);
+
+    menu->addSeparator();
+    generate_action_ = _add_button_action(menu, QStringLiteral("Generate Preview"), generate_btn,
+                                          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // No shortcut: renaming in Pro Tools is not asked about, so no stray keys start it.
+    apply_action_ = _add_button_action(menu, QStringLiteral("Apply Renaming"), preview_panel_->apply_button(), {});
+    // Asks first, as the button does. In a text field Ctrl+Z undoes typing instead.
+    undo_action_ = _add_button_action(menu, QStringLiteral("Undo Last Rename"), preview_panel_->undo_button(),
+                                      {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    loudness_action_ = _add_button_action(menu, QStringLiteral("Loudness Report..."), loudness_btn,
+                                          {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    sort_action_ = _add_button_action(menu, QStringLiteral("Sort Files to Folders..."), sort_btn,
+                                      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
+    menu->addSeparator();
+    // Ctrl+Q everywhere (Cmd+Q on macOS, where the entry moves into the application menu).
+    quit_action_ = menu->addAction(QStringLiteral("Quit Marquell"));
+    quit_action_->setMenuRole(QAction::QuitRole);
+    quit_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit_action_, &QAction::triggered, this, &MainWindow::close);
 }
 
 void MainWindow::_on_pt_status(const QString& text, const QString& colour)
@@ -268,7 +336,7 @@ void MainWindow::_update_minimum_width()
 {
     // Never narrower than the open panels: below that they would overlap. The
     // preview list scrolls sideways when its names are wider than the panel.
-    int width = MIN_WINDOW_WIDTH;
+    int width = min_window_width();
     if (!right_panel_->isHidden())
         width = std::max(width, left_panel_->width() + divider_->width() + right_panel_->minimumSizeHint().width());
     setMinimumWidth(width);

@@ -9,13 +9,17 @@
 #include "ui/prompter.h"
 
 #include <QMainWindow>
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+class QAbstractButton;
 class QAction;
+class QKeySequence;
+class QMenu;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -24,6 +28,7 @@ class QVBoxLayout;
 namespace mql {
 
 class ClickableLogoLabel;
+class FittingScrollArea;
 class ConnectionSupervisor;
 class ElementRegistry;
 class NamingForm;
@@ -33,8 +38,15 @@ class RenameFlow;
 class UpdateBanner;
 
 inline constexpr const char* MAKER_WEB_SITE = "https://brackwater.com";
-// The main window's minimum width while the preview is closed.
+// The main window's minimum width while the preview is closed, and the left
+// panel's width, each without the room kept for the form's scroll bar.
 inline constexpr int MIN_WINDOW_WIDTH = 610;
+inline constexpr int LEFT_PANEL_WIDTH = 590;
+// With that room (the style's scroll-bar width).
+int left_panel_width();
+int min_window_width();
+// The least height of the scrolling naming form on a short screen.
+inline constexpr int FORM_AREA_MIN_HEIGHT = 120;
 
 struct MainWindowOptions {
     // Where Pro Tools' scripting service listens; tests point this at a stand-in.
@@ -98,6 +110,9 @@ private slots:
 
 private:
     void _build_menu();
+    // A menu entry with shortcuts that clicks `button`; the button's tooltip names the first.
+    QAction* _add_button_action(QMenu* menu, const QString& text, QAbstractButton* button,
+                                const QList<QKeySequence>& keys);
     void _build_header(QVBoxLayout* left_layout);
     void _build_feature_buttons(QVBoxLayout* left_layout);
     // The window's minimum width: the left panel, and the preview panel once it is open.
@@ -114,6 +129,7 @@ private:
     RenameFlow* rename_flow_ = nullptr;
 
     QWidget* left_panel_ = nullptr;
+    FittingScrollArea* form_area_ = nullptr;
     QFrame* divider_ = nullptr;
     QWidget* right_panel_ = nullptr;
     QLabel* product_logo_ = nullptr;
@@ -124,6 +140,12 @@ private:
     QAction* eula_action_ = nullptr;
     QAction* copy_diag_action_ = nullptr;
     QAction* show_diag_action_ = nullptr;
+    QAction* generate_action_ = nullptr;
+    QAction* apply_action_ = nullptr;
+    QAction* undo_action_ = nullptr;
+    QAction* loudness_action_ = nullptr;
+    QAction* sort_action_ = nullptr;
+    QAction* quit_action_ = nullptr;
 };
 
 } // namespace mql

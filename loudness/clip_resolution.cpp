@@ -1,7 +1,6 @@
 #include "loudness/clip_resolution.h"
 
-#include "timeline/edl_parser.h"
-#include "timeline/session_export.h"
+#include "timeline/selection.h"
 
 #include <exception>
 #include <utility>
@@ -23,20 +22,21 @@ ClipFileMap build_clip_file_map(const ClipData& clip_data, const SessionMediaMap
     return out;
 }
 
-ClipResolution resolve_clips_for_analysis(PTSLClient& client, const std::string& edl_path, double timeout_s)
+ClipResolution resolve_clips_for_analysis(const std::shared_ptr<PTSLClient>& client, const std::string& edl_path,
+                                          double timeout_s)
 {
     ClipResolution out;
+    const Selection selection = read_selection(client, SelectionRequest{edl_path, true, timeout_s});
+    if (selection.failure) {
+        out.error = selection.failure;
+        return out;
+    }
+    out.meta = selection.meta;
     try {
-        export_track_edl(client, edl_path);
-        const ClipData clip_data = parse_edl(edl_path);
-        const SessionMediaMaps maps = enumerate_session_media(client, timeout_s);
-        out.clips = build_clip_file_map(clip_data, maps);
+        out.clips = build_clip_file_map(selection.clip_data, selection.media);
     } catch (const std::exception& e) {
         out.clips = {};
-        out.error = e.what();
-    } catch (...) {
-        out.clips = {};
-        out.error = "unknown error";
+        out.error = call_failure(e);
     }
     return out;
 }

@@ -20,13 +20,14 @@ ClipFileMap build_clip_file_map(const ClipData& clip_data, const SessionMediaMap
 
 struct ClipResolution {
     ClipFileMap clips;                 // empty on failure
-    std::optional<std::string> error;  // why export, parse or enumeration failed
+    SessionMeta meta;                  // the export's header
+    std::optional<CallFailure> error;  // why export, parse or enumeration failed
 };
 
-// Exports the selected tracks' EDLs to `edl_path`, parses them and enumerates the
-// session media (each request with `timeout_s`), then builds the map. Never throws:
-// a failure gives an empty map and its message.
-ClipResolution resolve_clips_for_analysis(PTSLClient& client, const std::string& edl_path,
+// Reads the selection with its media (timeline/selection.h; each media request
+// with `timeout_s`), then builds the map. Never throws: a failure gives an empty
+// map and its failure; a null client fails as not connected.
+ClipResolution resolve_clips_for_analysis(const std::shared_ptr<PTSLClient>& client, const std::string& edl_path,
                                           double timeout_s = SORT_SCAN_TIMEOUT_S);
 
 } // namespace mql

@@ -2,7 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
-#include "ptsl/ptsl_client.h"
+#include "ptsl/pt_commands.h"
 
 #include <QFile>
 
@@ -116,21 +116,11 @@ std::optional<UndoState> read_undo_state(const QString& path)
     return parse_undo_state(bytes.toStdString());
 }
 
-RenameFailure classify_apply_failure(const std::string& message)
+RenameFailure classify_apply_failure(const CallFailure& failure)
 {
-    if (is_connection_error(message)) return RenameFailure::Connection;
-    const QString lower = QString::fromStdString(message).toLower();
-    if (lower.contains(QLatin1String("already exists")) || lower.contains(QLatin1String("duplicate"))
-        || lower.contains(QLatin1String("same name")))
-        return RenameFailure::Duplicate;
+    if (failure.connection_lost()) return RenameFailure::Connection;
+    if (failure.kind == PtslErrorKind::Refused && failure.name_taken) return RenameFailure::Duplicate;
     return RenameFailure::Other;
-}
-
-bool is_undo_connection_error(const std::string& message)
-{
-    return message.find("UNAVAILABLE") != std::string::npos
-        || message.find("Connection refused") != std::string::npos
-        || message.find("Connect Failed") != std::string::npos;
 }
 
 QString not_connected_text()

@@ -3,6 +3,7 @@
 // duplicate checks, the undo-state file, and the user-facing texts of the
 // outcomes (the rename and undo runs against Pro Tools: naming/rename_runner.h).
 #include "base/ordered_map.h"
+#include "ptsl/ptsl_client.h"
 #include "timeline/clip_data.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ struct RenameRunResult {
     int renamed = 0;                   // clips Pro Tools renamed (or restored)
     std::vector<std::string> refused;  // new names of clips refused with warnings
     UndoState undo;                    // apply: what was renamed; undo: what is left to restore
-    std::optional<std::string> error;  // failure that stopped the run, if any
+    std::optional<CallFailure> error;  // failure that stopped the run, if any
 };
 
 // "undo_state.json" in the application data folder.
@@ -60,12 +61,10 @@ std::optional<std::string> write_undo_state(const QString& path, const UndoState
 // nullopt when missing, unreadable or malformed.
 std::optional<UndoState> read_undo_state(const QString& path);
 
-// How a failed rename run is reported.
+// How a failed rename run is reported: a lost connection, a refusal because the
+// name is taken, anything else.
 enum class RenameFailure { Connection, Duplicate, Other };
-RenameFailure classify_apply_failure(const std::string& message);
-// Undo recognises a lost connection only by "UNAVAILABLE", "Connection refused"
-// and "Connect Failed".
-bool is_undo_connection_error(const std::string& message);
+RenameFailure classify_apply_failure(const CallFailure& failure);
 
 QString not_connected_text();
 QString duplicate_rejected_text();

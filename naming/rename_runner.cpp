@@ -1,8 +1,7 @@
 #include "naming/rename_runner.h"
 
 #include "base/diagnostics_log.h"
-#include "ptsl/ptsl_client.h"
-#include "timeline/session_media.h"
+#include "ptsl/pt_commands.h"
 
 #include <QStringList>
 
@@ -20,16 +19,7 @@ const QString LEVEL_WARNING = QStringLiteral("warning");
 const QString LEVEL_ERROR = QStringLiteral("error");
 
 constexpr double CLIP_LIST_TIMEOUT_S = 120;
-constexpr const char* NOT_CONNECTED = "UNAVAILABLE: Pro Tools is not connected.";
-
-ojson rename_body(const std::string& clip_name, const std::string& new_name)
-{
-    ojson body = ojson::object();
-    body["clip_name"] = clip_name;
-    body["new_name"] = new_name;
-    body["rename_file"] = true;
-    return body;
-}
+constexpr const char* NOT_CONNECTED = "Pro Tools is not connected.";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -42,7 +32,7 @@ UserMessage critical(const QString& title, const QString& text)
 
 std::vector<std::string> session_clip_names(PTSLClient& client)
 {
-    const ojson reply = client.send_command("CId_GetClipList", clip_list_request(), CLIP_LIST_TIMEOUT_S);
+    const ojson reply = pt::clip_list(client, CLIP_LIST_TIMEOUT_S);
     auto it = reply.find("clips");
     if (it == reply.end()) it = reply.find("clip_list");
     std::vector<std::string> names;
@@ -88,7 +78,7 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
     const QString path = undo_path();
     std::optional<std::string> write_error;
 
-    if (!client) result.error = NOT_CONNECTED;
+    if (!client) result.error = not_connected_failure(NOT_CONNECTED);
     for (const RenameRow& row : rows) {
         if (!client) break;
         if (row.skipped) continue;
@@ -96,14 +86,14 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
             out.stopped = true;
             break;
         }
-        ojson reply;
+        std::vector<std::string> warnings;
         try {
-            reply = client->send_command("CId_RenameTargetClip", rename_body(row.old_name, row.new_name));
+            warnings = pt::rename_clip(*client, row.old_name, row.new_name);
         } catch (const std::exception& e) {
-            result.error = e.what();
+            result.error = call_failure(e);
             break;
         }
-        if (reply.contains("_ptsl_warnings")) {
+        if (!warnings.empty()) {
             result.refused.push_back(row.new_name);
             continue;
         }
@@ -126,8 +116,8 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
         return out;
     }
     if (result.error) {
-        const std::string& err = *result.error;
-        switch (classify_apply_failure(err)) {
+        const std::string& err = result.error->message;
+        switch (classify_apply_failure(*result.error)) {
         case RenameFailure::Connection:
             out.connection_lost = true;
             _log(QStringLiteral("Rename apply failed: Pro Tools not connected."), LEVEL_WARNING);
@@ -192,7 +182,7 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
     out.attempted = static_cast<int>(all.size());
     const QString path = undo_path();
     std::optional<std::string> write_error;
-    std::vector<std::string> failures;
+    std::vector<CallFailure> failures;
 
     // What is left, tracks and entries in file order; a track with nothing left is dropped.
     auto left = [&all] {
@@ -208,7 +198,7 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
         write_error = write_undo_state(path, left());
     };
 
-    if (!client) result.error = NOT_CONNECTED;
+    if (!client) result.error = not_connected_failure(NOT_CONNECTED);
     // Last rename first, so that a chain (B -> A, then C -> B) unwinds.
     for (auto it = all.rbegin(); client && it != all.rend(); ++it) {
         if (_stop()) {
@@ -216,13 +206,13 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
             break;
         }
         const UndoEntry& e = *it->entry;
-        ojson reply;
+        std::vector<std::string> warnings;
         try {
-            reply = client->send_command("CId_RenameTargetClip", rename_body(e.new_name, e.raw_name));
+            warnings = pt::rename_clip(*client, e.new_name, e.raw_name);
         } catch (const std::exception& ex) {
-            const std::string err = ex.what();
-            if (is_undo_connection_error(err)) {
-                result.error = err;
+            const CallFailure failure = call_failure(ex);
+            if (failure.connection_lost()) {
+                result.error = failure;
                 break;
             }
             // Maybe an earlier run restored it and lost Pro Tools' answer: then the
@@ -234,9 +224,10 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
                     return std::find(names.begin(), names.end(), n) != names.end();
                 };
                 already = !has(e.new_name) && has(e.raw_name);
-            } catch (const std::exception& list_failure) {
-                if (is_undo_connection_error(list_failure.what())) {
-                    result.error = list_failure.what();
+            } catch (const std::exception& list_error) {
+                const CallFailure list_failure = call_failure(list_error);
+                if (list_failure.connection_lost()) {
+                    result.error = list_failure;
                     break;
                 }
             }
@@ -244,12 +235,12 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
                 restored(*it, QStringLiteral("Clip \"%2\" is back under its original name (\"%1\" is gone): counted "
                                              "as restored."));
             } else {
-                failures.push_back(err);
-                _log(QStringLiteral("Undo failed: %1").arg(q(err)), LEVEL_ERROR);
+                failures.push_back(failure);
+                _log(QStringLiteral("Undo failed: %1").arg(q(failure.message)), LEVEL_ERROR);
             }
             continue;
         }
-        if (reply.contains("_ptsl_warnings")) {
+        if (!warnings.empty()) {
             result.refused.push_back(e.new_name);
             continue;
         }
@@ -262,7 +253,7 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
     if (!failures.empty() && !result.error) result.error = failures.front();
 
     if (write_error) _log(QStringLiteral("Undo failed: %1").arg(q(*write_error)), LEVEL_ERROR);
-    if (result.error && is_undo_connection_error(*result.error)) {
+    if (result.error && result.error->connection_lost()) {
         out.connection_lost = true;
         _log(QStringLiteral("Undo failed: Pro Tools not connected."), LEVEL_WARNING);
         out.message = critical(QStringLiteral("Pro Tools Not Connected"), not_connected_text());
@@ -270,7 +261,7 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
     }
     if (!failures.empty() || write_error) {
         QStringList texts;
-        for (const std::string& f : failures) texts << q(f);
+        for (const CallFailure& f : failures) texts << q(f.message);
         if (write_error) texts << q(*write_error);
         out.message = critical(QStringLiteral("Undo Error"), texts.join(QStringLiteral("\n\n")));
         return out;

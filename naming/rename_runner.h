@@ -73,7 +73,7 @@ private:
     Host host_;
 };
 
-// Clip names the session holds now (full names and root names of CId_GetClipList).
+// Clip names the session holds now (full names and root names of the clip list).
 std::vector<std::string> session_clip_names(PTSLClient& client);
 
 // "Pro Tools Not Connected" for a connection lost after `renamed` clips were renamed

@@ -2,11 +2,13 @@
 # contents and Qt's deployment tool step.
 
 # Installs the resource folder's contents into `destination`: the source tree's
-# resources/ and the root certificates. With FFMPEG_NAME also the FFmpeg of the
-# build (MQL_FFMPEG_EXECUTABLE) as ffmpeg_bin/<FFMPEG_NAME>.
+# resources/, the logos drawn by the build and the root certificates. With
+# FFMPEG_NAME also the FFmpeg of the build (MQL_FFMPEG_EXECUTABLE) as
+# ffmpeg_bin/<FFMPEG_NAME>.
 function(mql_install_resources destination)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FFMPEG_NAME" "")
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${destination})
+  install(FILES ${MQL_LOGO_FILES} DESTINATION ${destination})
   if(TARGET mql_root_certificates)
     install(FILES ${MQL_BUILD_RESOURCE_DIR}/cacert.pem DESTINATION ${destination})
   else()

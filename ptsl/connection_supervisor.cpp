@@ -1,5 +1,7 @@
 #include "ptsl/connection_supervisor.h"
 
+#include "ptsl/pt_commands.h"
+
 #include "base/diagnostics_log.h"
 
 #include <iostream>
@@ -65,7 +67,7 @@ void ConnectionSupervisor::try_connect()
         if (auto c = client()) {
             run_blocking([&] {
                 try {
-                    c->send_command("CId_GetPTSLVersion", nullptr, PT_LIVENESS_TIMEOUT_S);
+                    pt::check_alive(*c, PT_LIVENESS_TIMEOUT_S);
                     alive = true;
                 } catch (...) {
                 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace mql {
@@ -45,6 +46,40 @@ std::string transport_error_text(const grpc::Status& status)
     if (!status.error_message().empty()) text += ": " + status.error_message();
     if (!status.error_details().empty()) text += " (" + status.error_details() + ")";
     return text;
+}
+
+std::string lower_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The kind of a transport failure. Besides the status code, gRPC's own texts for
+// a refused connection ("Connection refused", "Connect Failed", "failed to
+// connect") mean that nothing answers, whatever code they come with.
+PtslErrorKind transport_error_kind(const grpc::Status& status, const std::string& text)
+{
+    if (status.error_code() == grpc::StatusCode::UNAVAILABLE || text.find("Connection refused") != std::string::npos ||
+        text.find("Connect Failed") != std::string::npos ||
+        lower_case(text).find("failed to connect") != std::string::npos)
+        return PtslErrorKind::NotConnected;
+    switch (status.error_code()) {
+    case grpc::StatusCode::DEADLINE_EXCEEDED: return PtslErrorKind::Timeout;
+    case grpc::StatusCode::CANCELLED: return PtslErrorKind::Cancelled;
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: return PtslErrorKind::MalformedReply;
+    default: return PtslErrorKind::Refused;
+    }
+}
+
+// A refusal because the name asked for is taken: Pro Tools' error object names a
+// duplicate ("already exists", "duplicate", "same name", in any case; the type
+// OS_DuplicateName reads so too).
+bool names_a_taken_name(const std::string& error_text)
+{
+    const std::string lower = lower_case(error_text);
+    return lower.find("already exists") != std::string::npos || lower.find("duplicate") != std::string::npos ||
+           lower.find("same name") != std::string::npos;
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns the code point and advances i.
@@ -144,7 +179,7 @@ void encode_value(std::string& out, const ojson& v)
         encode_string(out, v.get_ref<const std::string&>());
         break;
     case ojson::value_t::binary:
-        throw PtslError("PTSL request body cannot hold binary data");
+        throw std::invalid_argument("PTSL request body cannot hold binary data");
     default:
         // null, booleans and numbers: nlohmann's own text is standard JSON.
         out += v.dump();
@@ -152,12 +187,42 @@ void encode_value(std::string& out, const ojson& v)
     }
 }
 
+// Why the text is refused before it is parsed: larger than `max_bytes`, or
+// nesting its arrays and objects deeper than `max_nesting` (found on the bytes,
+// strings skipped).
+std::optional<std::string> reply_too_costly(const std::string& text, std::size_t max_bytes, int max_nesting)
+{
+    if (text.size() > max_bytes)
+        return "it is " + std::to_string(text.size()) + " bytes long, more than the " + std::to_string(max_bytes) +
+               " accepted";
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_nesting)
+                return "it nests its contents more than " + std::to_string(max_nesting) + " levels deep";
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 ojson parse_reply_json(const std::string& text, const char* what)
 {
     try {
         return ojson::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw PtslError(std::string("Invalid JSON in PTSL ") + what + ": " + e.what());
+        throw PtslError(PtslErrorKind::MalformedReply, std::string("Invalid JSON in PTSL ") + what + ": " + e.what());
     }
 }
 
@@ -171,6 +236,66 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
 
 } // namespace
 
+ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
+                           const PtslReplyLimits& limits)
+{
+    if (auto why = reply_too_costly(error_json, limits.error_bytes, limits.nesting))
+        throw PtslError(PtslErrorKind::MalformedReply, "Invalid PTSL error reply, refused unread: " + *why);
+    if (auto why = reply_too_costly(body_json, limits.body_bytes, limits.nesting))
+        throw PtslError(PtslErrorKind::MalformedReply, "Invalid PTSL reply body, refused unread: " + *why);
+
+    const bool failed = task_status == ptsl::Failed || task_status == ptsl::FailedWithBadErrorResponse;
+    std::vector<std::string> warnings;
+    if (!error_json.empty()) {
+        const ojson err = parse_reply_json(error_json, "error reply");
+        const auto as_text = [&err] { return err.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+        const ojson* errors = nullptr;
+        if (err.is_object()) {
+            auto it = err.find("errors");
+            if (it != err.end() && it->is_array()) errors = &*it;
+        }
+        // Pro Tools says the command failed: that stands, however the reason is written.
+        if (failed && !errors)
+            throw PtslError(PtslErrorKind::MalformedReply,
+                            "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
+                                as_text());
+        const ojson none = ojson::array();
+        if (!errors) errors = &none;
+        bool hard = false;
+        for (const auto& e : *errors) {
+            const bool warning = e.is_object() && e.contains("is_warning") &&
+                                 e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
+            if (!warning) { hard = true; break; }
+        }
+        if (hard) {
+            const std::string text = "PTSL Error: " + as_text();
+            throw PtslError(PtslErrorKind::Refused, text, names_a_taken_name(text));
+        }
+        for (const auto& e : *errors) {
+            std::string msg;
+            auto it = e.find("command_error_message");
+            if (it != e.end()) msg = it->is_string() ? it->get<std::string>() : it->dump();
+            warnings.push_back(std::move(msg));
+        }
+    } else if (failed) {
+        throw PtslError(PtslErrorKind::MalformedReply, "PTSL Error: Pro Tools reported a failure without an error reply");
+    }
+
+    ojson result = ojson::object();
+    if (!body_json.empty()) result = parse_reply_json(body_json, "reply body");
+    if (!warnings.empty()) {
+        // Warnings are never dropped: callers learn from them that Pro Tools did not
+        // carry the call out. A body that is not an object is kept under "_ptsl_body".
+        if (!result.is_object()) {
+            ojson wrapped = ojson::object();
+            wrapped["_ptsl_body"] = std::move(result);
+            result = std::move(wrapped);
+        }
+        result["_ptsl_warnings"] = warnings;
+    }
+    return result;
+}
+
 std::string encode_ptsl_json(const ojson& value)
 {
     std::string out;
@@ -178,15 +303,29 @@ std::string encode_ptsl_json(const ojson& value)
     return out;
 }
 
-bool is_connection_error(const std::string& message)
+CallFailure call_failure(const std::exception& e)
 {
-    if (message.find("UNAVAILABLE") != std::string::npos) return true;
-    if (message.find("Connection refused") != std::string::npos) return true;
-    if (message.find("Connect Failed") != std::string::npos) return true;
-    std::string lower = message;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("failed to connect") != std::string::npos;
+    CallFailure failure{e.what(), std::nullopt, false};
+    if (const auto* p = dynamic_cast<const PtslError*>(&e)) {
+        failure.kind = p->kind();
+        failure.name_taken = p->name_taken();
+    }
+    return failure;
+}
+
+CallFailure not_connected_failure(std::string message)
+{
+    return CallFailure{std::move(message), PtslErrorKind::NotConnected, false};
+}
+
+std::vector<std::string> reply_warnings(const ojson& reply)
+{
+    std::vector<std::string> out;
+    if (!reply.is_object()) return out;
+    const auto it = reply.find("_ptsl_warnings");
+    if (it == reply.end() || !it->is_array()) return out;
+    for (const auto& w : *it) out.push_back(w.is_string() ? w.get<std::string>() : w.dump());
+    return out;
 }
 
 struct PTSLClient::Impl {
@@ -212,7 +351,7 @@ void PTSLClient::connect(double timeout_s)
 {
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
+        if (impl_->closed) throw PtslError(PtslErrorKind::Cancelled, "CANCELLED: Channel closed");
         grpc::ChannelArguments args;
         args.SetMaxReceiveMessageSize(PTSL_MAX_RECEIVE_BYTES);
         // Each client gets subchannels of its own. gRPC otherwise shares them across
@@ -224,10 +363,10 @@ void PTSLClient::connect(double timeout_s)
         impl_->channel = grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(), args);
         impl_->stub = std::make_shared<ptsl::PTSL::Stub>(impl_->channel);
     }
-    _register(timeout_s);
+    register_connection(timeout_s);
 }
 
-void PTSLClient::_register(double timeout_s)
+void PTSLClient::register_connection(double timeout_s)
 {
     ojson body;
     body["company_name"] = PTSL_COMPANY_NAME;
@@ -265,8 +404,9 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     std::shared_ptr<ptsl::PTSL::Stub> stub;
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->closed) throw PtslError("CANCELLED: Channel closed");
-        if (!impl_->stub) throw PtslError("UNAVAILABLE: not connected (connect was not called)");
+        if (impl_->closed) throw PtslError(PtslErrorKind::Cancelled, "CANCELLED: Channel closed");
+        if (!impl_->stub)
+            throw PtslError(PtslErrorKind::NotConnected, "UNAVAILABLE: not connected (connect was not called)");
         stub = impl_->stub;
         header->set_session_id(impl_->session_id);
         impl_->running.insert(&ctx);
@@ -277,46 +417,13 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
         std::lock_guard lock(impl_->mutex);
         impl_->running.erase(&ctx);
     }
-    if (!status.ok()) throw PtslError(transport_error_text(status));
-
-    std::vector<std::string> warnings;
-    if (!response.response_error_json().empty()) {
-        const ojson err = parse_reply_json(response.response_error_json(), "error reply");
-        ojson errors = ojson::array();
-        if (err.is_object()) {
-            auto it = err.find("errors");
-            if (it != err.end() && it->is_array()) errors = *it;
-        }
-        bool hard = false;
-        for (const auto& e : errors) {
-            const bool warning = e.is_object() && e.contains("is_warning") &&
-                                 e["is_warning"].is_boolean() && e["is_warning"].get<bool>();
-            if (!warning) { hard = true; break; }
-        }
-        if (hard)
-            throw PtslError("PTSL Error: " + err.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-        for (const auto& e : errors) {
-            std::string msg;
-            auto it = e.find("command_error_message");
-            if (it != e.end()) msg = it->is_string() ? it->get<std::string>() : it->dump();
-            warnings.push_back(std::move(msg));
-        }
+    if (!status.ok()) {
+        const std::string text = transport_error_text(status);
+        throw PtslError(transport_error_kind(status, text), text);
     }
 
-    ojson result = ojson::object();
-    if (!response.response_body_json().empty())
-        result = parse_reply_json(response.response_body_json(), "reply body");
-    if (!warnings.empty()) {
-        // Warnings are never dropped: callers learn from them that Pro Tools did not
-        // carry the call out. A body that is not an object is kept under "_ptsl_body".
-        if (!result.is_object()) {
-            ojson wrapped = ojson::object();
-            wrapped["_ptsl_body"] = std::move(result);
-            result = std::move(wrapped);
-        }
-        result["_ptsl_warnings"] = warnings;
-    }
-    return result;
+    return interpret_ptsl_reply(static_cast<int>(response.header().status()), response.response_body_json(),
+                                response.response_error_json());
 }
 
 void PTSLClient::disconnect()

@@ -1,10 +1,8 @@
 #include "sorting/session_scan_worker.h"
 
-#include "timeline/edl_parser.h"
-#include "timeline/session_export.h"
+#include "timeline/selection.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace mql {
 
@@ -19,55 +17,33 @@ SessionScanWorker::SessionScanWorker(ClientSource client, std::string edl_path, 
     register_scan_types();
 }
 
-namespace {
-
-std::shared_ptr<PTSLClient> take_client(const ClientSource& source)
-{
-    std::shared_ptr<PTSLClient> c = source ? source() : nullptr;
-    if (!c) throw std::runtime_error("Pro Tools is not connected.");
-    return c;
-}
-
-QString text_of(const std::exception& e) { return QString::fromStdString(e.what()); }
-
-} // namespace
-
 void SessionScanWorker::run()
 {
-    ClipData clip_data;
+    SelectionRequest request;
+    request.edl_path = edl_path_;
+    request.with_media = true;
+    request.media_timeout_s = timeout_s_;
+    Selection selection;
     try {
-        std::shared_ptr<PTSLClient> c = take_client(client_);
-        export_track_edl(*c, edl_path_);
-        clip_data = parse_edl(edl_path_);
-    } catch (const std::exception& e) {
-        emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text_of(e)});
-        return;
+        selection = read_selection(client_ ? client_() : nullptr, request);
     } catch (...) {
-        emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + QStringLiteral("unknown error")});
-        return;
+        selection.failure = CallFailure{"unknown error", std::nullopt, false};
     }
-
-    const ScanClock::time_point t0 = ScanClock::now();
-    SessionMediaMaps maps;
-    try {
-        std::shared_ptr<PTSLClient> c = take_client(client_);
-        maps = enumerate_session_media(*c, timeout_s_);
-    } catch (const std::exception& e) {
-        emit finished({clip_data, {}, {}, text_of(e)});
-        return;
-    } catch (...) {
-        emit finished({clip_data, {}, {}, QStringLiteral("unknown error")});
+    if (selection.failure) {
+        const QString text = QString::fromStdString(selection.failure->message);
+        if (selection.failed_step == Selection::Step::Media) emit finished({selection.clip_data, {}, {}, text});
+        else emit finished({{}, {}, {}, QString::fromLatin1(EDL_EXPORT_FAILED_PREFIX) + text});
         return;
     }
 
     ResolveResult result;
     try {
-        result = _build_resolved_map(clip_data, maps, t0);
+        result = _build_resolved_map(selection.clip_data, selection.media, selection.media_started);
     } catch (const std::exception& e) {
-        emit finished({clip_data, {}, {}, text_of(e)});
+        emit finished({selection.clip_data, {}, {}, QString::fromStdString(e.what())});
         return;
     }
-    emit finished({clip_data, result.resolved, result.stats, QString()});
+    emit finished({selection.clip_data, result.resolved, result.stats, QString()});
 }
 
 } // namespace mql

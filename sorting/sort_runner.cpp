@@ -2,6 +2,7 @@
 
 #include "base/diagnostics_log.h"
 #include "base/thread_owner.h"
+#include "ptsl/pt_commands.h"
 #include "timeline/session_export.h"
 
 #include <QThread>
@@ -199,23 +200,10 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
             }
         };
         QString session_path;
-        step("could not get session path", "Could not get session path", [&] {
-            const ojson reply = client->send_command("CId_GetSessionPath");
-            auto it = reply.find("session_path");
-            if (it != reply.end()) {
-                if (it->is_object() && it->contains("path") && (*it)["path"].is_string())
-                    session_path = QString::fromStdString((*it)["path"].get<std::string>());
-                else if (it->is_string())
-                    session_path = QString::fromStdString(it->get<std::string>());
-            }
-            if (session_path.isEmpty()) throw std::runtime_error("Empty session path returned by Pro Tools");
-        });
-        step("failed to save session", "Failed to save session", [&] { client->send_command("CId_SaveSession"); });
-        step("failed to close session", "Failed to close session", [&] {
-            ojson body = ojson::object();
-            body["save_on_close"] = false;
-            client->send_command("CId_CloseSession", body);
-        });
+        step("could not get session path", "Could not get session path",
+             [&] { session_path = QString::fromStdString(pt::session_path(*client)); });
+        step("failed to save session", "Failed to save session", [&] { pt::save_session(*client); });
+        step("failed to close session", "Failed to close session", [&] { pt::close_session(*client); });
         if (failure) return failure;
         session_path_ = session_path;
     }
@@ -249,9 +237,7 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
         try {
             std::shared_ptr<PTSLClient> client = host_.client ? host_.client() : nullptr;
             if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
-            ojson body = ojson::object();
-            body["session_path"] = session_path_.toStdString();
-            _blocking([&] { client->send_command("CId_OpenSession", body); });
+            _blocking([&] { pt::open_session(*client, session_path_.toStdString()); });
         } catch (const std::exception& e) {
             const QString err = error_text(e);
             _log(QStringLiteral("Session reopen after file move failed: %1").arg(err), QStringLiteral("error"));

@@ -478,16 +478,19 @@ ClipData parse_edl_text(std::string_view text, const std::string& source)
     return data;
 }
 
-ClipData parse_edl(const std::string& filepath)
+namespace {
+
+// Calls `parse` on the file's text where it lies: mapped into memory (no copy),
+// or read in one go where it cannot be mapped.
+template <class Parse>
+auto with_session_info_text(const std::string& filepath, Parse parse)
 {
-    // Parsed where it lies: the file mapped into memory (no copy), or read in
-    // one go where it cannot be mapped.
     QFile file(QString::fromStdString(filepath));
     const qint64 size = file.exists() && file.open(QIODevice::ReadOnly) ? file.size() : 0;
     if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
         const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size));
         if (!is_valid_utf8(text)) throw EdlError("Session info file is not UTF-8 text: " + filepath);
-        return parse_edl_text(text, filepath);
+        return parse(text);
     }
     file.close();
     std::string error;
@@ -495,7 +498,21 @@ ClipData parse_edl(const std::string& filepath)
     if (!bytes) throw EdlError(error);
     const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
     if (!is_valid_utf8(text)) throw EdlError("Session info file is not UTF-8 text: " + filepath);
-    return parse_edl_text(text, filepath);
+    return parse(text);
+}
+
+} // namespace
+
+ClipData parse_edl(const std::string& filepath)
+{
+    return with_session_info_text(filepath, [&](std::string_view text) { return parse_edl_text(text, filepath); });
+}
+
+SessionInfo parse_session_info(const std::string& filepath)
+{
+    return with_session_info_text(filepath, [&](std::string_view text) {
+        return SessionInfo{parse_edl_text(text, filepath), parse_edl_header_text(text)};
+    });
 }
 
 } // namespace mql

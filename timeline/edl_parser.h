@@ -26,6 +26,14 @@ ClipData parse_edl(const std::string& filepath);
 // Same, on text already in memory (`source` names it in debug output).
 ClipData parse_edl_text(std::string_view text, const std::string& source = "<text>");
 
+// The clips and the header of one session-info file, from one reading of it.
+// Fails as parse_edl does.
+struct SessionInfo {
+    ClipData clip_data;
+    SessionMeta meta;
+};
+SessionInfo parse_session_info(const std::string& filepath);
+
 // Sample rate, frame rate and start timecode of the header. Never fails: a
 // missing or unreadable file gives the defaults.
 SessionMeta _parse_edl_header(const std::string& filepath);

@@ -1,5 +1,7 @@
 #include "timeline/session_export.h"
 
+#include "ptsl/pt_commands.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +31,7 @@ void export_track_edl(PTSLClient& client, const std::string& output_path, const 
     if (previous.exists() && !previous.remove())
         throw std::runtime_error("Could not replace the previous session export " + output_path + ": "
                                  + previous.errorString().toStdString());
-    client.send_command(EXPORT_SESSION_INFO_COMMAND, export_session_info_body(output_path, track_list_type),
-                        std::nullopt);
+    pt::export_session_info(client, output_path, track_list_type);
     if (!QFileInfo(path).isFile())
         throw std::runtime_error("Pro Tools reported the session export as done but did not write " + output_path);
 }

@@ -1,5 +1,7 @@
 #include "timeline/session_media.h"
 
+#include "ptsl/pt_commands.h"
+
 #include "timeline/edl_parser.h"
 #include "timeline/channel_names.h"
 
@@ -39,14 +41,6 @@ const PathList* non_empty(const std::unordered_map<std::string, PathList>& map, 
     auto it = map.find(key);
     if (it == map.end() || it->second.empty()) return nullptr;
     return &it->second;
-}
-
-ojson pagination_everything()
-{
-    ojson p = ojson::object();
-    p["limit"] = 0;
-    p["offset"] = 0;
-    return p;
 }
 
 } // namespace
@@ -108,21 +102,6 @@ std::string clip_display_name(const std::string& name)
     return base.empty() ? name : base;
 }
 
-ojson timeline_files_request()
-{
-    ojson body = ojson::object();
-    body["file_filters"] = ojson::array({"OnTimeline_Files"});
-    body["pagination_request"] = pagination_everything();
-    return body;
-}
-
-ojson clip_list_request()
-{
-    ojson body = ojson::object();
-    body["pagination_request"] = pagination_everything();
-    return body;
-}
-
 SessionMediaMaps build_session_media_maps(const ojson& file_reply, const ojson& clip_reply)
 {
     SessionMediaMaps maps;
@@ -174,8 +153,8 @@ SessionMediaMaps build_session_media_maps(const ojson& file_reply, const ojson& 
 
 SessionMediaMaps enumerate_session_media(PTSLClient& client, double timeout_s)
 {
-    const ojson files = client.send_command("CId_GetFileLocation", timeline_files_request(), timeout_s);
-    const ojson clips = client.send_command("CId_GetClipList", clip_list_request(), timeout_s);
+    const ojson files = pt::timeline_files(client, timeout_s);
+    const ojson clips = pt::clip_list(client, timeout_s);
     return build_session_media_maps(files, clips);
 }
 

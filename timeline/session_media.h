@@ -6,7 +6,7 @@
 // Widget-free; no shared mutable state. enumerate_session_media may run on any
 // thread (the PTSL client accepts calls from several threads at once).
 #include "base/ordered_map.h"
-#include "ptsl/ptsl_client.h"
+#include "ptsl/pt_commands.h"
 #include "timeline/clip_data.h"
 
 #include <chrono>
@@ -20,7 +20,7 @@
 namespace mql {
 
 // Deadline of each of the two enumeration requests, in seconds.
-inline constexpr double SORT_SCAN_TIMEOUT_S = 120.0;
+inline constexpr double SORT_SCAN_TIMEOUT_S = pt::MEDIA_LIST_TIMEOUT_S;
 
 // An ordered list of distinct paths (first insertion order, exact string compare).
 using PathList = std::vector<std::string>;
@@ -61,14 +61,11 @@ std::vector<std::string> channel_files(const std::string& path, const std::vecto
 // A clip's name without a channel suffix; the whole name when nothing would remain.
 std::string clip_display_name(const std::string& name);
 
-// The request bodies of the two enumeration requests.
-ojson timeline_files_request();
-ojson clip_list_request();
-// Builds the maps from the replies of CId_GetFileLocation and CId_GetClipList.
+// Builds the maps from the replies of the timeline files and the clip list (ptsl/pt_commands.h).
 // Reads the clip list under "clips", or "clip_list" when that is absent.
 SessionMediaMaps build_session_media_maps(const ojson& file_reply, const ojson& clip_reply);
 
-// Sends CId_GetFileLocation (timeline files) and then CId_GetClipList, each with
+// Asks for the timeline files and then the clip list, each with
 // `timeout_s`, and builds the maps. Failures of either request propagate unchanged;
 // the clip list is not asked for when the file request fails.
 SessionMediaMaps enumerate_session_media(PTSLClient& client, double timeout_s = SORT_SCAN_TIMEOUT_S);

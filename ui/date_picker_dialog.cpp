@@ -68,10 +68,15 @@ DatePickerDialog::DatePickerDialog(const QDate& selected, QWidget* parent) : QDi
         calendar_->setWeekdayTextFormat(day, format);
     }
     // Month navigation drawn in the text colour instead of the platform's icons.
-    if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+    if (auto* prev = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         prev->setIcon(chevron_icon(true));
-    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        prev->setAccessibleName(QStringLiteral("Previous month"));
+    }
+    if (auto* next = calendar_->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         next->setIcon(chevron_icon(false));
+        next->setAccessibleName(QStringLiteral("Next month"));
+    }
+    calendar_->setAccessibleName(QStringLiteral("Calendar"));
     layout->addWidget(calendar_);
     connect(calendar_, &QCalendarWidget::activated, this, [this](QDate date) {
         chosen_ = date;

@@ -28,12 +28,12 @@ QDateEdit:disabled { background-color: #252525; color: #555; border-color: #333;
 QScrollArea { border: none; }
 QToolTip { background-color: #2a2a2a; color: #d4d4d4; border: 1px solid #555; border-radius: 4px; padding: 6px 8px; font-size: 12px; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 10px; border: none; background: transparent; }
-QComboBox::down-arrow { image: url(:/look/arrow-down.svg); width: 8px; height: 5px; }
-QComboBox::down-arrow:disabled { image: url(:/look/arrow-down-disabled.svg); }
+QComboBox::down-arrow { image: url(:/look/arrow-down.png); width: 8px; height: 5px; }
+QComboBox::down-arrow:disabled { image: url(:/look/arrow-down-disabled.png); }
 QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #696969; border-radius: 3px; background-color: #2d2d2d; }
-QCheckBox::indicator:checked { image: url(:/look/check.svg); }
+QCheckBox::indicator:checked { image: url(:/look/check.png); }
 QCheckBox::indicator:disabled { background-color: #252525; border-color: #333; }
-QCheckBox::indicator:checked:disabled { image: url(:/look/check-disabled.svg); }
+QCheckBox::indicator:checked:disabled { image: url(:/look/check-disabled.png); }
 QMenuBar::item:selected, QMenuBar::item:pressed { background-color: #3a5a8a; color: #ffffff; }
 QMenu { background-color: #252525; color: #d4d4d4; border: 1px solid #555; padding: 4px 0px; }
 QMenu::item { background-color: transparent; padding: 5px 24px 5px 16px; }
@@ -78,6 +78,13 @@ void apply_look(QApplication& app)
     if (QLibraryInfo::version() < QVersionNumber(6, 5))
         sheet.remove(QStringLiteral("QLineEdit { placeholder-text-color: #8A8A8A; }\n"));
     app.setStyleSheet(sheet);
+}
+
+QString focus_ring_rule(const QString& selector, const QString& padding)
+{
+    QString rule = QStringLiteral("%1:focus { border: 2px solid %2;").arg(selector, QLatin1String(FOCUS_RING_COLOUR));
+    if (!padding.isEmpty()) rule += QStringLiteral(" padding: %1;").arg(padding);
+    return rule + QStringLiteral(" }");
 }
 
 } // namespace mql

@@ -55,8 +55,9 @@ int main(int argc, char** argv)
 
     mql::bench::LargeSession large;
     if (!large.start(tracks, per_track)) return 1;
-    mql::PTSLClient client(large.address());
-    client.connect();
+    auto shared_client = std::make_shared<mql::PTSLClient>(large.address());
+    shared_client->connect();
+    mql::PTSLClient& client = *shared_client;
     const std::string edl = large.path("session_info_mql.txt");
 
     std::vector<double> totals;
@@ -64,10 +65,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        const mql::ClipResolution res = mql::resolve_clips_for_analysis(client, edl);
+        const mql::ClipResolution res = mql::resolve_clips_for_analysis(shared_client, edl);
         totals.push_back(t.nsecsElapsed() / 1e9);
         if (res.error) {
-            std::fprintf(stderr, "resolution failed: %s\n", res.error->c_str());
+            std::fprintf(stderr, "resolution failed: %s\n", res.error->message.c_str());
             return 1;
         }
         entries = res.clips.size();
@@ -75,8 +76,8 @@ int main(int argc, char** argv)
 
     // Matching alone, on the same replies.
     const mql::ClipData clip_data = mql::parse_edl(edl);
-    const mql::ojson files = client.send_command("CId_GetFileLocation", mql::timeline_files_request());
-    const mql::ojson clips = client.send_command("CId_GetClipList", mql::clip_list_request());
+    const mql::ojson files = mql::pt::timeline_files(client);
+    const mql::ojson clips = mql::pt::clip_list(client);
     std::vector<double> ours, linear;
     std::size_t linear_found = 0;
     for (int r = 0; r < runs; ++r) {

@@ -32,7 +32,6 @@ DateGroup::DateGroup(ElementHighlighter& highlighter, QWidget* dialog_parent, QW
     date_btn_->setFixedHeight(28);
     date_btn_->setEnabled(false);
     date_btn_->setToolTip(QStringLiteral("Click to pick a custom date (enabled when 'Today' is unchecked)"));
-    date_btn_->setAccessibleName(QStringLiteral("Custom date"));
     col->addWidget(today_check_);
     col->addWidget(format_combo_);
     col->addWidget(date_btn_);
@@ -68,7 +67,12 @@ void DateGroup::set_selected_date(const QDate& date)
     emit changed();
 }
 
-void DateGroup::show_date(const QDate& date) { date_btn_->setText(format_date(date, date_format())); }
+void DateGroup::show_date(const QDate& date)
+{
+    date_btn_->setText(format_date(date, date_format()));
+    // A screen reader says the date in full, not the compact text of the name.
+    date_btn_->setAccessibleName(QStringLiteral("Custom date: %1").arg(date.toString(Qt::ISODate)));
+}
 
 void DateGroup::open_calendar()
 {

@@ -60,18 +60,24 @@ QPushButton* make_delete_button(bool loaded, QWidget* parent)
     btn->setObjectName(loaded ? LOADED_DELETE_NAME : DELETE_NAME);
     btn->setFixedHeight(24);
     btn->setMinimumWidth(24);
-    btn->setAccessibleName(QStringLiteral("Delete field"));
     btn->setCursor(Qt::PointingHandCursor);
     return btn;
 }
 
-QLineEdit* make_name_input(const QString& name, const QString& accessible, QWidget* parent)
+QLineEdit* make_name_input(const QString& name, QWidget* parent)
 {
     auto* edit = new QLineEdit(name, parent);
     edit->setObjectName(FIELD_NAME);
     edit->setFixedWidth(NAME_WIDTH);
-    edit->setAccessibleName(accessible);
     return edit;
+}
+
+// What a screen reader calls a row's part: "{field} {part}" ("Custom 2 value"),
+// "Delete {field}"; a field without a name yet is "Unnamed field".
+QString part_name(const QString& field, const char* part)
+{
+    const QString shown = field.trimmed().isEmpty() ? QStringLiteral("Unnamed field") : field.trimmed();
+    return QString::fromUtf8(part).arg(shown);
 }
 
 // A row input's own style while its element is highlighted, for the element colour
@@ -138,10 +144,10 @@ CustomFieldRow::CustomFieldRow(std::string element_id, std::int64_t number, cons
     row->setSpacing(4);
 
     delete_btn_ = make_delete_button(loaded, this);
-    name_input_ = make_name_input(name, QStringLiteral("Custom field name"), this);
+    name_input_ = make_name_input(name, this);
     value_input_ = new QLineEdit(value, this);
     value_input_->setObjectName(CUSTOM_VALUE_NAME);
-    value_input_->setAccessibleName(QStringLiteral("Custom field value"));
+    name_parts(name);
     if (!loaded) {
         name_input_->setToolTip(QStringLiteral("Click to rename this field"));
         value_input_->setPlaceholderText(QStringLiteral("Value for custom field %1").arg(number));
@@ -153,8 +159,18 @@ CustomFieldRow::CustomFieldRow(std::string element_id, std::int64_t number, cons
 
     const QString id = QString::fromStdString(element_id_);
     connect(delete_btn_, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
-    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
+    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+        name_parts(text);
+        emit name_edited(id, text);
+    });
     connect(value_input_, &QLineEdit::textChanged, this, &CustomFieldRow::value_edited);
+}
+
+void CustomFieldRow::name_parts(const QString& field)
+{
+    delete_btn_->setAccessibleName(part_name(field, "Delete %1"));
+    name_input_->setAccessibleName(part_name(field, "%1 name"));
+    value_input_->setAccessibleName(part_name(field, "%1 value"));
 }
 
 QString CustomFieldRow::value() const { return value_input_->text(); }
@@ -179,18 +195,16 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(3);
     delete_btn_ = make_delete_button(false, this);
-    name_input_ = make_name_input(name, QStringLiteral("Iterator name"), this);
+    name_input_ = make_name_input(name, this);
     name_input_->setToolTip(QStringLiteral("Click to rename"));
 
     prefix_input_ = new QLineEdit(prefix, this);
     prefix_input_->setPlaceholderText(QStringLiteral("Prefix/Suffix"));
     prefix_input_->setToolTip(QStringLiteral("Optional prefix before the number/letter"));
     prefix_input_->setObjectName(ITERATOR_INPUT_NAME);
-    prefix_input_->setAccessibleName(QStringLiteral("Iterator prefix"));
 
     type_label_ = new QLabel(QStringLiteral("Type"), this);
     type_label_->setObjectName(ITERATOR_LABEL_NAME);
-    type_label_->setAccessibleName(type_label_->text());
 
     format_combo_ = new AutoWidthComboBox(this);
     for (const std::string& item : ITERATOR_FORMAT_ITEMS) format_combo_->addItem(QString::fromStdString(item));
@@ -201,23 +215,25 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
     format_combo_->set_wheel_needs_focus(true);
     format_combo_->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
     format_combo_->setObjectName(ITERATOR_FORMAT_NAME);
-    format_combo_->setAccessibleName(QStringLiteral("Iterator format"));
 
     from_label_ = new QLabel(QStringLiteral("From"), this);
     from_label_->setObjectName(ITERATOR_LABEL_NAME);
-    from_label_->setAccessibleName(from_label_->text());
 
     start_input_ = new QLineEdit(start, this);
     start_input_->setFixedWidth(36);
     start_input_->setToolTip(QStringLiteral("Start from this number/letter"));
     start_input_->setObjectName(ITERATOR_INPUT_NAME);
-    start_input_->setAccessibleName(QStringLiteral("Iterator start"));
 
     reset_check_ = new QCheckBox(QStringLiteral("Reset/Track"), this);
     reset_check_->setChecked(per_track);
-    reset_check_->setAccessibleName(reset_check_->text());
     reset_check_->setToolTip(QStringLiteral("Checked: restart counter on each new track\n"
                                            "Unchecked: count continuously across all tracks"));
+
+    type_label_->setAccessibleName(type_label_->text());
+    from_label_->setAccessibleName(from_label_->text());
+    type_label_->setBuddy(format_combo_);
+    from_label_->setBuddy(start_input_);
+    name_parts(name);
 
     row->addWidget(delete_btn_);
     row->addWidget(name_input_);
@@ -230,11 +246,24 @@ IteratorFieldRow::IteratorFieldRow(std::string element_id, const QString& name, 
 
     const QString id = QString::fromStdString(element_id_);
     connect(delete_btn_, &QPushButton::clicked, this, [this, id] { emit delete_requested(id); });
-    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) { emit name_edited(id, text); });
+    connect(name_input_, &QLineEdit::textChanged, this, [this, id](const QString& text) {
+        name_parts(text);
+        emit name_edited(id, text);
+    });
     connect(prefix_input_, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
     connect(format_combo_, &QComboBox::currentIndexChanged, this, &IteratorFieldRow::settings_edited);
     connect(start_input_, &QLineEdit::textChanged, this, &IteratorFieldRow::settings_edited);
     connect(reset_check_, &QCheckBox::toggled, this, &IteratorFieldRow::settings_edited);
+}
+
+void IteratorFieldRow::name_parts(const QString& field)
+{
+    delete_btn_->setAccessibleName(part_name(field, "Delete %1"));
+    name_input_->setAccessibleName(part_name(field, "%1 name"));
+    prefix_input_->setAccessibleName(part_name(field, "%1 prefix"));
+    format_combo_->setAccessibleName(part_name(field, "%1 format"));
+    start_input_->setAccessibleName(part_name(field, "%1 start"));
+    reset_check_->setAccessibleName(part_name(field, "%1 Reset/Track"));
 }
 
 IteratorSettings IteratorFieldRow::settings() const

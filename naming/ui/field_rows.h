@@ -53,6 +53,9 @@ signals:
     void value_edited();
 
 private:
+    // Names the delete button and the inputs after the field, for screen readers.
+    void name_parts(const QString& field);
+
     std::string element_id_;
     bool loaded_ = false;
     QPushButton* delete_btn_ = nullptr;
@@ -80,6 +83,8 @@ signals:
     void settings_edited();
 
 private:
+    void name_parts(const QString& field);
+
     std::string element_id_;
     QPushButton* delete_btn_ = nullptr;
     QLineEdit* name_input_ = nullptr;

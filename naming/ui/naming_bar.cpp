@@ -227,19 +227,26 @@ int NamingBar::height_for_lines(int lines) const
 
 QSize NamingBar::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 530;
-    return QSize(w, height_for(w));
+    // Until a layout gives the bar its width, its width is Qt's placeholder (100),
+    // which would ask for a bar of many lines.
+    const int w = testAttribute(Qt::WA_Resized) && width() > 1 ? width() : 530;
+    return QSize(w, std::max(MIN_BAR_HEIGHT, height_for(w)));
 }
+
+bool NamingBar::hasHeightForWidth() const { return true; }
+
+int NamingBar::heightForWidth(int width) const { return std::max(MIN_BAR_HEIGHT, height_for(width)); }
 
 void NamingBar::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     if (event->size().width() != event->oldSize().width()) {
         const int h = std::max(MIN_BAR_HEIGHT, height_for(event->size().width()));
-        if (h != minimumHeight()) {
-            setMinimumHeight(h);
-            emit needed_height_changed();
-        }
+        if (h != minimumHeight()) setMinimumHeight(h);
+        // The size hint follows the width too: whoever holds the bar measures it again,
+        // also when the minimum stayed (a hint may have been taken at a placeholder width).
+        updateGeometry();
+        emit needed_height_changed();
     }
 }
 

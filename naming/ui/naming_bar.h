@@ -59,6 +59,8 @@ public:
 
     int height_for(int width) const;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
     // The height `lines` lines of chips take, frame included.
     int height_for_lines(int lines) const;

@@ -163,6 +163,8 @@ void NamingForm::_build_group_row(QVBoxLayout* layout)
                                       QStringLiteral("Custom reel/episode numbering.\nRange: 4-6 → numbers 4, 5, 6\n"
                                                      "List: 2,3,5 → numbers 2, 3, 5\nEmpty: numbers from 1 upward"),
                                       QStringLiteral("Order"), clip_type_group);
+    season_label->setBuddy(season_input);
+    reel_order_label->setBuddy(reel_order_input);
     clip_rows->addWidget(season_label, 0, 0);
     clip_rows->addWidget(season_input, 0, 1);
     clip_rows->addWidget(reel_order_label, 1, 0);
@@ -387,6 +389,8 @@ void NamingForm::_add_element_row(QGridLayout* grid, int row, const std::string&
                                   QWidget* input)
 {
     auto* text = new QLabel(label, input->parentWidget());
+    // The label names its input for screen readers (before the group's title).
+    text->setBuddy(input);
     grid->addWidget(text, row, 0);
     grid->addWidget(input, row, 1);
     _register_widgets(element_id, {text, input});
@@ -433,13 +437,40 @@ void NamingForm::_on_registry_changed()
 
 int NamingForm::_field_count() const { return fields ? fields->field_count() : 0; }
 
+namespace {
+
+// The tallest the window may be: the screen's available height less 60.
+int window_height_limit()
+{
+    const std::optional<QSize> screen = available_screen_size();
+    return screen ? screen->height() - 60 : QWIDGETSIZE_MAX;
+}
+
+// Lets the window's layouts take the sizes just asked for (rows and chips added or
+// removed, list heights changed), so that its size hint and minimum are current.
+void lay_out(QWidget* window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+} // namespace
+
 void NamingForm::_capture_base_height()
 {
     if (_base_window_h) return;
-    window_->adjustSize();
-    const int available = available_screen_size().value_or(QSize(0, 0)).height();
-    _base_window_h = std::max(window_->height(), std::min(750, available - 60));
+    lay_out(window_);
+    const int limit = window_height_limit();
+    // Its natural height (every part as tall as it wants), at least 750 or the screen's
+    // height less 60; never taller than that limit: on a short screen the form scrolls
+    // inside the window.
+    const int natural = window_->sizeHint().height();
+    _base_window_h = std::min(std::max(natural, std::min(750, limit)), limit);
     window_->resize(window_->width(), *_base_window_h);
+    keep_on_screen(window_);
 }
 
 void NamingForm::_update_scroll_height()
@@ -454,36 +485,23 @@ void NamingForm::_update_scroll_height()
 
 void NamingForm::_fit_window_height()
 {
-    const int limit = available_screen_size().value_or(QSize(0, 0)).height() - 60;
+    const int limit = window_height_limit();
     const int base = _base_window_h ? *_base_window_h : window_->height();
-    // The window's minimum follows the rows and chips just removed or added before it
-    // is resized, or a stale minimum would hold it taller than the target.
-    const auto lay_out = [this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (QLayout* layout = window_->layout()) {
-            layout->invalidate();
-            layout->activate();
-        }
-    };
-    int target = 0;
+    int target = base;
     if (_field_count() == 0) {
-        target = base;
         fields->set_list_heights(0, 0);
     } else {
+        // The rows get up to half the limit; beyond that they scroll in their list.
         const int scroll_h = std::min(fields->rows_height(), limit / 2);
-        // What the rest of the window needs now: the chip bars may have grown since the
-        // base height was taken (a preset's chips), and the rows get what is left.
-        fields->set_list_heights(0, scroll_h);
-        lay_out();
-        const QLayout* layout = window_->layout();
-        const int floor = std::max(base, layout ? layout->totalMinimumSize().height() : 0);
-        target = std::min(floor + scroll_h, limit);
-        // The rows keep the height the window grew by when other parts grow later (a
-        // chip bar taking another line): the window grows with them instead.
-        fields->set_list_heights(std::clamp(limit - floor, 0, std::max(0, scroll_h)), scroll_h);
+        fields->set_list_heights(scroll_h, scroll_h);
+        lay_out(window_);
+        // The chip bars may have grown since the base height was taken (a preset's
+        // chips): the window grows for them too, up to the limit.
+        target = std::min(std::max(base + scroll_h, window_->sizeHint().height()), limit);
     }
-    lay_out();
+    lay_out(window_);
     window_->resize(window_->width(), target);
+    keep_on_screen(window_);
 }
 
 PresetRecord NamingForm::preset_record() const

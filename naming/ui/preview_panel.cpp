@@ -233,6 +233,13 @@ int PreviewPanel::required_width(const QFontMetrics& fm) const
     return widest + m.left() + m.right() + 24 + list_->verticalScrollBar()->sizeHint().width();
 }
 
+QSize PreviewPanel::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    const int width = std::max(least.width(), minimumWidth());
+    return {least.width(), std::max(least.height(), layout()->minimumHeightForWidth(width))};
+}
+
 int PreviewPanel::widest_cell() const
 {
     // Segment values repeat from row to row (project, date, track): each is measured once.

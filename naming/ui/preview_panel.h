@@ -30,7 +30,7 @@ public:
     static constexpr int OLD_NAME_MAX_WIDTH = 300;
     // The panel never gets narrower: the old-name column, the toggle and the start of
     // the new names stay in view; the list scrolls sideways for the rest.
-    static constexpr int MIN_WIDTH = 420;
+    static constexpr int MIN_WIDTH = 320;
 
     // Name cells take their element colours from `registry` and repaint when it changes.
     explicit PreviewPanel(const ElementRegistry& registry, QWidget* parent = nullptr);
@@ -57,11 +57,17 @@ public:
     void set_undo_enabled(bool enabled);
     bool apply_enabled() const;
     bool undo_enabled() const;
+    // "Apply Renaming" and "↩ Undo Last Rename", for the window's shortcuts.
+    QPushButton* apply_button() const { return apply_btn_; }
+    QPushButton* undo_button() const { return undo_btn_; }
     void set_highlighted_element(const std::optional<std::string>& element_id);
     const std::optional<std::string>& highlighted_element() const;
     // Smallest width that shows the widest row (old-name column, toggle, new name),
     // measured with `fm` for the plain names.
     int required_width(const QFontMetrics& fm) const;
+    // At least as tall as the panel's parts need at its narrowest, wrapped warnings
+    // included, so the window around it keeps room for them at any width.
+    QSize minimumSizeHint() const override;
     // Width of the old-name column of the current rows.
     int name_column_width() const;
 

@@ -103,7 +103,7 @@ void RenameFlow::generate_preview()
     } catch (const std::exception& e) {
         const std::string err = e.what();
         if (qgetenv("MQL_DEBUG_EDL") == "1") std::cout << "[MQL_DEBUG_EDL] preview failed: " << err << std::endl;
-        if (is_connection_error(err)) {
+        if (call_failure(e).connection_lost()) {
             _report_connection_lost(QStringLiteral("Preview generation failed: Pro Tools not connected."));
         } else {
             report_failure(*parts_.prompter, QStringLiteral("Preview generation failed: %1").arg(QString::fromStdString(err)),
@@ -118,7 +118,10 @@ void RenameFlow::_widen_for_preview()
     // Wide enough for the widest row where the screen allows; narrower, the list scrolls.
     const int wanted = parts_.panel->required_width(window->fontMetrics());
     const int available = available_screen_size().value_or(QSize(100000, 0)).width();
-    window->resize(std::max(window->minimumWidth(), std::min(591 + wanted, available - 40)), window->height());
+    // Beside the left panel and the divider (591 pixels, more while the form scrolls).
+    const int beside = std::max(591, parts_.panel->mapTo(window, QPoint(0, 0)).x());
+    window->resize(std::max(window->minimumWidth(), std::min(beside + wanted, available - 40)), window->height());
+    keep_on_screen(window);
 }
 
 void RenameFlow::_on_warnings_changed()

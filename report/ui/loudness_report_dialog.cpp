@@ -12,8 +12,17 @@
 #include "report/ui/results_model.h"
 #include "ui/blocking_call_guard.h"
 #include "ui/prompter.h"
+#include "ui/look.h"
+#include "ui/screen.h"
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -67,9 +76,37 @@ const char* const CLOSE_STYLE =
     "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
     "QPushButton:hover { background: #444; }"
     "QPushButton:disabled { background: #2a2a2a; color: #555; }";
+const char* const CHECK_STYLE = "QCheckBox { color: #d4d4d4; font-size: 11px; }";
+
+// A selected cell keeps its pass or fail colours: the selection shows as a
+// tint over them and a line along the row's top and bottom.
+class KeepColoursDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (!(option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem plain(option);
+        plain.state &= ~QStyle::State_Selected;
+        if (!index.data(Qt::BackgroundRole).isValid()) painter->fillRect(option.rect, SELECTED_TINT_SOLID);
+        QStyledItemDelegate::paint(painter, plain, index);
+        painter->save();
+        painter->fillRect(option.rect, SELECTED_TINT);
+        painter->setPen(SELECTED_LINE);
+        painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+    inline static const QColor SELECTED_TINT{0x4a, 0x8a, 0xda, 0x40};
+    inline static const QColor SELECTED_TINT_SOLID{0x2a, 0x3a, 0x4a};
+    inline static const QColor SELECTED_LINE{0x6a, 0xaa, 0xff};
+};
 
 // The table: whole rows, one line each. It measures a cell the way its
-// delegate draws it, and tells the dialog when its width changes.
+// delegate draws it, and tells the dialog when its width changes. Ctrl+C
+// copies the selected rows (Ctrl+A selects all) as tab-separated text.
 class ResultsView : public QTableView {
 public:
     using QTableView::QTableView;
@@ -79,11 +116,32 @@ public:
         const int grid = showGrid() ? 1 : 0;
         return itemDelegateForIndex(index)->sizeHint(option, index) + QSize(grid, grid);
     }
+    std::function<void()> copy;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy) && copy) {
+            copy();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
 };
+
+// "1 min 05 s", "45 s".
+QString duration_text(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(1, (ms + 500) / 1000);
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The shortcut's text as the platform writes it ("Ctrl+S", "⌘S").
+QString shortcut_text(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
 QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(QString::fromLatin1(style));
+    b->setStyleSheet(QString::fromLatin1(style) + focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("4px 12px")));
     b->setAccessibleName(text);
     b->setAutoDefault(false);
     return b;
@@ -143,11 +201,25 @@ void LoudnessReportDialog::_build_ui(int clips) {
     bar_->setAccessibleName(QStringLiteral("Analysis progress"));
     layout->addWidget(bar_);
 
-    model_ = new ResultsModel(columns_, this);
+    ReportOptions standards;
+    if (analysis_opts_) standards.enabled_standards = analysis_opts_->enabled_standards;
+    model_ = new ResultsModel(columns_, _report_standards(standards), this);
+    sorted_ = new ResultsTable(model_, this);
     auto* view = new ResultsView(this);
+    view->copy = [this] { _copy_selection(); };
     table_ = view;
     table_->setObjectName(QStringLiteral("results"));
-    table_->setModel(model_);
+    table_->setModel(sorted_);
+    table_->setItemDelegate(new KeepColoursDelegate(table_));
+    // Unsorted until a heading is clicked: the rows come in the session's order.
+    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->setSortingEnabled(true);
+    table_->horizontalHeader()->setSortIndicatorShown(true);
+    table_->horizontalHeader()->setSortIndicatorClearable(true);
+    connect(sorted_, &QAbstractItemModel::layoutChanged, this, &LoudnessReportDialog::_span_error_rows);
+    connect(sorted_, &QAbstractItemModel::modelReset, this, &LoudnessReportDialog::_span_error_rows);
+    connect(sorted_, &QAbstractItemModel::rowsInserted, this, &LoudnessReportDialog::_span_error_rows);
+    connect(sorted_, &QAbstractItemModel::rowsRemoved, this, &LoudnessReportDialog::_span_error_rows);
     // Widths and heights are set from the contents once the results are in
     // (measuring every row on each layout would not scale to big sessions).
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -159,7 +231,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE));
+    table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE) + focus_ring_rule(QStringLiteral("QTableView")));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
     table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
     table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
@@ -184,16 +256,36 @@ void LoudnessReportDialog::_build_ui(int clips) {
     layout->addSpacerItem(filler_);
 
     auto* buttons = new QHBoxLayout;
+    failures_only_ = new QCheckBox(QStringLiteral("Failures only"), this);
+    failures_only_->setObjectName(QStringLiteral("failures_only"));
+    failures_only_->setAccessibleName(QStringLiteral("Failures only"));
+    failures_only_->setToolTip(
+        QStringLiteral("Show only the clips that fail a limit or a standard, or could not be measured"));
+    failures_only_->setStyleSheet(QString::fromLatin1(CHECK_STYLE));
+    failures_only_->hide();
+    connect(failures_only_, &QCheckBox::toggled, this, [this](bool on) { sorted_->set_failures_only(on); });
+    buttons->addWidget(failures_only_);
     buttons->addStretch(1);
+    stop_btn_ = make_button(QStringLiteral("Stop"), CLOSE_STYLE, this);
+    stop_btn_->setToolTip(QStringLiteral("End the analysis now and keep the clips measured so far"));
+    stop_btn_->setAccessibleDescription(stop_btn_->toolTip());
+    connect(stop_btn_, &QPushButton::clicked, this, &LoudnessReportDialog::_stop_analysis);
     save_pdf_btn_ = make_button(QStringLiteral("Save PDF Report\u2026"), GREEN_STYLE, this);
     save_csv_btn_ = make_button(QStringLiteral("Save CSV\u2026"), GREEN_STYLE, this);
     close_btn_ = make_button(QStringLiteral("Close"), CLOSE_STYLE, this);
-    save_pdf_btn_->setAccessibleDescription(QStringLiteral("Save the loudness report as a PDF file"));
-    save_csv_btn_->setAccessibleDescription(QStringLiteral("Save the measurements as a CSV log"));
+    save_pdf_btn_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save_csv_btn_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    save_pdf_btn_->setToolTip(
+        QStringLiteral("Save the loudness report as a PDF file (%1)").arg(shortcut_text(save_pdf_btn_->shortcut())));
+    save_csv_btn_->setToolTip(
+        QStringLiteral("Save the measurements as a CSV log (%1)").arg(shortcut_text(save_csv_btn_->shortcut())));
+    save_pdf_btn_->setAccessibleDescription(save_pdf_btn_->toolTip());
+    save_csv_btn_->setAccessibleDescription(save_csv_btn_->toolTip());
     _set_save_enabled(false);
     connect(save_pdf_btn_, &QPushButton::clicked, this, &LoudnessReportDialog::_save_pdf);
     connect(save_csv_btn_, &QPushButton::clicked, this, &LoudnessReportDialog::_save_csv);
     connect(close_btn_, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(stop_btn_);
     buttons->addWidget(save_pdf_btn_);
     buttons->addWidget(save_csv_btn_);
     buttons->addWidget(close_btn_);
@@ -221,6 +313,7 @@ void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optiona
     // cancel() is safe from any thread and kills the FFmpeg children; the worker
     // is deleted only once its thread has ended, so it is still there to be asked.
     worker_->set_on_stop([worker] { worker->cancel(); });
+    started_.start();
     worker_->start(worker, &LoudnessWorker::run);
 }
 
@@ -244,17 +337,55 @@ void LoudnessReportDialog::done(int result) {
         pending_done_ = result;
         return;
     }
+    if (!closed_ && !_may_close()) return;
     closed_ = true;
     _stop_worker();
     QDialog::done(result);
 }
 
+bool LoudnessReportDialog::_may_close() {
+    // Measured clips that were never saved would be lost: ask first.
+    const bool running = worker_ && worker_->running() && !finished_;
+    const int at_stake = running ? measured_ : (saved_ ? 0 : model_->rowCount());
+    if (at_stake == 0) return true;
+    const QString text =
+        running ? QStringLiteral("The analysis is still running. The %1 clip(s) measured so far will be lost.")
+                      .arg(at_stake)
+                : QStringLiteral("The results of %1 clip(s) have not been saved and will be lost.").arg(at_stake);
+    const std::optional<int> choice =
+        prompter_.choose(QStringLiteral("Close the Report?"), text,
+                         running ? QStringLiteral("Stop ends the analysis and keeps the finished clips for saving.")
+                                 : QStringLiteral("Save the PDF report or the CSV log first to keep them."),
+                         {{QStringLiteral("Close"), Prompter::ButtonRole::Destructive},
+                          {QStringLiteral("Keep Open"), Prompter::ButtonRole::Reject}});
+    return choice == 0;
+}
+
 // ---- Worker signals ----------------------------------------------------------------
 
 void LoudnessReportDialog::_on_progress(int current, int total) {
-    if (closed_) return;
+    if (closed_ || stopping_) return;
     bar_->setValue(current);
-    status_->setText(QStringLiteral("Analysing clip %1 of %2\u2026").arg(current + 1).arg(total));
+    measured_ = std::max(measured_, std::min(current + 1, total));
+    QString text = QStringLiteral("Analysing clip %1 of %2\u2026").arg(std::min(current + 1, total)).arg(total);
+    if (const std::optional<qint64> left = _time_left(measured_, total))
+        text += QStringLiteral(" about %1 left").arg(duration_text(*left));
+    status_->setText(text);
+}
+
+std::optional<qint64> LoudnessReportDialog::_time_left(int measured, int total) const {
+    // Once a clip is in and a few seconds have passed, the rest at the pace so far.
+    const qint64 elapsed = started_.isValid() ? started_.elapsed() : 0;
+    if (measured < 1 || measured >= total || elapsed < 2000) return std::nullopt;
+    return elapsed * (total - measured) / measured;
+}
+
+void LoudnessReportDialog::_stop_analysis() {
+    if (closed_ || stopping_ || finished_ || !worker_ || !worker_->running()) return;
+    stopping_ = true;
+    stop_btn_->setEnabled(false);
+    status_->setText(QStringLiteral("Stopping\u2026"));
+    worker_->request_stop();  // the worker's cancel: what is finished still arrives, as the analysis's result
 }
 
 void LoudnessReportDialog::_on_worker_error(QString message) {
@@ -266,6 +397,10 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
 
 void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
     if (closed_) return;
+    stop_btn_->hide();
+    // Stopped, the worker delivers the clips finished before the stop (the ones
+    // cut short it leaves out).
+    finished_ = true;
     model_->set_results(std::move(results));
     const std::vector<LoudnessResult>& rs = model_->results();
     bar_->setRange(0, std::max(bar_->maximum(), 1));  // a 0..0 bar would show as busy
@@ -275,6 +410,11 @@ void LoudnessReportDialog::_on_finished(std::vector<LoudnessResult> results) {
         std::count_if(rs.begin(), rs.end(), [](const LoudnessResult& r) { return r.is_error(); }));
     done_text_ = errors > 0 ? QStringLiteral("Done \u2014 %1 clips analysed, %2 error(s).").arg(n).arg(errors)
                             : QStringLiteral("Done \u2014 %1 clip(s) analysed.").arg(n);
+    if (stopping_)
+        done_text_ = QStringLiteral("Stopped \u2014 %1 of %2 clip(s) analysed, %3 error(s).")
+                         .arg(n)
+                         .arg(bar_->maximum())
+                         .arg(errors);
     status_->setText(done_text_);
     log(QStringLiteral("Loudness analysis complete: %1 clip(s), %2 error(s).").arg(n).arg(errors));
     _fill_table();
@@ -316,6 +456,7 @@ void LoudnessReportDialog::_fill_table() {
     layout()->invalidate();
     table_->show();
     legend_->show();
+    failures_only_->show();
     // The legend wraps: at the dialog's narrowest it needs more than one line, and a
     // layout does not count wrapped height into the window's minimum by itself.
     const QMargins m = layout()->contentsMargins();
@@ -333,11 +474,14 @@ void LoudnessReportDialog::_size_columns() {
     const QFontMetrics fm(table_->font());
     const int rows = model_->rowCount();
     QHeaderView* header = table_->horizontalHeader();
-    natural_widths_.assign(columns_.size(), 0);
-    for (int col = 0; col < static_cast<int>(columns_.size()); ++col) {
+    const int columns = model_->columnCount();
+    natural_widths_.assign(static_cast<std::size_t>(columns), 0);
+    for (int col = 0; col < columns; ++col) {
         QHash<QString, int> measured;
         int widest = -1, widest_row = -1;
         for (int row = 0; row < rows; ++row) {
+            // An error's message runs over the figures' columns: it sets no width.
+            if (col == 2 && model_->is_error(row)) continue;
             const QString text = model_->text(row, col);
             auto it = measured.constFind(text);
             if (it == measured.constEnd()) it = measured.insert(text, fm.horizontalAdvance(text));
@@ -355,7 +499,7 @@ void LoudnessReportDialog::_size_columns() {
 }
 
 void LoudnessReportDialog::_fit_columns() {
-    if (natural_widths_.size() != columns_.size() || columns_.size() < 2) return;
+    if (static_cast<int>(natural_widths_.size()) != model_->columnCount() || columns_.size() < 2) return;
     std::vector<int> widths = natural_widths_;
     int total = 0;
     for (int w : widths) total += w;
@@ -392,8 +536,8 @@ void LoudnessReportDialog::_resize_to_table() {
     // The legend's line comes on top of what the table needs.
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         size.rheight() += legend_->heightForWidth(size.width() - 32) + box->spacing();
-    const QRect screen = (parentWidget() ? parentWidget()->screen() : this->screen())->availableGeometry();
-    size = size.boundedTo(screen.size());
+    const QRect screen = available_geometry_for(this);
+    size = bounded_to_screen(this, size);
     resize(size);
     // Grown at the end of the analysis: centred on the window it belongs to
     // (or where it stood), and kept on the screen.
@@ -417,6 +561,34 @@ QString LoudnessReportDialog::_suggested_file_name(const QString& session_name, 
     name = name.trimmed();
     if (name.isEmpty()) name = QStringLiteral("Session");
     return name + suffix;
+}
+
+// ---- Table -----------------------------------------------------------------------
+
+void LoudnessReportDialog::_copy_selection() {
+    std::vector<int> rows;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());  // in the order the table shows them
+    if (rows.empty()) return;
+    for (int& r : rows) r = sorted_->mapToSource(sorted_->index(r, 0)).row();
+    QGuiApplication::clipboard()->setText(model_->rows_as_text(rows));
+}
+
+void LoudnessReportDialog::_span_error_rows() {
+    // An error's whole message runs from "Dur" over the figures' columns.
+    table_->clearSpans();
+    const int columns = sorted_->columnCount();
+    if (columns <= 3) return;
+    for (int row = 0; row < sorted_->rowCount(); ++row)
+        if (model_->is_error(sorted_->mapToSource(sorted_->index(row, 0)).row()))
+            table_->setSpan(row, 2, 1, columns - 2);
+}
+
+QString LoudnessReportDialog::_saved_text(const QString& what, const QString& path) const {
+    // The counts stay in view, with where the file went.
+    QString counts = done_text_;
+    if (counts.endsWith(QLatin1Char('.'))) counts.chop(1);
+    return QStringLiteral("%1 \u00b7 %2").arg(counts, what.arg(QDir::toNativeSeparators(path)));
 }
 
 // ---- Saving ----------------------------------------------------------------------
@@ -491,10 +663,18 @@ void LoudnessReportDialog::_save_pdf() {
         log(QStringLiteral("PDF export failed: %1").arg(*failure), QStringLiteral("error"));
         prompter_.critical(QStringLiteral("PDF Error"), *failure);
     } else {
-        status_->setText(QStringLiteral("Report saved: %1").arg(QFileInfo(path).fileName()));
+        saved_ = true;
+        status_->setText(_saved_text(QStringLiteral("Report saved: %1"), path));
         log(QStringLiteral("Loudness report saved: %1").arg(path));
-        if (hooks_.open_document) hooks_.open_document(path);
-        else QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const bool opened = hooks_.open_document ? hooks_.open_document(path)
+                                                 : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!opened) {
+            log(QStringLiteral("No PDF viewer could be started for %1").arg(path), QStringLiteral("warning"));
+            prompter_.information(QStringLiteral("Report Saved"),
+                                  QStringLiteral("The report was saved, but no PDF viewer could be started.\n\n"
+                                                 "Open it yourself from:\n%1")
+                                      .arg(QDir::toNativeSeparators(path)));
+        }
     }
     if (pending_done_) {
         const int result = *pending_done_;
@@ -521,7 +701,8 @@ void LoudnessReportDialog::_save_csv() {
         prompter_.critical(QStringLiteral("CSV Error"), message);
         return;
     }
-    status_->setText(QStringLiteral("Log saved: %1").arg(QFileInfo(path).fileName()));
+    saved_ = true;
+    status_->setText(_saved_text(QStringLiteral("Log saved: %1"), path));
     log(QStringLiteral("Loudness log saved: %1").arg(path));
 }
 

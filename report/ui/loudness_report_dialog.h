@@ -11,6 +11,7 @@
 #include "timeline/clip_data.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -31,13 +33,15 @@ class LoudnessWorker;
 class ThreadOwner;
 class Prompter;
 class ResultsModel;
+class ResultsTable;
 struct VoxaLib;
 
 // What the dialog uses from outside; the defaults are the application's.
 struct ReportDialogHooks {
     std::string ffmpeg_executable;  // empty: the application's FFmpeg
     const VoxaLib* voxa = nullptr;  // null: libvoxa from the resource folder
-    std::function<void(const QString&)> open_document;  // empty: the desktop's default application
+    // Opens a saved file; false when nothing could open it. Empty: the desktop's default application.
+    std::function<bool(const QString&)> open_document;
     std::optional<ReportRenderers> renderers;  // empty: gui_report_renderers()
 };
 
@@ -71,6 +75,10 @@ public:
     // For tests and the window around it.
     QTableView* table() const { return table_; }
     ResultsModel* model() const { return model_; }
+    // The rows as the table shows them: sorted by the clicked heading, filtered.
+    ResultsTable* sorted_model() const { return sorted_; }
+    QCheckBox* failures_only_box() const { return failures_only_; }
+    QPushButton* stop_button() const { return stop_btn_; }
     // The line under the table that says what green and red mean.
     QLabel* legend_label() const { return legend_; }
     // The columns' widths before the clip and track columns take the spare room.
@@ -90,6 +98,10 @@ public slots:
     void _on_finished(std::vector<mql::LoudnessResult> results);
     void _save_pdf();
     void _save_csv();
+    // Ends the analysis; the clips finished so far become the results.
+    void _stop_analysis();
+    // Copies the selected rows, with the headings, as tab-separated text.
+    void _copy_selection();
     // Every way of closing ends here: the worker is cancelled and its thread
     // stopped (or let go when it does not stop in time) before the dialog closes.
     void done(int result) override;
@@ -102,6 +114,10 @@ private:
     void _size_columns();
     void _resize_to_table();
     QString _legend_html() const;
+    void _span_error_rows();
+    bool _may_close();
+    std::optional<qint64> _time_left(int measured, int total) const;
+    QString _saved_text(const QString& what, const QString& path) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -122,6 +138,11 @@ private:
     QString done_text_;  // the status once the results are in
     bool closed_ = false;
     bool saving_ = false;
+    bool stopping_ = false;
+    bool finished_ = false;
+    bool saved_ = false;  // a PDF or CSV of these results was written
+    int measured_ = 0;    // clips finished so far
+    QElapsedTimer started_;
     std::optional<int> pending_done_;  // a close asked for while a report was written
 
     ThreadOwner* worker_ = nullptr;  // the measurement's thread while it runs
@@ -129,6 +150,9 @@ private:
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;
     ResultsModel* model_ = nullptr;
+    ResultsTable* sorted_ = nullptr;
+    QCheckBox* failures_only_ = nullptr;
+    QPushButton* stop_btn_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* legend_ = nullptr;
     QSpacerItem* filler_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include "ui/prompter.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -41,6 +43,18 @@ bool payload_matches(const QMimeData* mime)
     return mime && mime->hasText() && mime->text() == QLatin1String(FILE_DRAG_PAYLOAD);
 }
 
+// Shift+F10 opens the context menu; on Windows the system already turns it into
+// a context-menu event (as it does the Menu key everywhere).
+bool is_menu_key(const QKeyEvent* event)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(event);
+    return false;
+#else
+    return event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+#endif
+}
+
 } // namespace
 
 // ---- Drag session ---------------------------------------------------------------------
@@ -73,11 +87,11 @@ FolderTree::FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* paren
     setDragEnabled(true);
     setDropIndicatorShown(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setContextMenuPolicy(Qt::CustomContextMenu);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     setStyleSheet(TREE_STYLE.arg(QStringLiteral("#1e1e1e")));
     setAccessibleName(QStringLiteral("Destination"));
-    setAccessibleDescription(QStringLiteral("Folders under the destination root and the files planned for them"));
-    connect(this, &QWidget::customContextMenuRequested, this, &FolderTree::_show_context_menu);
+    setAccessibleDescription(QStringLiteral("Folders under the destination root and the files planned for them. "
+                                            "Menu key or Shift+F10: move a file or edit a folder."));
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { model_->set_expanded(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { model_->set_expanded(i, false); });
 }
@@ -107,9 +121,16 @@ QList<DraggedFile> FolderTree::drag_files() const
     return files;
 }
 
-bool FolderTree::drop_on(const QModelIndex& folder_index)
+void FolderTree::set_panel(UnassignedPanel* panel)
 {
-    const QList<DraggedFile> files = drag_.files();
+    panel_ = panel;
+    if (panel_) panel_->set_tree(this);
+}
+
+bool FolderTree::drop_on(const QModelIndex& folder_index) { return move_to(drag_.files(), folder_index); }
+
+bool FolderTree::move_to(const QList<DraggedFile>& files, const QModelIndex& folder_index)
+{
     if (!model_->is_folder(folder_index) || files.isEmpty()) return false;
     const QPersistentModelIndex folder(folder_index);
 
@@ -138,6 +159,8 @@ bool FolderTree::drop_on(const QModelIndex& folder_index)
     clearSelection();
     const QModelIndex last = model_->index(first.row() + static_cast<int>(moved.size()) - 1, 0, folder);
     selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::Select);
+    // The keyboard goes on from the first moved file.
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     emit changed();
     return true;
 }
@@ -169,10 +192,62 @@ void FolderTree::dropEvent(QDropEvent* event)
     drop_on(folder);
 }
 
+bool FolderTree::back_to_unsorted(const QList<DraggedFile>& files)
+{
+    if (!panel_) return false;
+    std::vector<std::string> back;
+    for (const DraggedFile& f : files) {
+        if (f.from != DraggedFile::From::Tree) continue;
+        if (model_->remove_file(model_->find_file(f.path, f.folder))) back.push_back(f.path.toStdString());
+    }
+    if (back.empty()) return false;
+    panel_->add_files(back);
+    emit changed();
+    return true;
+}
+
+QList<DraggedFile> FolderTree::files_for(const QModelIndex& index) const
+{
+    if (model_->kind(index) != FolderTreeModel::Kind::File) return {};
+    if (selectionModel()->isSelected(index)) return drag_files();
+    return {DraggedFile{DraggedFile::From::Tree, model_->item_data(index), model_->item_data(index.parent())}};
+}
+
+QMenu* FolderTree::move_to_menu(const QList<DraggedFile>& files, QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Move to\u2026"), parent);
+    menu->setStyleSheet(MENU_STYLE);
+    menu->setAccessibleName(QStringLiteral("Move to folder"));
+    for (const QModelIndex& folder : model_->folders()) {
+        int depth = 0;
+        for (QModelIndex up = folder.parent(); up.isValid(); up = up.parent()) ++depth;
+        const QString label = folder.data().toString();
+        QAction* act = menu->addAction(QString(depth * 3, QLatin1Char(' ')) + label);
+        act->setToolTip(model_->is_root_bucket(folder) ? QStringLiteral("The destination root")
+                                                       : model_->item_data(folder));
+        const QPersistentModelIndex target(folder);
+        connect(act, &QAction::triggered, this, [this, files, target] {
+            if (target.isValid()) move_to(files, target);
+        });
+    }
+    return menu;
+}
+
 // ---- Context menu -----------------------------------------------------------------------
 
 QMenu* FolderTree::context_menu_for(const QModelIndex& index)
 {
+    if (model_->kind(index) == FolderTreeModel::Kind::File) {
+        const QList<DraggedFile> files = files_for(index);
+        auto* menu = new QMenu(this);
+        menu->setStyleSheet(MENU_STYLE);
+        menu->setAccessibleName(QStringLiteral("File options"));
+        menu->addMenu(move_to_menu(files, menu));
+        QAction* back = menu->addAction(QStringLiteral("Back to Unsorted"));
+        back->setEnabled(panel_ != nullptr);
+        connect(back, &QAction::triggered, this, [this, files] { back_to_unsorted(files); });
+        return menu;
+    }
     if (!model_->is_folder(index)) return nullptr;
     const QPersistentModelIndex item(index);
     auto* menu = new QMenu(this);
@@ -191,12 +266,35 @@ QMenu* FolderTree::context_menu_for(const QModelIndex& index)
     return menu;
 }
 
-void FolderTree::_show_context_menu(const QPoint& pos)
+void FolderTree::_show_context_menu(const QModelIndex& index, const QPoint& pos)
 {
-    QMenu* menu = context_menu_for(indexAt(pos));
+    QMenu* menu = context_menu_for(index);
     if (!menu) return;
     menu->exec(viewport()->mapToGlobal(pos));
     menu->deleteLater();
+}
+
+void FolderTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        _show_context_menu(current, visualRect(current).center());
+        return;
+    }
+    const QPoint pos = viewport()->mapFromGlobal(event->globalPos());
+    _show_context_menu(indexAt(pos), pos);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event)
+{
+    if (is_menu_key(event)) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void FolderTree::_add_subfolder(const QModelIndex& parent)
@@ -249,16 +347,20 @@ UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTree
     setUniformRowHeights(true);
     setRootIsDecorated(false);
     setDragEnabled(true);
-    setDragDropMode(QAbstractItemView::DragOnly);
+    // Files dropped back here stay out of the transfer.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    setDefaultDropAction(Qt::MoveAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setStyleSheet(TREE_STYLE.arg(QStringLiteral("#181818")));
     setAccessibleName(QStringLiteral("Unsorted Clips"));
-    setAccessibleDescription(QStringLiteral("Files that have no folder yet"));
+    setAccessibleDescription(
+        QStringLiteral("Files that have no folder yet. Menu key or Shift+F10: move a file to a folder."));
 }
 
 QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
 {
-    static const QIcon icon(QStringLiteral(":/look/file.svg"));
+    static const QIcon icon(QStringLiteral(":/look/file.png"));
     const QString filename = name_of(src_path);
     auto* item = new QTreeWidgetItem(QStringList{filename});
     item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
@@ -351,6 +453,85 @@ void UnassignedPanel::startDrag(Qt::DropActions)
 {
     drag_.run(this, drag_files());
     emit changed();
+}
+
+bool UnassignedPanel::_carries_tree_files() const
+{
+    return std::any_of(drag_.files().begin(), drag_.files().end(),
+                       [](const DraggedFile& f) { return f.from == DraggedFile::From::Tree; });
+}
+
+void UnassignedPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (payload_matches(event->mimeData()) && _carries_tree_files()) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void UnassignedPanel::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (payload_matches(event->mimeData()) && _carries_tree_files()) event->acceptProposedAction();
+    else event->ignore();
+}
+
+void UnassignedPanel::dropEvent(QDropEvent* event)
+{
+    if (!payload_matches(event->mimeData()) || !tree_ || !_carries_tree_files()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    tree_->back_to_unsorted(drag_.files());
+}
+
+QList<DraggedFile> UnassignedPanel::files_for(int row) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item) return {};
+    if (item->isSelected()) return drag_files();
+    return {DraggedFile{DraggedFile::From::Panel, item->data(0, ROLE_DATA).toString(), {}}};
+}
+
+QMenu* UnassignedPanel::context_menu_for(int row)
+{
+    if (!tree_ || !topLevelItem(row)) return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setStyleSheet(MENU_STYLE);
+    menu->setAccessibleName(QStringLiteral("File options"));
+    menu->addMenu(tree_->move_to_menu(files_for(row), menu));
+    return menu;
+}
+
+void UnassignedPanel::_show_context_menu(int row, const QPoint& pos)
+{
+    QMenu* menu = context_menu_for(row);
+    if (!menu) return;
+    menu->exec(viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+void UnassignedPanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = currentIndex();
+        _show_context_menu(current.row(), visualRect(current).center());
+        return;
+    }
+    const QPoint pos = viewport()->mapFromGlobal(event->globalPos());
+    const QModelIndex at = indexAt(pos);
+    if (at.isValid()) _show_context_menu(at.row(), pos);
+}
+
+void UnassignedPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (is_menu_key(event)) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 } // namespace mql

@@ -2,7 +2,9 @@
 // The sort dialog's two lists: the destination tree (folders that will exist
 // under the destination root, each with the files planned for it; a view on
 // FolderTreeModel) and the unsorted panel (files without a folder yet). Files
-// move between them by drag and drop; the tree's context menu adds, renames and
+// move between them by drag and drop (back into the panel too), or from the
+// keyboard through the context menu (the Menu key or Shift+F10: "Move to…" a
+// folder, "Back to Unsorted"); the tree's context menu also adds, renames and
 // deletes folders.
 //
 // A drag carries the text "mql_file_drag". What it moves travels in the
@@ -69,8 +71,8 @@ public:
     FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* parent = nullptr);
 
     FolderTreeModel* tree_model() const { return model_; }
-    // Where drops from the panel take their files from.
-    void set_panel(UnassignedPanel* panel) { panel_ = panel; }
+    // Where drops from the panel take their files from, and where files go back to.
+    void set_panel(UnassignedPanel* panel);
 
     // Replaces the whole content with the tree of `model` (its unsorted list aside).
     void fill(const PreviewModel& model);
@@ -91,9 +93,21 @@ public:
     // the drag found it; one gone meanwhile is left out), expands the folder and
     // selects exactly them; emits `changed`. False when nothing moved.
     bool drop_on(const QModelIndex& folder);
+    // The same for `files` (from either list): moved to the end of `folder`.
+    bool move_to(const QList<DraggedFile>& files, const QModelIndex& folder);
+    // Takes the tree's `files` out of their folders and appends them to the
+    // panel, where the transfer leaves them out; emits `changed`. False when
+    // none was found.
+    bool back_to_unsorted(const QList<DraggedFile>& files);
+    // What a menu or key acts on: the selected files when `index` is one of
+    // them, else the file at `index` alone.
+    QList<DraggedFile> files_for(const QModelIndex& index) const;
+    // "Move to…": one entry per folder, indented by depth, that moves `files` there.
+    QMenu* move_to_menu(const QList<DraggedFile>& files, QWidget* parent);
 
-    // The context menu of a folder item ("Add Subfolder", "Rename", "Delete"); null
-    // for anything else. The caller owns it.
+    // The context menu of a folder item ("Add Subfolder", "Rename", "Delete") or
+    // of a file item ("Move to…", "Back to Unsorted"); null for anything else.
+    // The caller owns it.
     QMenu* context_menu_for(const QModelIndex& index);
     void _add_subfolder(const QModelIndex& parent);
     void _rename_folder(const QModelIndex& index);
@@ -107,9 +121,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // From the mouse at the item under it; from the keyboard at the current item.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void _show_context_menu(const QPoint& pos);
+    void _show_context_menu(const QModelIndex& index, const QPoint& pos);
     void _apply_expansion();
 
     Prompter& prompter_;
@@ -135,17 +152,32 @@ public:
     QList<DraggedFile> drag_files() const;
     // Takes out the items of these source paths (one each); the paths found.
     QStringList take(const QStringList& src_paths);
+    // The tree the files go to ("Move to…") and come back from (a drop here).
+    void set_tree(FolderTree* tree) { tree_ = tree; }
+    // The selected files when the item at `row` is one of them, else that file alone.
+    QList<DraggedFile> files_for(int row) const;
+    // The context menu of a file: "Move to…" with the tree's folders; null for
+    // empty space. The caller owns it.
+    QMenu* context_menu_for(int row);
 
 signals:
     void changed();
 
 protected:
     void startDrag(Qt::DropActions supported) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTreeWidgetItem* _make_item(const QString& src_path) const;
+    bool _carries_tree_files() const;
+    void _show_context_menu(int row, const QPoint& pos);
 
     FileDragSession& drag_;
+    FolderTree* tree_ = nullptr;
 };
 
 } // namespace mql

@@ -54,7 +54,7 @@ bool is_root_subpath(const std::string& s) { return s == ROOT_SUBPATH_TEXT; }
 
 FolderTreeModel::FolderTreeModel(QObject* parent)
     : QAbstractItemModel(parent), root_(std::make_unique<Node>()),
-      folder_icon_(QStringLiteral(":/look/folder.svg")), file_icon_(QStringLiteral(":/look/file.svg"))
+      folder_icon_(QStringLiteral(":/look/folder.png")), file_icon_(QStringLiteral(":/look/file.png"))
 {
 }
 

@@ -2,10 +2,12 @@
 #include "sorting/ui/sort_labels.h"
 
 #include "ui/flow_layout.h"
+#include "ui/look.h"
 #include "ui/naming_chip.h"
 
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -91,6 +93,9 @@ void LevelsEditor::_populate_palette()
         if (std::find(levels_.begin(), levels_.end(), id) != levels_.end()) continue;
         auto* chip = new NamingChip(id, q(def.label), q(def.color), palette_box_);
         chip->setAccessibleName(q(def.label));
+        chip->setAccessibleDescription(QStringLiteral("Enter adds it as a folder level"));
+        chip->setFocusPolicy(Qt::StrongFocus);
+        chip->installEventFilter(this);
         connect(chip, &NamingChip::clicked, this, &LevelsEditor::add_level);
         palette_layout_->addWidget(chip);
     }
@@ -103,6 +108,33 @@ void LevelsEditor::_fit_palette()
     const int width = isVisible() ? palette_box_->width() : NARROWEST;
     const int needed = palette_layout_->heightForWidth(std::max(width, 120));
     if (palette_box_->minimumHeight() != needed) palette_box_->setMinimumHeight(needed);
+}
+
+bool LevelsEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* chip = qobject_cast<NamingChip*>(watched);
+    if (chip && event->type() == QEvent::KeyPress && chip->parentWidget() == palette_box_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            // The chip goes from the palette: the focus stays there, on the chip
+            // that takes its place (or the last one).
+            int place = 0;
+            for (int i = 0; i < palette_layout_->count(); ++i)
+                if (palette_layout_->itemAt(i)->widget() == chip) place = i;
+            add_level(QString::fromStdString(chip->element_id()));
+            const int count = palette_layout_->count();
+            if (count > 0) {
+                if (QWidget* next = palette_layout_->itemAt(std::min(place, count - 1))->widget()) {
+                    next->show();  // new in the palette: shown at once so that it can take the focus
+                    next->setFocus(Qt::TabFocusReason);
+                }
+            } else if (!levels_.empty()) {
+                levels_container_->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LevelsEditor::resizeEvent(QResizeEvent* event)
@@ -155,7 +187,7 @@ void LevelsEditor::_rebuild_level_rows()
         auto make = [&](const QString& glyph, const QString& style, const QString& name) {
             auto* b = new QPushButton(glyph, row);
             b->setFixedSize(22, 22);
-            b->setStyleSheet(style);
+            b->setStyleSheet(style + focus_ring_rule(QStringLiteral("QPushButton")));
             b->setAccessibleName(name);
             b->setAutoDefault(false);
             h->addWidget(b);

@@ -1,8 +1,8 @@
 #pragma once
 // The sort dialog's folder levels: the stacked levels (each with its depth
 // marker, chip, up, down and remove buttons) and the palette of the elements
-// not yet used, which wraps to show every chip. A click on a palette chip adds
-// it as the last level.
+// not yet used, which wraps to show every chip. A click on a palette chip, or
+// Enter or Space on a focused one, adds it as the last level.
 #include "naming/element_defs.h"
 
 #include <QScrollArea>
@@ -57,6 +57,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Enter or Space on a focused palette chip adds it as a level.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _populate_palette();

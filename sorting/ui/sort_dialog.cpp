@@ -6,12 +6,15 @@
 #include "sorting/ui/sort_labels.h"
 #include "ui/blocking_call_guard.h"
 #include "ui/prompter.h"
+#include "ui/screen.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QThread>
 #include <QVBoxLayout>
@@ -34,9 +37,9 @@ const QString RADIO_STYLE = QStringLiteral(
     "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px; border: 1px solid #9a9a9a;"
     " background: #2d2d2d; }"
     "QRadioButton::indicator:hover { border-color: #c8c8c8; }"
-    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.svg); border-color: #d4d4d4; }"
+    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: #d4d4d4; }"
     "QRadioButton::indicator:disabled { border-color: #4a4a4a; background: #252525; }"
-    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.svg); }");
+    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }");
 
 } // namespace
 
@@ -60,9 +63,10 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
 
     setWindowTitle(QStringLiteral("Sort Files to Folders"));
     setAccessibleName(QStringLiteral("Sort Files to Folders"));
-    resize(960, 900);
     setModal(true);
     _build_ui();
+    // Never larger than the screen it opens on: the left column scrolls instead.
+    resize(bounded_to_screen(this, QSize(960, 900)));
     _on_mode_changed();
     _start_session_scan();
 }
@@ -107,7 +111,11 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
         mode_group_->addButton(r);
         bottom->addWidget(r);
     }
-    connect(mode_group_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton*) { _on_mode_changed(); });
+    // Toggled, not clicked: the keyboard and assistive technology choose a mode too.
+    for (QRadioButton* r : {copy_radio, move_radio})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on) _on_mode_changed();
+        });
 
     rescan_btn = new QPushButton(QStringLiteral("Rescan"), this);
     rescan_btn->setToolTip(
@@ -143,9 +151,19 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
 
 QWidget* SortToFoldersDialog::_build_left_panel()
 {
-    auto* left = new QWidget(this);
+    // The column scrolls when the window is lower than its content (a small
+    // screen, or a large display scale).
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("left_column"));
+    scroll->setAccessibleName(QStringLiteral("Folder levels and destination"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumWidth(LevelsEditor::NARROWEST + bar);
+    scroll->setMaximumWidth(320 + bar);
+    auto* left = new QWidget(scroll);
     left->setMinimumWidth(LevelsEditor::NARROWEST);
-    left->setMaximumWidth(320);
     auto* col = new QVBoxLayout(left);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
@@ -164,7 +182,8 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     connect(destination_, &DestinationSection::template_cleared, this, &SortToFoldersDialog::_refresh_preview);
     col->addWidget(destination_);
     col->addStretch(1);
-    return left;
+    scroll->setWidget(left);
+    return scroll;
 }
 
 QWidget* SortToFoldersDialog::_build_right_panel()
@@ -200,7 +219,7 @@ QWidget* SortToFoldersDialog::_build_right_panel()
     bottom_col->setContentsMargins(0, 0, 0, 0);
     bottom_col->addWidget(section_label(QStringLiteral("Unsorted Clips"), bottom));
     panel = new UnassignedPanel(*drag_, bottom);
-    panel->setMinimumHeight(60);
+    panel->setMinimumHeight(72);
     tree->set_panel(panel);
     connect(panel, &UnassignedPanel::changed, this, &SortToFoldersDialog::_on_tree_changed);
     bottom_col->addWidget(panel, 1);

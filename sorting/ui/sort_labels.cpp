@@ -51,7 +51,8 @@ bool confirm_transfer(Prompter& prompter, bool copy, int total, const QString& d
                    .arg(dest_root);
     return prompter.question(copy ? QStringLiteral("Copy Files") : QStringLiteral("Move Files"), text,
                              Prompter::YesButton | Prompter::CancelButton,
-                             Prompter::Answer::Yes) == Prompter::Answer::Yes;
+                             // A move saves and closes the session: Enter alone must not start it.
+                             copy ? Prompter::Answer::Yes : Prompter::Answer::Cancel) == Prompter::Answer::Yes;
 }
 
 } // namespace mql

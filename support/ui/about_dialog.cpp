@@ -4,13 +4,11 @@
 #include "base/version.h"
 #include "support/credits.h"
 #include "support/ui/web_link.h"
-#include "ui/svg_pixmap.h"
+#include "ui/logo_pixmap.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -110,19 +108,6 @@ QLabel* rich_text(const QString& html, const QString& style, const QString& acce
 
 } // namespace
 
-QImage _about_logo_image(const QString& svg_path, int height)
-{
-    QFile file(svg_path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QString svg = QString::fromUtf8(file.readAll());
-    svg.replace(QStringLiteral("fill: #fff"), QStringLiteral("fill: none"));
-    const QRegularExpressionMatch open_tag = QRegularExpression(QStringLiteral("<svg(?=[\\s/>])")).match(svg);
-    if (!open_tag.hasMatch()) return {};
-    svg.insert(open_tag.capturedEnd(), QStringLiteral(" fill=\"#484848\""));
-
-    return _render_svg_image(svg.toUtf8(), height);
-}
-
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Marquell"));
@@ -146,12 +131,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     h->setContentsMargins(32, 28, 32, 24);
     h->setSpacing(10);
 
-    const QImage logo = _about_logo_image(_resource_path({QStringLiteral("bkw_marquell.svg")}));
+    const QPixmap logo = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_about.png")}),
+                                           devicePixelRatioF());
     if (!logo.isNull()) {
         auto* logo_label = new QLabel(header);
         logo_label->setObjectName(QStringLiteral("about_logo"));
         logo_label->setAccessibleName(QStringLiteral("Marquell logo"));
-        logo_label->setPixmap(QPixmap::fromImage(logo));
+        logo_label->setPixmap(logo);
         logo_label->setStyleSheet(QStringLiteral("background: transparent;"));
         h->addWidget(logo_label, 0, Qt::AlignHCenter);
     }

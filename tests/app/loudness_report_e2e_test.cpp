@@ -95,7 +95,10 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
 
     std::vector<QString> opened;
     LoudnessReportHooks hooks;
-    hooks.report.open_document = [&](const QString& path) { opened.push_back(path); };
+    hooks.report.open_document = [&](const QString& path) {
+        opened.push_back(path);
+        return true;
+    };
     MainWindowDriver w("127.0.0.1:" + std::to_string(server.port()), hooks);
 
     test::TempDir out;
@@ -152,8 +155,10 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
     EXPECT_EQ(formats.value(QStringLiteral("Score_2M1")), QStringLiteral("48000 / 24b / 6ch"));
     EXPECT_EQ(formats.value(QStringLiteral("Dx_04")), QStringLiteral("48000 / 24b / 2ch"));
     EXPECT_FALSE(formats.contains(QStringLiteral("Guide_Mix_R2")));
+    // The measurements, then a verdict per standard (all of them: none was chosen).
     EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "LRA",
-                                     "Leq(m)", "Dialnorm", "Clips"}));
+                                     "Leq(m)", "Dialnorm", "Clips", "EBU", "NFLX", "AMZN", "USB", "YT", "THEA",
+                                     "TRLR"}));
     EXPECT_EQ(received(server, "CId_ExportSessionInfoAsText"), 1);
     EXPECT_EQ(received(server, "CId_GetSessionName"), 1);
 

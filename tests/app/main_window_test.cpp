@@ -2,6 +2,7 @@
 // label following the connection, the update banner, the naming inputs and the
 // window height, driven offscreen.
 #include "app/main_window.h"
+#include "naming/ui/preview_panel.h"
 #include "app/startup.h"
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
@@ -27,7 +28,6 @@
 #include "ui/look.h"
 #include "ui/naming_chip.h"
 #include "ui/screen.h"
-#include "ui/svg_pixmap.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -63,24 +63,6 @@ namespace {
 
 int unused_port() { return test::closed_port(); }
 
-bool has_pixel(const QImage& img, QRgb colour)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) == 255 && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
-    return false;
-}
-
-bool has_light_pixel(const QImage& img)
-{
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = QColor::fromRgba(img.pixel(x, y));
-            if (c.alpha() > 128 && c.lightness() > 200) return true;
-        }
-    return false;
-}
-
 } // namespace
 
 class MainWindowFrame : public ::testing::Test {
@@ -110,11 +92,13 @@ TEST_F(MainWindowFrame, FrameGeometryAndHeader)
     auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
     w->show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Marquell"));
-    EXPECT_EQ(w->minimumWidth(), 610);
+    // The left panel keeps room for the form's scroll bar beside its 590 pixels.
+    const int scroll_bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_EQ(w->minimumWidth(), 610 + scroll_bar);
     EXPECT_EQ(w->size(), QSize(630, 880));
     auto* left = w->findChild<QWidget*>(QStringLiteral("left_panel"));
     EXPECT_TRUE(left);
-    EXPECT_EQ(left->width(), 590);
+    EXPECT_EQ(left->width(), 590 + scroll_bar);
     EXPECT_FALSE(w->findChild<QFrame*>(QStringLiteral("divider"))->isVisible());
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("right_panel"))->isVisible());
 
@@ -165,9 +149,10 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
     const auto menus = w->menuBar()->actions();
     EXPECT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0]->text(), QStringLiteral("Marquell"));
+    // Alt+M opens it.
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&Marquell"));
     const auto entries = menus[0]->menu()->actions();
-    EXPECT_EQ(entries.size(), 4);
+    ASSERT_EQ(entries.size(), 12);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("About Marquell"));
     EXPECT_EQ(entries[0]->menuRole(), QAction::AboutRole);
     EXPECT_EQ(entries[1]->text(), QStringLiteral("License Agreement && Privacy Policy…"));
@@ -177,6 +162,24 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
     EXPECT_EQ(file_manager_name(), QStringLiteral("File Manager"));
     for (int i = 1; i < 4; ++i) EXPECT_EQ(entries[i]->menuRole(), QAction::ApplicationSpecificRole);
+
+    // The features' commands with the shortcuts users expect, also named in the buttons' tooltips.
+    EXPECT_TRUE(entries[4]->isSeparator());
+    EXPECT_TRUE(entries[10]->isSeparator());
+    const std::vector<std::pair<const char*, const char*>> commands = {
+        {"Generate Preview", "Ctrl+Return"}, {"Apply Renaming", ""}, {"Undo Last Rename", "Ctrl+Z"},
+        {"Loudness Report...", "Ctrl+L"}, {"Sort Files to Folders...", "Ctrl+Shift+S"}, {"Quit Marquell", "Ctrl+Q"}};
+    const std::vector<QAction*> command_entries = {entries[5], entries[6], entries[7], entries[8], entries[9], entries[11]};
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(command_entries[i]->text(), QString::fromUtf8(commands[i].first));
+        EXPECT_EQ(command_entries[i]->shortcut().toString(), QString::fromUtf8(commands[i].second)) << commands[i].first;
+    }
+    EXPECT_EQ(entries[5]->shortcuts().size(), 2); // Return and the keypad's Enter
+    EXPECT_EQ(entries[11]->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(w->generate_btn->toolTip(), QStringLiteral("Generate Preview (Ctrl+Return)"));
+    EXPECT_EQ(w->loudness_btn->toolTip(), QStringLiteral("Loudness Report... (Ctrl+L)"));
+    EXPECT_EQ(w->sort_btn->toolTip(), QStringLiteral("Sort Files to Folders... (Ctrl+Shift+S)"));
+    EXPECT_EQ(w->preview_panel()->undo_button()->toolTip(), QStringLiteral("↩ Undo Last Rename (Ctrl+Z)"));
 }
 
 TEST_F(MainWindowFrame, DiagnosticsActions)
@@ -222,23 +225,6 @@ TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
     entries[3]->trigger();
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
     EXPECT_EQ(prompter_->last()->text, QStringLiteral("Nothing has been logged yet."));
-}
-
-TEST_F(MainWindowFrame, LogoRecolouring)
-{
-    const QImage maker = _make_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.svg")}), 40,
-                                           QStringLiteral("#484848")).toImage();
-    EXPECT_EQ(maker.height(), 40);
-    EXPECT_TRUE(has_pixel(maker, qRgb(0x48, 0x48, 0x48)));
-    EXPECT_FALSE(has_light_pixel(maker));
-
-    const QImage product = _make_product_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell.svg")})).toImage();
-    EXPECT_EQ(product.height(), 60);
-    EXPECT_TRUE(has_pixel(product, qRgb(0x60, 0x60, 0x60)));
-    EXPECT_FALSE(has_light_pixel(product));  // the white plate is gone
-
-    EXPECT_TRUE(_make_logo_pixmap(dir_.filePath(QStringLiteral("missing.svg")), 40, QStringLiteral("#484848")).isNull());
-    EXPECT_TRUE(_make_product_logo_pixmap(dir_.filePath(QStringLiteral("missing.svg"))).isNull());
 }
 
 TEST_F(MainWindowFrame, LookPaletteAndStyleSheet)
@@ -296,6 +282,33 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(project)->text(QAccessible::Name), QStringLiteral("Project Name"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
+
+    // A screen reader takes an input's label from the label beside it, not from the
+    // title of the group around it ("Technical", "Project Info").
+    const test::NamingFormParts p(*w->naming_form());
+    const auto first_label = [](QWidget* input) {
+        const auto relations = QAccessible::queryAccessibleInterface(input)->relations(QAccessible::Label);
+        return relations.isEmpty() ? QString() : relations.first().first->text(QAccessible::Name);
+    };
+    std::vector<std::pair<QWidget*, const char*>> labelled = {
+        {p.format_combo, "Format:"}, {p.project_input, "Project Name:"}, {p.season_input, "Season:"}};
+    for (const char* name : {"FPS", "Sample Rate", "Bit Depth"})
+        labelled.emplace_back(test::child_named<AutoWidthComboBox>(*p.technical_group, QString::fromUtf8(name)), "");
+    labelled[3].second = "FPS:";
+    labelled[4].second = "SR:";
+    labelled[5].second = "Bit:";
+    for (const auto& [input, label] : labelled) {
+        ASSERT_TRUE(input) << label;
+        EXPECT_EQ(first_label(input), QString::fromUtf8(label));
+    }
+    // The custom date is said in full; the logos say what they are.
+    EXPECT_EQ(p.date_btn->accessibleName(),
+              QStringLiteral("Custom date: %1").arg(QDate::currentDate().toString(Qt::ISODate)));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("maker_logo"))->accessibleName(),
+              QStringLiteral("Brackwater logo: opens brackwater.com"));
+    if (auto* logo = w->findChild<QLabel*>(QStringLiteral("product_logo"))) {
+        EXPECT_EQ(logo->accessibleName(), QStringLiteral("Marquell logo"));
+    }
 }
 
 TEST_F(MainWindowFrame, InputsFollowActiveElementsAndDateSettings)

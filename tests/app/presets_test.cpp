@@ -568,13 +568,18 @@ TEST_F(Presets, FieldAndPresetControlsHaveAccessibleNames)
     const std::vector<std::pair<QWidget*, const char*>> expected = {
         {test::button_with_text(w.form(), QStringLiteral("+  Custom field")), "+  Custom field"},
         {test::button_with_text(w.form(), QStringLiteral("+  Iterator")), "+  Iterator"},
-        {c->delete_btn, "Delete field"}, {c->name_input, "Custom field name"}, {c->value_input, "Custom field value"},
-        {i->name_input, "Iterator name"}, {i->prefix_input, "Iterator prefix"}, {i->format_combo, "Iterator format"},
-        {i->start_input, "Iterator start"}, {i->reset_check, "Reset/Track"},
+        {c->delete_btn, "Delete Custom 1"}, {c->name_input, "Custom 1 name"}, {c->value_input, "Custom 1 value"},
+        {i->delete_btn, "Delete Iter 2"}, {i->name_input, "Iter 2 name"}, {i->prefix_input, "Iter 2 prefix"},
+        {i->format_combo, "Iter 2 format"}, {i->start_input, "Iter 2 start"}, {i->reset_check, "Iter 2 Reset/Track"},
         {w.presets().preset_combo, "Preset"}, {w.presets().load_btn, "Load"}, {w.presets().save_btn, "Save"},
         {w.presets().delete_btn, "Delete"}, {w.presets().export_btn, "Export"}, {w.presets().import_btn, "Import"},
     };
     // Drop-downs tell their current item as their name on this platform; the name set is what a
     // label relation carries.
     for (const auto& [widget, name] : expected) EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(name)) << name;
+
+    // A renamed field renames its row's parts.
+    c->name_input->setText(QStringLiteral("Reel"));
+    EXPECT_EQ(c->value_input->accessibleName(), QStringLiteral("Reel value"));
+    EXPECT_EQ(c->delete_btn->accessibleName(), QStringLiteral("Delete Reel"));
 }

@@ -1,17 +1,31 @@
 // Every dialog of the report, the analysis options and the About dialog, at
 // its minimum size and at 1920×1080: no laid-out widget overlaps another,
-// leaves its window or is squeezed below what it needs to show itself.
+// leaves its window or is squeezed below what it needs to show itself. The main
+// window (before and after a preview), the analysis options and About, each on a
+// laptop screen and on a large screen at display scales 1.5 and 2: whole on the
+// screen, and sound inside.
 #include "loudness/ui/analysis_options_dialog.h"
+#include "naming/ui/naming_bar.h"
+#include "naming/ui/naming_form.h"
+#include "naming/ui/preview_panel.h"
 #include "report/ui/loudness_report_dialog.h"
 #include "support/ui/about_dialog.h"
 #include "testlib/layout_check.h"
+#include "testlib/main_window_driver.h"
+#include "testlib/naming_form_parts.h"
 #include "testlib/scripted_prompter.h"
+#include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -114,6 +128,176 @@ TEST(WindowSizes, AnalysisOptionsKeepsItsRowsTogetherAtTheTop) {
     options.resize(options.width(), 1080);
     QApplication::processEvents();
     EXPECT_EQ(workers->y() - title->y(), span_at_minimum);
+}
+
+// ---- On given screens ------------------------------------------------------------
+// Screen size and display scale are fixed when the application starts, so each
+// screen gets a process of its own: this program again, on an offscreen screen of
+// that size, with Qt's scale factor, running the WindowsOnScreen tests only.
+
+struct Screen {
+    const char* name;
+    int width;
+    int height;
+    const char* scale;
+};
+
+const Screen LAPTOP{"1366x768 at scale 1", 1366, 768, "1"};
+const Screen LARGE_15{"1920x1080 at scale 1.5", 1920, 1080, "1.5"};
+const Screen LARGE_2{"1920x1080 at scale 2", 1920, 1080, "2"};
+const Screen LARGE_1{"1920x1080 at scale 1", 1920, 1080, "1"};
+
+// Runs the tests matching `filter` in a process of its own on `screen`; their
+// output when they fail.
+std::string run_on_screen(const Screen& screen, const char* filter)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly)) return "cannot write " + config.toStdString();
+    f.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(screen.width)
+                .arg(screen.height)
+                .toUtf8());
+    f.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(screen.scale));
+    env.insert(QStringLiteral("MQL_TEST_SCREEN"), QString::fromLatin1(screen.name));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(filter))});
+    if (!child.waitForFinished(240000)) {
+        child.kill();
+        child.waitForFinished();
+        return "timed out on " + std::string(screen.name);
+    }
+    const std::string out = child.readAll().toStdString();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return out;
+    // A child that ran nothing must not pass for one that passed.
+    if (out.find("[  PASSED  ]") == std::string::npos || out.find("SKIPPED") != std::string::npos) return out;
+    return {};
+}
+
+TEST(WindowSizes, MainWindowOptionsAndAboutFitEachScreen)
+{
+    for (const Screen& screen : {LAPTOP, LARGE_15, LARGE_2}) {
+        SCOPED_TRACE(screen.name);
+        const std::string failure = run_on_screen(screen, "WindowsOnScreen.*:-WindowsOnScreen.HeightSteps*");
+        EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+TEST(WindowSizes, TheWindowHeightStepsWithTheFields)
+{
+    const std::string failure = run_on_screen(LARGE_1, "WindowsOnScreen.HeightSteps*");
+    EXPECT_TRUE(failure.empty()) << failure;
+}
+
+// Whole on the available screen and sound inside.
+void expect_fits(QWidget* window, const char* what)
+{
+    SCOPED_TRACE(what);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << what << " at " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on a screen of "
+        << screen.width() << "x" << screen.height();
+    const QStringList faults = test::layout_faults(window);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Each chip bar is as tall as its chips need at its width, and shown whole.
+void expect_bars_fit_their_chips(const QWidget& form)
+{
+    for (NamingBar* bar : {test::parts(form).active_bar, test::parts(form).inactive_bar}) {
+        SCOPED_TRACE(bar->accessibleName().toStdString());
+        EXPECT_EQ(bar->height(), bar->heightForWidth(bar->width()));
+        EXPECT_EQ(bar->parentWidget()->height(), bar->height()); // its scroll area's viewport
+    }
+}
+
+struct OnScreen : ::testing::Test {
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("MQL_TEST_SCREEN")) GTEST_SKIP() << "run by the WindowSizes tests";
+    }
+};
+using WindowsOnScreen = OnScreen;
+
+TEST_F(WindowsOnScreen, MainWindowBeforeAndAfterPreviewOptionsAndAbout)
+{
+    test::StandInSession s;
+    std::vector<test::StandInClip> clips;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Dialog_Scene" + std::to_string(i) + "_Take_Alternate_Very_Long_Clip_Name";
+        clips.push_back({name, i * 48000, i * 48000 + 24000, {s.add_file("Audio Files/" + name + ".wav")}});
+    }
+    s.add_track({"Dialog", "Mono", true, clips});
+    ASSERT_TRUE(s.start()) << s.error();
+
+    test::MainWindowDriver w(s.address());
+    w.set_project(QStringLiteral("A_Project_With_A_Long_Title"));
+    expect_fits(&w.window(), "main window");
+    expect_bars_fit_their_chips(w.form());
+
+    w.generate_preview();
+    ASSERT_EQ(w.panel().row_count(), 40);
+    expect_fits(&w.window(), "main window with the preview");
+    // Every clip is shown with both names: the preview panel keeps its buttons in view.
+    EXPECT_TRUE(w.panel().apply_button()->isVisible());
+    EXPECT_TRUE(w.panel().undo_button()->isVisible());
+
+    // The warnings of a stale preview take room too.
+    w.set_project(QStringLiteral("Another"));
+    expect_fits(&w.window(), "main window with a stale preview");
+
+    AnalysisOptionsDialog options;
+    options.show();
+    expect_fits(&options, "analysis options");
+
+    AboutDialog about;
+    about.show();
+    expect_fits(&about, "About");
+}
+
+TEST_F(WindowsOnScreen, HeightStepsWithTheFields)
+{
+    test::StandInSession s;
+    ASSERT_TRUE(s.start()) << s.error();
+    test::MainWindowDriver w(s.address());
+    QApplication::processEvents();
+    NamingForm& form = w.form();
+    ASSERT_TRUE(form.base_window_height());
+    const int base = *form.base_window_height();
+    // The window's natural height, or 750 where that is more.
+    EXPECT_EQ(base, std::max(750, w->sizeHint().height()));
+    EXPECT_EQ(w->height(), base);
+    expect_bars_fit_their_chips(form);
+
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    const std::string first = w.add_custom_field();
+    settle();
+    const int one = test::parts(form).fields->rows_height();
+    EXPECT_EQ(w->height(), base + one);
+    const std::string second = w.add_iterator_field();
+    settle();
+    const int two = test::parts(form).fields->rows_height();
+    EXPECT_GT(two, one);
+    EXPECT_EQ(w->height(), base + two);
+    test::click(test::custom_row(form, first)->delete_btn);
+    settle();
+    EXPECT_EQ(w->height(), base + test::parts(form).fields->rows_height());
+    test::click(test::iterator_row(form, second)->delete_btn);
+    settle();
+    EXPECT_EQ(w->height(), base);
+    expect_fits(&w.window(), "main window after the fields");
 }
 
 } // namespace

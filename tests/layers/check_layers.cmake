@@ -17,11 +17,17 @@ cmake_minimum_required(VERSION 3.25)
 #  6. In the harness, only the application frame's own tests (tests/app) and the
 #     main-window driver (tests/testlib) include app/: a subsystem's tests reach
 #     no further than its folder, and no benchmark includes app/.
+<<<<<<< HEAD
 #  7. No thread_local variable in the product's code outside the platform seam.
 #     MinGW-w64's GCC emulates thread-local storage and frees a thread's block
 #     before that thread's thread_local destructors run: on Windows a worker
 #     thread that used one (a scratch vector, a cached string) frees freed
 #     memory as it ends. State a thread keeps belongs to the object that works.
+=======
+#  7. PTSL command names ("CId_...") are written only in ptsl/, its one
+#     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
+#     the wire benchmark of bench/ptsl are not checked.
+>>>>>>> main
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -187,6 +193,19 @@ foreach(file IN LISTS harness)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
     breach(${file} "includes ${inc}: only tests/app and tests/testlib include app/")
   endforeach()
+endforeach()
+
+# Rule 7: command names.
+file(GLOB_RECURSE named RELATIVE ${ROOT}
+  ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/* ${ROOT}/report/*
+  ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/* ${ROOT}/bench/*)
+list(FILTER named INCLUDE REGEX "\\.(h|hpp|cpp|c)$")
+list(FILTER named EXCLUDE REGEX "^bench/ptsl/")
+foreach(file IN LISTS named)
+  file(STRINGS ${ROOT}/${file} lines REGEX "CId_")
+  if(lines)
+    breach(${file} "writes a PTSL command name: command names live only in ptsl/ (ptsl/pt_commands.h)")
+  endif()
 endforeach()
 
 if(breaches GREATER 0)

@@ -3,8 +3,9 @@
 # what the rules allow passes unnamed.
 cmake_minimum_required(VERSION 3.25)
 
-# file | line | "breach" or "allowed" (an operating-system header), or "app-breach"
-# (the application frame included from the harness)
+# file | line | "breach" or "allowed" (an operating-system header), "app-breach"
+# (the application frame included from the harness), or "name-breach" (a PTSL
+# command name outside ptsl/)
 set(cases
   "loudness/planted_spawn.cpp|#include <unistd.h>|breach"
   "cli/planted_signals.cpp|#  include <sys/signalfd.h>|breach"
@@ -26,7 +27,12 @@ set(cases
   "loudness/planted_scratch.cpp|    thread_local std::vector<float> out|tls-breach"
   "naming/planted_cache.cpp|static thread_local std::string last = {}|tls-breach"
   "base/platform/seam_tls.cpp|static thread_local int depth = 0|allowed"
-  "sorting/planted_comment.cpp|// no thread_local here|allowed")
+  "sorting/planted_comment.cpp|// no thread_local here|allowed"
+  "sorting/planted_move.cpp|client.send_command(\"CId_SaveSession\")|name-breach"
+  "bench/loudness/planted_bench.cpp|// sends CId_GetClipList|name-breach"
+  "ptsl/planted_commands.cpp|client.send_command(\"CId_SaveSession\")|allowed"
+  "tests/sorting/planted_test.cpp|expect(\"CId_SaveSession\")|allowed"
+  "bench/ptsl/planted_wire.cpp|set_command(ptsl::CId_RegisterConnection)|allowed")
 
 file(REMOVE_RECURSE ${WORK})
 foreach(c IN LISTS cases)
@@ -50,11 +56,14 @@ foreach(c IN LISTS cases)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
   string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
   string(REGEX MATCH "${path}: declares a thread_local variable" tls_hit "${out}")
+  string(REGEX MATCH "${path}: writes a PTSL command name" name_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "tls-breach" AND NOT tls_hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "name-breach" AND NOT name_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
     string(APPEND failures "${path}: reported although allowed\n")

@@ -112,11 +112,11 @@ TEST(ClipResolution, ExamplesAsOneTable)
         test::StandInSession s;
         c.build(s);
         ASSERT_TRUE(s.start(c.options)) << s.error();
-        PTSLClient client(s.address());
-        client.connect();
+        auto client = std::make_shared<PTSLClient>(s.address());
+        client->connect();
         test::TempDir tmp;
         const ClipResolution r = resolve_clips_for_analysis(client, tmp.path("session_info_mql.txt"));
-        EXPECT_EQ(r.error.has_value(), c.fails) << r.error.value_or("");
+        EXPECT_EQ(r.error.has_value(), c.fails) << (r.error ? r.error->message : "");
         ASSERT_EQ(r.clips.size(), c.expected.size());
         std::size_t i = 0;
         for (const auto& [display, entry] : r.clips) {
@@ -130,7 +130,7 @@ TEST(ClipResolution, ExamplesAsOneTable)
         // The sort resolves the same clips to the same files.
         if (!c.fails) {
             const ClipData clip_data = parse_edl(tmp.path("session_info_mql.txt"));
-            const ResolvedMap sorted = _build_resolved_map(clip_data, enumerate_session_media(client),
+            const ResolvedMap sorted = _build_resolved_map(clip_data, enumerate_session_media(*client),
                                                            ScanClock::now()).resolved;
             ASSERT_EQ(sorted.size(), r.clips.size());
             for (const auto& [display, entry] : r.clips) {
@@ -144,14 +144,23 @@ TEST(ClipResolution, ExamplesAsOneTable)
 
 TEST(ClipResolution, AbsentProToolsFailsAtOnceWithTheConnectionMessage)
 {
-    PTSLClient client("127.0.0.1:" + std::to_string(test::closed_port()));
     test::TempDir tmp;
-    const auto t0 = std::chrono::steady_clock::now();
-    const ClipResolution r = resolve_clips_for_analysis(client, tmp.path("session_info_mql.txt"));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(is_connection_error(*r.error)) << *r.error;
-    EXPECT_TRUE(r.clips.empty());
+    for (const bool with_client : {true, false}) {
+        auto client = with_client ? std::make_shared<PTSLClient>("127.0.0.1:" + std::to_string(test::closed_port()))
+                                  : nullptr;
+        if (client) {
+            try {
+                client->connect();
+            } catch (const PtslError&) {
+            }
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const ClipResolution r = resolve_clips_for_analysis(client, tmp.path("session_info_mql.txt"));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_TRUE(r.error->connection_lost()) << r.error->message;
+        EXPECT_TRUE(r.clips.empty());
+    }
 }
 
 } // namespace

@@ -47,33 +47,24 @@ TEST(DuplicateChecks, RawNameFallsBackToDisplayName)
     EXPECT_EQ(rename_source_name(ClipRecord{"Dialog", "", 0, 1}), "Dialog");
 }
 
-struct ClassifyCase {
-    const char* message;
-    RenameFailure apply;
-    bool undo_connection;
-};
-
-class FailureClassification : public ::testing::TestWithParam<ClassifyCase> {};
-
-TEST_P(FailureClassification, MatchesTheDocumentedTexts)
+TEST(FailureClassification, FollowsTheKindDecidedByTheClient)
 {
-    const ClassifyCase& c = GetParam();
-    EXPECT_EQ(classify_apply_failure(c.message), c.apply) << c.message;
-    EXPECT_EQ(is_undo_connection_error(c.message), c.undo_connection) << c.message;
+    struct Case {
+        CallFailure failure;
+        RenameFailure apply;
+    };
+    const std::vector<Case> cases{
+        {{"UNAVAILABLE: failed to connect to all addresses", PtslErrorKind::NotConnected, false},
+         RenameFailure::Connection},
+        {{"PTSL Error: {\"command_error_message\": \"Clip name already exists\"}", PtslErrorKind::Refused, true},
+         RenameFailure::Duplicate},
+        {{"PTSL Error: clip not found", PtslErrorKind::Refused, false}, RenameFailure::Other},
+        {{"DEADLINE_EXCEEDED: Deadline Exceeded", PtslErrorKind::Timeout, false}, RenameFailure::Other},
+        // Only a refusal by Pro Tools can name a taken name.
+        {{"could not write already exists", std::nullopt, false}, RenameFailure::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(classify_apply_failure(c.failure), c.apply) << c.failure.message;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FailureClassification,
-    ::testing::Values(
-        ClassifyCase{"UNAVAILABLE: failed to connect to all addresses; Connection refused",
-                     RenameFailure::Connection, true},
-        ClassifyCase{"Connect Failed", RenameFailure::Connection, true},
-        ClassifyCase{"DEADLINE_EXCEEDED: Failed To Connect in time", RenameFailure::Connection, false},
-        ClassifyCase{"PTSL Error: {\"command_error_message\": \"Clip name already exists\"}",
-                     RenameFailure::Duplicate, false},
-        ClassifyCase{"PTSL Error: OS_DuplicateName", RenameFailure::Duplicate, false},
-        ClassifyCase{"PTSL Error: a clip with the Same Name", RenameFailure::Duplicate, false},
-        ClassifyCase{"PTSL Error: clip not found", RenameFailure::Other, false}));
 
 TEST(UndoState, WrittenAsOneAsciiLineInOrder)
 {

@@ -1,11 +1,14 @@
 // PTSLClient against an in-process scripted PTSL service on a free port.
 #include "ptsl/ptsl_client.h"
 #include "testlib/fake_ptsl_server.h"
+#include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace mql {
@@ -153,6 +156,7 @@ struct ErrorCase {
     std::string error;
     bool fails;
     std::vector<std::string> warnings;  // expected _ptsl_warnings (empty: key absent)
+    bool name_taken = false;            // a failure that says the name is taken
 };
 
 class PtslErrorRule : public ::testing::TestWithParam<ErrorCase> {};
@@ -171,8 +175,10 @@ TEST_P(PtslErrorRule, AppliesTheRule)
         } catch (const PtslError& e) {
             const std::string msg = e.what();
             EXPECT_EQ(msg.rfind("PTSL Error: ", 0), 0u) << msg;
+            EXPECT_EQ(e.kind(), PtslErrorKind::Refused);
+            EXPECT_EQ(e.name_taken(), c.name_taken) << msg;
             const ojson err = ojson::parse(c.error);
-            for (const auto& entry : err["errors"])
+            for (const auto& entry : err.value("errors", ojson::array()))
                 if (entry.contains("command_error_message")) {
                     EXPECT_NE(msg.find(entry["command_error_message"].get<std::string>()), std::string::npos) << msg;
                 }
@@ -183,9 +189,11 @@ TEST_P(PtslErrorRule, AppliesTheRule)
     ASSERT_TRUE(result.is_object());
     if (c.warnings.empty()) {
         EXPECT_FALSE(result.contains("_ptsl_warnings"));
+        EXPECT_FALSE(has_warnings(result));
     } else {
         ASSERT_TRUE(result.contains("_ptsl_warnings"));
         EXPECT_EQ(result["_ptsl_warnings"].get<std::vector<std::string>>(), c.warnings);
+        EXPECT_EQ(reply_warnings(result), c.warnings);
     }
     if (!c.body.empty()) {
         const ojson body = ojson::parse(c.body);
@@ -202,10 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"hard_error",
                   "", R"({"errors": [{"command_error_type": "PT_UnknownError", "command_error_message": "Clip name already exists", "is_warning": false}]})",
-                  true, {}},
+                  true, {}, true},
         ErrorCase{"warning_and_hard_error",
                   "", R"({"errors": [{"command_error_type": 100, "command_error_message": "just a warning", "is_warning": true}, {"command_error_type": 7, "command_error_message": "duplicate näme"}]})",
-                  true, {}},
+                  true, {}, true},
+        ErrorCase{"type_name_says_duplicate",
+                  "", R"({"errors": [{"command_error_type": "OS_DuplicateName", "command_error_message": "x"}]})",
+                  true, {}, true},
+        ErrorCase{"a_clip_with_the_same_name",
+                  "", R"({"errors": [{"command_error_message": "a clip with the Same Name", "is_warning": false}]})",
+                  true, {}, true},
         ErrorCase{"missing_is_warning_is_hard",
                   "", R"({"errors": [{"command_error_message": "no flag"}]})", true, {}},
         ErrorCase{"warnings_only_in_order",
@@ -215,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"warnings_only_without_body", "",
                   R"({"errors": [{"command_error_message": "refused", "is_warning": true}]})", false, {"refused"}},
         ErrorCase{"empty_error_list", R"({"session_name": "Reel 1"})", R"({"errors": []})", false, {}},
-        ErrorCase{"error_object_without_errors_key", R"({"x": 1})", R"({"other": 1})", false, {}},
+        // The scripted service answers an error reply with status Failed: without a
+        // list of errors that is still a failure.
+        ErrorCase{"failed_error_object_without_errors_key", R"({"x": 1})", R"({"other": 1})", true, {}},
         ErrorCase{"no_error_no_body", "", "", false, {}},
         // A body that is not an object must not swallow the warnings.
         ErrorCase{"warnings_with_array_body", R"([1, 2])",
@@ -229,10 +245,15 @@ TEST(PtslClient, InvalidJsonInReplyIsAnError)
     FakePtslServer server;
     PTSLClient client(server.address());
     client.connect();
-    server.set_handler([](const ptsl::Request&) { return FakePtslServer::Reply{"{not json", "", {}}; });
-    EXPECT_THROW(client.send_command("CId_GetSessionName"), PtslError);
-    server.set_handler([](const ptsl::Request&) { return FakePtslServer::Reply{"{}", "oops", {}}; });
-    EXPECT_THROW(client.send_command("CId_GetSessionName"), PtslError);
+    for (const auto& [body, error] : {std::pair<std::string, std::string>{"{not json", ""}, {"{}", "oops"}}) {
+        server.set_handler([&](const ptsl::Request&) { return FakePtslServer::Reply{body, error, {}}; });
+        try {
+            client.send_command("CId_GetSessionName");
+            FAIL() << "expected a malformed reply";
+        } catch (const PtslError& e) {
+            EXPECT_EQ(e.kind(), PtslErrorKind::MalformedReply) << e.what();
+        }
+    }
 }
 
 // ---- transport failures ------------------------------------------------------------
@@ -253,7 +274,8 @@ TEST(PtslClient, NothingListeningIsUnavailableAndLeavesSessionEmpty)
     } catch (const PtslError& e) {
         const std::string msg = e.what();
         EXPECT_EQ(msg.rfind("UNAVAILABLE", 0), 0u) << msg;
-        EXPECT_TRUE(is_connection_error(msg)) << msg;
+        EXPECT_EQ(e.kind(), PtslErrorKind::NotConnected) << msg;
+        EXPECT_TRUE(call_failure(e).connection_lost());
     }
     EXPECT_EQ(client.session_id(), "");
 }
@@ -290,7 +312,7 @@ TEST(PtslClient, PassedDeadlineIsDeadlineExceeded)
     } catch (const PtslError& e) {
         const std::string msg = e.what();
         EXPECT_EQ(msg.rfind("DEADLINE_EXCEEDED", 0), 0u) << msg;
-        EXPECT_FALSE(is_connection_error(msg)) << msg;
+        EXPECT_EQ(e.kind(), PtslErrorKind::Timeout) << msg;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
 }
@@ -304,11 +326,13 @@ TEST(PtslClient, DisconnectEndsRunningCallAndLaterCalls)
         return FakePtslServer::Reply{"{}", "", std::chrono::milliseconds(5000)};
     });
     std::string failure;
-    std::thread worker([client, &failure] {
+    std::optional<PtslErrorKind> kind;
+    std::thread worker([client, &failure, &kind] {
         try {
             client->send_command("CId_GetClipList");
         } catch (const PtslError& e) {
             failure = e.what();
+            kind = e.kind();
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -317,7 +341,13 @@ TEST(PtslClient, DisconnectEndsRunningCallAndLaterCalls)
     worker.join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2000));
     EXPECT_FALSE(failure.empty());
-    EXPECT_THROW(client->send_command("CId_GetSessionName"), PtslError);
+    EXPECT_EQ(kind, PtslErrorKind::Cancelled) << failure;
+    try {
+        client->send_command("CId_GetSessionName");
+        FAIL() << "a closed client sends nothing";
+    } catch (const PtslError& e) {
+        EXPECT_EQ(e.kind(), PtslErrorKind::Cancelled);
+    }
 }
 
 TEST(PtslClient, LargeRepliesAboveFourMegabytesAreRead)
@@ -335,16 +365,84 @@ TEST(PtslClient, LargeRepliesAboveFourMegabytesAreRead)
 
 // ---- classification ----------------------------------------------------------------
 
-TEST(PtslClient, ConnectionErrorClassification)
+TEST(PtslClient, AFailureAsAValueKeepsItsKind)
 {
-    EXPECT_TRUE(is_connection_error("UNAVAILABLE: failed to connect to all addresses"));
-    EXPECT_TRUE(is_connection_error("x Connection refused y"));
-    EXPECT_TRUE(is_connection_error("Connect Failed"));
-    EXPECT_TRUE(is_connection_error("FAILED TO CONNECT somewhere"));
-    EXPECT_FALSE(is_connection_error("unavailable"));  // code names are matched as written
-    EXPECT_FALSE(is_connection_error("connection refused"));
-    EXPECT_FALSE(is_connection_error("DEADLINE_EXCEEDED: Deadline Exceeded"));
-    EXPECT_FALSE(is_connection_error("PTSL Error: {\"errors\": []}"));
+    const CallFailure refused = call_failure(PtslError(PtslErrorKind::Refused, "PTSL Error: x", true));
+    EXPECT_EQ(refused.kind, PtslErrorKind::Refused);
+    EXPECT_TRUE(refused.name_taken);
+    EXPECT_FALSE(refused.connection_lost());
+    const CallFailure other = call_failure(std::runtime_error("UNAVAILABLE in a file name"));
+    EXPECT_FALSE(other.kind.has_value());  // only the client decides a kind
+    EXPECT_FALSE(other.connection_lost());
+    EXPECT_TRUE(not_connected_failure("Pro Tools is not connected.").connection_lost());
+}
+
+
+// ---- crafted replies -------------------------------------------------------------------
+
+// Replies a misbehaving peer might send, through the stand-in's given-bytes
+// switches: nothing crashes, nothing passes for success, and each failure says why.
+TEST(PtslClient, CraftedRepliesAreRefusedWithAClearError)
+{
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string at_limit = std::string(PTSL_MAX_REPLY_NESTING, '[') + std::string(PTSL_MAX_REPLY_NESTING, ']');
+    const std::string big_error = R"({"errors": [{"command_error_message": ")" + std::string(2 << 20, 'x') +
+                                  R"(", "is_warning": true}]})";
+    struct Case {
+        const char* name;
+        std::optional<std::string> body;   // given response_body_json (status Completed)
+        std::optional<std::string> error;  // given response_error_json (status Failed)
+        const char* says;                  // a part of the failure text; null: succeeds
+    };
+    const Case cases[] = {
+        {"deeply nested error reply", std::nullopt, deep, "Invalid PTSL error reply, refused unread: it nests"},
+        {"deeply nested body", deep, std::nullopt, "Invalid PTSL reply body, refused unread: it nests"},
+        {"huge error reply", std::nullopt, big_error, "bytes long, more than the 1048576 accepted"},
+        {"\"errors\" an object", std::nullopt,
+         R"({"errors": {"command_error_message": "Disk full", "is_warning": false}})",
+         "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors"},
+        {"error reply a list", std::nullopt, R"([{"command_error_message": "Disk full"}])", "PTSL Error: "},
+        {"\"error\" instead of \"errors\"", std::nullopt, R"({"error": [{"command_error_message": "Disk full"}]})",
+         "Disk full"},
+        {"failed without an error reply", std::nullopt, "", "PTSL Error: Pro Tools reported a failure without"},
+        {"failed with an empty list of errors", std::nullopt, R"({"errors": []})", nullptr},
+        {"nesting at the limit", at_limit, std::nullopt, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StandInSession s;
+        sim::SimOptions options;
+        if (c.body) options.reply_body["CId_SaveSession"] = *c.body;
+        if (c.error) options.reply_error["CId_SaveSession"] = *c.error;
+        ASSERT_TRUE(s.start(options)) << s.error();
+        PTSLClient client(s.address());
+        client.connect();
+        if (!c.says) {
+            EXPECT_NO_THROW(client.send_command("CId_SaveSession"));
+            continue;
+        }
+        try {
+            client.send_command("CId_SaveSession");
+            ADD_FAILURE() << "expected a failure";
+        } catch (const PtslError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << std::string(e.what()).substr(0, 300);
+            EXPECT_LT(std::string(e.what()).size(), 4096u);
+        }
+        EXPECT_NO_THROW(client.send_command("CId_GetSessionName"));  // the client goes on
+    }
+}
+
+TEST(PtslClient, ReplyBodiesBeyondTheSizeLimitAreRefusedUnread)
+{
+    PtslReplyLimits small;
+    small.body_bytes = 64;
+    EXPECT_NO_THROW(interpret_ptsl_reply(3, R"({"session_name": "Reel 1"})", "", small));
+    try {
+        interpret_ptsl_reply(3, "{\"session_name\": \"" + std::string(100, 'x') + "\"}", "", small);
+        ADD_FAILURE() << "expected a failure";
+    } catch (const PtslError& e) {
+        EXPECT_STREQ(e.what(), "Invalid PTSL reply body, refused unread: it is 120 bytes long, more than the 64 accepted");
+    }
 }
 
 } // namespace

@@ -13,9 +13,17 @@
 #include "testlib/scripted_prompter.h"
 #include "testlib/testlib.h"
 #include "ui/blocking_call_guard.h"
+#include "ui/screen.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QImage>
+#include <QTest>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -55,9 +63,11 @@ public:
         QBrush foreground() const { return index.data(Qt::ForegroundRole).value<QBrush>(); }
         int textAlignment() const { return index.data(Qt::TextAlignmentRole).toInt(); }
     };
-    explicit Table(const LoudnessReportDialog& d) : view_(*d.table()), model_(*d.table()->model()) {}
+    explicit Table(const LoudnessReportDialog& d)
+        : view_(*d.table()), model_(*d.table()->model()), measures_(static_cast<int>(d.active_columns().size())) {}
     int rowCount() const { return model_.rowCount(); }
-    int columnCount() const { return model_.columnCount(); }
+    // The measurement columns (the standards' verdicts follow them).
+    int columnCount() const { return measures_; }
     QString heading(int c) const { return model_.headerData(c, Qt::Horizontal).toString(); }
     std::unique_ptr<Item> item(int row, int col) const {
         return std::make_unique<Item>(Item{model_.index(row, col)});
@@ -69,6 +79,7 @@ public:
 private:
     const QTableView& view_;
     const QAbstractItemModel& model_;
+    int measures_;
 };
 
 LoudnessResult measured(const std::string& name) {
@@ -123,7 +134,10 @@ protected:
     std::unique_ptr<LoudnessReportDialog> open(const std::vector<LoudnessResult>& records,
                                                std::optional<AnalysisOptions> opts = std::nullopt,
                                                ReportDialogHooks hooks = {}) {
-        if (!hooks.open_document) hooks.open_document = [this](const QString& p) { opened_.push_back(p); };
+        if (!hooks.open_document) hooks.open_document = [this](const QString& p) {
+            opened_.push_back(p);
+            return true;
+        };
         auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("Demo Session"),
                                                           std::nullopt, opts, prompter_, nullptr, hooks);
         EXPECT_TRUE(test::wait_until([&] { return dlg->status_label()->text().startsWith(QStringLiteral("Done")); }));
@@ -209,7 +223,9 @@ TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
         ASSERT_EQ(headings(t), want) << c.dropped.join(",").toStdString();
         EXPECT_EQ(t.item(1, 0)->text(), QStringLiteral("Dx_02"));
         EXPECT_EQ(t.item(1, 1)->text(), QStringLiteral("FX"));
-        EXPECT_EQ(t.item(1, 2)->text(), QString(40, QLatin1Char('x')));
+        // The whole message, running over the figures' columns.
+        EXPECT_EQ(t.item(1, 2)->text(), QString(60, QLatin1Char('x')));
+        EXPECT_EQ(dlg->table()->columnSpan(1, 2), dlg->table()->model()->columnCount() - 2);
         for (int col = 3; col < t.columnCount(); ++col) EXPECT_EQ(t.item(1, col)->text(), DASH);
         EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 2 clips analysed, 1 error(s)."));
     }
@@ -320,8 +336,8 @@ TEST_F(ReportDialog, SizeFollowsTheRowCount) {
         const int width = std::max(680, natural + 40);
         // The legend's line comes on top; the screen bounds it all.
         const int legend = dlg->legend_label()->heightForWidth(width - 32) + 10;
-        const QSize room = dlg->screen()->availableGeometry().size();
-        EXPECT_EQ(dlg->size(), QSize(width, 160 + table_height + 20 + legend).boundedTo(room)) << n << " records";
+        EXPECT_EQ(dlg->size(), bounded_to_screen(dlg.get(), QSize(width, 160 + table_height + 20 + legend)))
+            << n << " records";
         EXPECT_EQ(row, t.view().rowHeight(n - 1)) << "every row one line high";
         if (n == 40) EXPECT_EQ(table_height, 420);
         else EXPECT_LT(table_height, 420);
@@ -332,22 +348,24 @@ TEST_F(ReportDialog, ClipAndTrackColumnsTakeTheSpareWidthAndTheFrameCloses) {
     std::vector<LoudnessResult> records;
     for (int i = 0; i < 30; ++i) records.push_back(measured("Dialog_Scene_" + std::to_string(i)));
     records.push_back(failed("Fx_9", "no loudness summary"));
-    auto dlg = open(records);
+    auto dlg = open(records, options(true, true, {"EBU R128"}));
     dlg->show();
     const Table t(*dlg);
     const std::vector<int>& natural = dlg->natural_column_widths();
-    ASSERT_EQ(natural.size(), static_cast<std::size_t>(t.columnCount()));
+    ASSERT_EQ(natural.size(), static_cast<std::size_t>(t.columnCount() + 1));  // and the EBU verdict
     // Every column shows its widest text whole.
     for (int c = 0; c < t.columnCount(); ++c)
         for (int r = 0; r < t.rowCount(); ++r)
-            EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
+            if (c != 2 || r != t.rowCount() - 1) {  // the error's message spans the figures' columns
+                EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
+            }
 
-    for (const QSize size : {QSize(1600, 700), QSize(900, 500)}) {
+    for (const QSize size : {QSize(1600, 700), QSize(1100, 500)}) {
         dlg->resize(size);
         QApplication::processEvents();
         const int viewport = t.view().viewport()->width();
         int total = 0;
-        for (int c = 0; c < t.columnCount(); ++c) total += t.horizontalHeader()->sectionSize(c);
+        for (int c = 0; c < t.columnCount() + 1; ++c) total += t.horizontalHeader()->sectionSize(c);
         EXPECT_EQ(total, viewport) << "no empty strip right of the last column at " << size.width();
         EXPECT_GT(t.horizontalHeader()->sectionSize(0), natural[0]);
         EXPECT_GT(t.horizontalHeader()->sectionSize(1), natural[1]);
@@ -397,6 +415,10 @@ TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
     dlg->_on_finished(records);
     QApplication::processEvents();
     const QPoint want = parent.frameGeometry().center(), got = dlg->frameGeometry().center();
+    // (Wider than the screen allows, it is kept on the screen instead.)
+    const bool clamped = dlg->frameGeometry().width() >= dlg->screen()->availableGeometry().width() - 40;
+    if (clamped) EXPECT_LE(std::abs(want.y() - got.y()), 2) << got.x() << "," << got.y();
+    else
     EXPECT_LE((want - got).manhattanLength(), 2) << got.x() << "," << got.y();
     EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
 }
@@ -469,7 +491,10 @@ TEST_F(ReportDialog, SavesThePdfWithProgressAndOpensIt) {
     EXPECT_EQ(seen, (QStringList{"Writing report: graph 1 of 2\u2026", "Writing report: graph 2 of 2\u2026"}));
     EXPECT_EQ(guarded, (std::vector<bool>{true, true}));
     EXPECT_FALSE(BlockingCallGuard::active());
-    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Report saved: report.pdf"));
+    // The counts stay, with the full path of the file.
+    EXPECT_EQ(dlg->status_label()->text(),
+              QStringLiteral("Done \u2014 3 clips analysed, 1 error(s) \u00b7 Report saved: ") +
+                  QDir::toNativeSeparators(pdf));
     EXPECT_TRUE(dlg->save_pdf_button()->isEnabled());
     EXPECT_TRUE(dlg->close_button()->isEnabled());
 
@@ -629,6 +654,194 @@ TEST_F(ReportDialog, AThreadStillBusyAfterTheWaitsIsLetGoAndEndsOnItsOwn) {
 
     // Once the clip in progress is done, the thread ends and is deleted with its worker.
     EXPECT_TRUE(test::wait_until([&] { return thread.isNull(); }, 20000));
+}
+
+// ---- The results table as people work with it ---------------------------------------
+
+TEST_F(ReportDialog, TableSortsByValueFiltersFailuresAndCopiesRowsAsText) {
+    LoudnessResult loud = measured("Loud");
+    loud.lufs = -9.5;  // fails: sorts above -23.0 by value, below it by text
+    LoudnessResult quiet = measured("Quiet");
+    quiet.lufs = -30.25;
+    LoudnessResult unmeasured = measured("Silent");
+    unmeasured.lufs = std::nan("");
+    auto dlg = open({measured("Ok"), loud, failed("Broken", "no audio\tat all"), quiet, unmeasured},
+                    options(true, true, {"EBU R128", "Netflix"}));
+    QTableView& view = *dlg->table();
+    const QAbstractItemModel& shown = *view.model();
+    const auto names = [&] {
+        QStringList out;
+        for (int r = 0; r < shown.rowCount(); ++r) out << shown.index(r, 0).data().toString();
+        return out;
+    };
+    // Unsorted at first: the session's order.
+    EXPECT_EQ(names(), (QStringList{"Ok", "Loud", "Broken", "Quiet", "Silent"}));
+
+    // Verdict columns follow the measurements, one per chosen standard, in words too.
+    const int measures = static_cast<int>(dlg->active_columns().size());
+    ASSERT_EQ(shown.columnCount(), measures + 2);
+    EXPECT_EQ(shown.headerData(measures, Qt::Horizontal).toString(), QStringLiteral("EBU"));
+    EXPECT_EQ(shown.index(0, measures).data().toString(), QString::fromUtf8("\u2713 pass"));
+    EXPECT_EQ(shown.index(1, measures).data().toString(), QString::fromUtf8("\u2717 fail"));
+    EXPECT_EQ(shown.index(4, measures).data().toString(), DASH);
+    EXPECT_EQ(shown.index(4, measures).data(Qt::AccessibleTextRole).toString(), QStringLiteral("undetermined"));
+    EXPECT_EQ(shown.index(1, measures).data(Qt::BackgroundRole).value<QBrush>().color(), QColor("#3a1a1a"));
+    EXPECT_EQ(shown.index(0, measures).data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#55cc66"));
+    // An error row says its whole message over the figures and in its tooltip.
+    EXPECT_EQ(shown.index(2, 2).data().toString(), QStringLiteral("no audio\tat all"));
+    EXPECT_EQ(shown.index(2, 5).data(Qt::ToolTipRole).toString(), QStringLiteral("no audio\tat all"));
+
+    // A heading click sorts by value: numbers as numbers, what was not measured last.
+    const int lufs = column(Table(*dlg), QStringLiteral("LUFS I"));
+    QHeaderView* header = view.horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(lufs) + header->sectionSize(lufs) / 2, 5));
+    EXPECT_EQ(names(), (QStringList{"Quiet", "Ok", "Loud", "Broken", "Silent"}));
+    EXPECT_EQ(view.columnSpan(3, 2), shown.columnCount() - 2);  // the error row's message moved with it
+    EXPECT_EQ(view.columnSpan(1, 2), 1);
+
+    // Failures only: the failing and the unmeasurable rows.
+    dlg->failures_only_box()->click();
+    EXPECT_EQ(names(), (QStringList{"Quiet", "Loud", "Broken"}));
+
+    // Ctrl+A, Ctrl+C: the rows shown, headings first, tab-separated.
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Clip\tTrack\tDur\t")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("\tEBU\tNFLX")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Quiet\tDialogue\t2:05\t48000 / 24b / 2ch\t-30.2\t")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Broken\tFX\tno audio at all\t")));  // a tab in a cell would split it
+    EXPECT_EQ(lines[1].count(QLatin1Char('\t')), lines[0].count(QLatin1Char('\t')));
+}
+
+TEST_F(ReportDialog, SelectedRowsKeepTheirPassAndFailColours) {
+    LoudnessResult loud = measured("Loud");
+    loud.lufs = -9.5;
+    auto dlg = open({measured("Ok"), loud}, options(true, true, {"EBU R128"}));
+    dlg->resize(1200, 500);
+    dlg->show();
+    QApplication::processEvents();
+    QTableView& view = *dlg->table();
+    const int lufs = column(Table(*dlg), QStringLiteral("LUFS I"));
+    const auto colour_at = [&](int row) {
+        const QRect cell = view.visualRect(view.model()->index(row, lufs));
+        const QImage shot = view.viewport()->grab().toImage();
+        return QColor(shot.pixel(cell.left() + 3, cell.center().y()));
+    };
+    const QColor pass = colour_at(0), fail = colour_at(1);
+    view.selectAll();
+    QApplication::processEvents();
+    const QColor pass_selected = colour_at(0), fail_selected = colour_at(1);
+    // Still green and red under the selection's tint.
+    EXPECT_GT(pass_selected.green(), pass_selected.red()) << pass_selected.name().toStdString();
+    EXPECT_GT(fail_selected.red(), fail_selected.green()) << fail_selected.name().toStdString();
+    EXPECT_NE(pass_selected, pass);  // and the selection shows
+    EXPECT_NE(fail_selected, fail);
+}
+
+TEST_F(ReportDialog, SaveShortcutsAreShownInTheTooltips) {
+    auto dlg = open({measured("Dx_01")});
+    EXPECT_EQ(dlg->save_pdf_button()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(dlg->save_csv_button()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    EXPECT_TRUE(dlg->save_pdf_button()->toolTip().contains(
+        QKeySequence(Qt::CTRL | Qt::Key_S).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(dlg->save_csv_button()->toolTip().contains(
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S).toString(QKeySequence::NativeText)));
+    // Ctrl+Shift+S asks where the log goes.
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QTest::keyClick(dlg->table(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::wait_until([&] { return prompter_.count("save_file") == 1; }));  // the button's click animates
+    EXPECT_EQ(prompter_.last()->title, QStringLiteral("Save Loudness Log"));
+}
+
+TEST_F(ReportDialog, WithNoViewerTheSavedReportsPathIsShown) {
+    ReportDialogHooks hooks;
+    hooks.open_document = [](const QString&) { return false; };
+    hooks.renderers = ReportRenderers{};
+    auto dlg = open({measured("Dx_01")}, options(true, false), hooks);
+    prompter_.paths.push_back(dir_.qpath("report"));
+    accept_settings_when_shown();
+    dlg->save_pdf_button()->click();
+    ASSERT_TRUE(QFile::exists(dir_.qpath("report.pdf")));
+    ASSERT_EQ(prompter_.count("information"), 1);
+    EXPECT_TRUE(prompter_.last()->text.contains(QDir::toNativeSeparators(dir_.qpath("report.pdf"))));
+}
+
+// A speech classifier that holds the clip in progress until the test lets it go.
+namespace held_voxa {
+std::atomic<bool> entered{false};
+std::atomic<bool> released{false};
+std::size_t query(unsigned, unsigned) { return 16; }
+int init(void*, std::size_t, unsigned, unsigned) { return 0; }
+int process(void*, const float*, unsigned) {
+    entered = true;
+    for (int i = 0; i < 4000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+}
+const VoxaLib LIB{query, init, process};
+} // namespace held_voxa
+
+TEST_F(ReportDialog, StopKeepsTheFinishedRowsAndClosingAsksBeforeTheyAreLost) {
+    test::TempDir dir;
+    const std::string path = dir.path("dx.wav");
+    test::write_wav(path, test::sine(48000, 440.0, 0.3), 1);
+    ClipFileMap clips;
+    clips["a_missing"] = ClipFileEntry{"T", {dir.path("gone.wav")}, 0};  // done at once, as an error row
+    clips["b_held"] = ClipFileEntry{"T", {path}, 0};
+    ReportDialogHooks hooks;
+    hooks.voxa = &held_voxa::LIB;
+    AnalysisOptions opts = options(true, false);
+    opts.max_workers = 1;
+    held_voxa::entered = false;
+    held_voxa::released = false;
+    auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
+                                                      nullptr, hooks);
+    dlg->show();
+    ASSERT_TRUE(test::wait_until([] { return held_voxa::entered.load(); }, 30000));
+    // The first clip is in (the label counts finished clips).
+    ASSERT_TRUE(test::wait_until([&] { return dlg->status_label()->text().contains(QStringLiteral("clip 1 of 2")); }));
+
+    // Closing now would lose the finished clip: it asks, and stays open when not told to close.
+    dlg->reject();
+    ASSERT_EQ(prompter_.count("choose"), 1);
+    EXPECT_EQ(prompter_.last()->title, QStringLiteral("Close the Report?"));
+    EXPECT_TRUE(dlg->isVisible());
+
+    ASSERT_TRUE(dlg->stop_button()->isVisible());
+    dlg->stop_button()->click();
+    held_voxa::released = true;
+    ASSERT_TRUE(test::wait_until([&] { return !dlg->table()->isHidden(); }, 15000));
+    EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Stopped \u2014 1 of 2 clip(s) analysed, 1 error(s)."));
+    ASSERT_EQ(dlg->results().size(), 1u);
+    EXPECT_EQ(dlg->results()[0].name, "a_missing");
+    EXPECT_FALSE(dlg->stop_button()->isVisible());
+    EXPECT_TRUE(dlg->save_csv_button()->isEnabled());
+
+    // The kept rows can be saved; after that, closing asks nothing.
+    prompter_.paths.push_back(dir.qpath("log.csv"));
+    dlg->save_csv_button()->click();
+    EXPECT_TRUE(QFile::exists(dir.qpath("log.csv")));
+    dlg->reject();
+    EXPECT_EQ(prompter_.count("choose"), 1);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(ReportDialog, ClosingUnsavedResultsAsksFirst) {
+    auto dlg = open({measured("Dx_01")});
+    dlg->show();
+    prompter_.choices = {1, 0};  // "Keep Open", then "Close"
+    dlg->reject();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(prompter_.last()->text.contains(QStringLiteral("1 clip(s) have not been saved")));
+    dlg->reject();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(prompter_.count("choose"), 2);
 }
 
 } // namespace

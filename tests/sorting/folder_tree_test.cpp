@@ -16,6 +16,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
 
 using namespace mql;
 using mql::test::ScriptedPrompter;
@@ -220,7 +224,6 @@ TEST(FolderTreeDrag, ARefillDuringTheDragEndsWhatItCarries)
 TEST(FolderTreeMenu, EntriesAndDeleteOnlyWhenEmpty)
 {
     Widgets w;
-    EXPECT_EQ(w.tree.context_menu_for(w.file(w.a(), 1)), nullptr);
     EXPECT_EQ(w.tree.context_menu_for(QModelIndex()), nullptr);
     std::unique_ptr<QMenu> menu(w.tree.context_menu_for(w.a()));
     ASSERT_TRUE(menu);
@@ -335,9 +338,113 @@ TEST(UnassignedPanelSignals, ChangedAfterEachAddAndBulkAddOnce)
     EXPECT_EQ(panel.file_count(), 3);
     EXPECT_EQ(panel.topLevelItem(2)->text(0), "c.wav");
     EXPECT_EQ(panel.topLevelItem(2)->toolTip(0), "/s/c.wav");
-    EXPECT_EQ(panel.dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(panel.dragDropMode(), QAbstractItemView::DragDrop);  // files dragged back from the tree
     EXPECT_EQ(panel.take({"/s/c.wav", "/s/a.wav", "/s/none.wav"}), (QStringList{"/s/a.wav", "/s/c.wav"}));
     EXPECT_EQ(panel.paths(), std::vector<std::string>{"/s/b.wav"});
+}
+
+// ---- Moving files without a mouse ------------------------------------------------------
+
+// Presses `keys` one by one (a short pause between them) on whatever menu is
+// open at the time, starting once the first opens.
+void press_in_menus(std::deque<int> keys)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, keys]() mutable {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) return;
+        if (keys.empty()) {
+            timer->deleteLater();
+            return;
+        }
+        QTest::keyClick(popup, static_cast<Qt::Key>(keys.front()));
+        keys.pop_front();
+    });
+    timer->start();
+    QTimer::singleShot(5000, timer, [timer] {  // a menu that never opened must not leave the timer behind
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        timer->deleteLater();
+    });
+}
+
+TEST(FolderTreeKeys, AFileMovesToAFolderAndBackToUnsortedFromTheKeyboard)
+{
+    Widgets w;
+    // A file's menu.
+    std::unique_ptr<QMenu> menu(w.tree.context_menu_for(w.file(w.a(), 1)));
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction* act : menu->actions()) texts << act->text();
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8("Move to\u2026"), "Back to Unsorted"}));
+    ASSERT_TRUE(menu->actions()[0]->menu());
+    QStringList folders;
+    for (QAction* act : menu->actions()[0]->menu()->actions()) folders << act->text().trimmed();
+    EXPECT_EQ(folders, (QStringList{"(destination root)", "A", "C", "B"}));
+
+    // Shift+F10 on the current file, then "Move to…" and "B", all by keys.
+    w.tree.setFocus();
+    w.tree.setCurrentIndex(w.file(w.a(), 1));  // a1.wav
+    QSignalSpy changed(&w.tree, &FolderTree::changed);
+    press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    QTest::keyClick(&w.tree, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(w.files_of(w.b()), QStringList{"/s/a1.wav"});
+    EXPECT_EQ(w.files_of(w.a()), QStringList{"/s/a2.wav"});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(w.tree.currentIndex(), w.file(w.b(), 0));  // the keyboard goes on from the moved file
+
+    // The Menu key (a keyboard context-menu event), then "Back to Unsorted".
+    press_in_menus({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(&w.tree, &menu_key);
+    EXPECT_TRUE(w.files_of(w.b()).isEmpty());
+    EXPECT_EQ(w.panel.paths().back(), "/s/a1.wav");
+    EXPECT_EQ(changed.count(), 2);
+
+    // From the panel: Shift+F10 on p2.wav, "Move to…", "A".
+    w.panel.setFocus();
+    w.panel.setCurrentItem(w.panel.topLevelItem(1));
+    w.panel.clearSelection();
+    press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
+    QTest::keyClick(&w.panel, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(w.files_of(w.a()), (QStringList{"/s/a2.wav", "/s/p2.wav"}));
+    EXPECT_EQ(w.panel.paths(), (std::vector<std::string>{"/s/p1.wav", "/s/p3.wav", "/s/a1.wav"}));
+}
+
+TEST(FolderTreeDrag, FilesDroppedOnThePanelGoBackToUnsorted)
+{
+    Widgets w;
+    struct Panel : UnassignedPanel {
+        using UnassignedPanel::dragEnterEvent;
+        using UnassignedPanel::dropEvent;
+    };
+    auto& panel = static_cast<Panel&>(w.panel);
+    QSignalSpy changed(&w.tree, &FolderTree::changed);
+    w.drag.exec = [&](QDrag&) {
+        QMimeData mime;
+        mime.setText(QString::fromLatin1(FILE_DRAG_PAYLOAD));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        panel.dragEnterEvent(&enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        panel.dropEvent(&drop);
+        EXPECT_TRUE(drop.isAccepted());
+    };
+    w.drag.run(&w.tree, {w.from_tree("/s/a2.wav", "A")});
+    EXPECT_EQ(w.files_of(w.a()), QStringList{"/s/a1.wav"});
+    EXPECT_EQ(w.panel.paths().back(), "/s/a2.wav");
+    EXPECT_EQ(changed.count(), 1);
+
+    // Files of the panel itself are not taken by it.
+    w.drag.exec = [&](QDrag&) {
+        QMimeData mime;
+        mime.setText(QString::fromLatin1(FILE_DRAG_PAYLOAD));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        panel.dragEnterEvent(&enter);
+        EXPECT_FALSE(enter.isAccepted());
+    };
+    w.drag.run(&w.panel, {w.from_panel("/s/p1.wav")});
+    EXPECT_EQ(w.panel.file_count(), 4);
 }
 
 } // namespace

@@ -27,6 +27,10 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
+#include <deque>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QAccessible>
 #include <QThread>
 
 #include <filesystem>
@@ -162,7 +166,7 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     dlg->levels_editor->add_level("track");
     dlg->levels_editor->add_level("track");  // already a level: nothing changes
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Boom", "DX 1", "MnE Stems"}));
+    EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
     EXPECT_EQ(dlg->panel->file_count(), 0);
     EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready — pick Copy or Move");
     EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
@@ -575,6 +579,113 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
                     << chip->label().toStdString();
             }
     }
+}
+
+TEST(SortDialog, MoveChosenThroughTheAccessibleToggleEnablesTheButtonAndItsBoxDefaultsToCancel)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->levels_editor->add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    button(*dlg, "Browse for the destination root")->click();
+    // What assistive technology does: the radio's toggle action, no click.
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(dlg->move_radio);
+    ASSERT_TRUE(radio && radio->actionInterface());
+    radio->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(dlg->move_radio->isChecked());
+    EXPECT_EQ(dlg->mode(), std::optional<QString>(QStringLiteral("move")));
+    EXPECT_EQ(dlg->move_btn->text(), "Move Files");
+    EXPECT_TRUE(dlg->move_btn->isEnabled());
+    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready to move");
+
+    // The box before a move saves and closes the session: Enter alone must not start it.
+    ss.prompter.answers = {Prompter::Answer::Cancel};
+    dlg->move_btn->click();
+    const auto* box = ss.prompter.last();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "Move Files");
+    EXPECT_EQ(box->default_answer, Prompter::Answer::Cancel);
+    EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));  // nothing moved
+}
+
+// Presses `keys` one by one on whatever menu is open at the time.
+void press_in_menus(std::deque<int> keys)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, keys]() mutable {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) return;
+        if (keys.empty()) {
+            timer->deleteLater();
+            return;
+        }
+        QTest::keyClick(popup, static_cast<Qt::Key>(keys.front()));
+        keys.pop_front();
+    });
+    timer->start();
+    QTimer::singleShot(5000, timer, [timer] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        timer->deleteLater();
+    });
+}
+
+TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    dlg->copy_radio->click();
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    button(*dlg, "Browse for the destination root")->click();
+    QWidget* palette = dlg->levels_editor->palette_box();
+    // The palette's chips take the focus; Enter adds one as a level, and the
+    // focus stays in the palette, on the chip now in its place.
+    QList<NamingChip*> chips = palette->findChildren<NamingChip*>();
+    ASSERT_FALSE(chips.isEmpty());
+    NamingChip* track = nullptr;
+    for (NamingChip* c : chips)
+        if (c->element_id() == "track") track = c;
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->focusPolicy(), Qt::StrongFocus);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    track->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(track, Qt::Key_Return);
+    EXPECT_EQ(dlg->levels(), std::vector<std::string>{"track"});
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<NamingChip*>(focused));
+    EXPECT_EQ(focused->parentWidget(), palette);
+    EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
+
+    // In the tree: Dx_01.wav from "DX 1" to "Boom" through the menu, by keys.
+    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    ASSERT_TRUE(dx.isValid());
+    const QModelIndex dx01 = dlg->tree->tree_model()->index(0, 0, dx);
+    ASSERT_EQ(dx01.data().toString().trimmed(), "Dx_01.wav");
+    dlg->tree->setFocus();
+    dlg->tree->setCurrentIndex(dx01);
+    // "Move to…": the root, Boom, DX 1, MnE Stems; Boom is the second.
+    press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
+    QTest::keyClick(dlg->tree, Qt::Key_F10, Qt::ShiftModifier);
+    const QModelIndex boom = folder_named(dlg->tree, "Boom");
+    QStringList in_boom;
+    for (int i = 0; i < dlg->tree->tree_model()->rowCount(boom); ++i)
+        in_boom << dlg->tree->tree_model()->index(i, 0, boom).data().toString().trimmed();
+    EXPECT_TRUE(in_boom.contains("Dx_01.wav")) << in_boom.join(",").toStdString();
+
+    // "Back to Unsorted" (from the moved file, still current) leaves it out of
+    // the plan: the transfer waits for it.
+    ASSERT_TRUE(dlg->move_btn->isEnabled());
+    press_in_menus({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(dlg->tree, &menu_key);
+    EXPECT_EQ(dlg->panel->file_count(), 1);
+    EXPECT_FALSE(dlg->move_btn->isEnabled());
+    EXPECT_EQ(dlg->status_label->text(), QString::fromUtf8("4 sorted · 1 unsorted — drag them into a folder above"));
 }
 
 } // namespace

@@ -70,6 +70,8 @@ TEST(SortRunner, MoveSequenceCopyAndFailures)
         const char* message;    // the box returned before anything moved, or null
         const char* result;     // the title of the closing box, or null (nothing started)
         bool moved;             // the files left their place
+        const char* warn = nullptr;  // command answered with a warning only, or null
+        const char* says = nullptr;  // what the failure text says of it
     };
     const Commands full{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession", "CId_OpenSession"};
     const std::vector<Case> cases{
@@ -82,12 +84,25 @@ TEST(SortRunner, MoveSequenceCopyAndFailures)
         {"close fails: nothing moves", false, "CId_CloseSession", false,
          {"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}, "Failed to close session:\n", nullptr, false},
         {"failed transfer still reopens", false, nullptr, true, full, nullptr, "Completed with Issues", false},
+        // Pro Tools accepts a step but does not carry it out: the same as a failure,
+        // and the box names the step that did not happen.
+        {"path not given", false, nullptr, false, {"CId_GetSessionPath"}, "Could not get session path:\n", nullptr,
+         false, "CId_GetSessionPath", "Pro Tools did not give the session path"},
+        {"save not carried out: the session is never closed unsaved", false, nullptr, false,
+         {"CId_GetSessionPath", "CId_SaveSession"}, "Failed to save session:\n", nullptr, false, "CId_SaveSession",
+         "Pro Tools did not save the session"},
+        {"close not carried out: nothing moves", false, nullptr, false,
+         {"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession"}, "Failed to close session:\n", nullptr, false,
+         "CId_CloseSession", "Pro Tools did not close the session"},
+        {"reopen not carried out", false, nullptr, false, full, nullptr, "Move Complete", true, "CId_OpenSession",
+         "Pro Tools did not reopen the session"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunnerSession rs;
         sim::SimOptions options;
         if (c.fail) options.fail[c.fail] = "Pro Tools is busy";
+        if (c.warn) options.warn[c.warn] = "Pro Tools is busy";
         ASSERT_TRUE(rs.start(options));
         if (c.block_dest) test::write_file(rs.dest.root_path() / "DX", "x");
 
@@ -98,6 +113,9 @@ TEST(SortRunner, MoveSequenceCopyAndFailures)
             EXPECT_EQ(failure->title, "Error");
             EXPECT_TRUE(failure->text.startsWith(c.message)) << failure->text.toStdString();
             EXPECT_TRUE(failure->text.contains("Pro Tools is busy"));
+            if (c.says) {
+                EXPECT_TRUE(failure->text.contains(c.says)) << failure->text.toStdString();
+            }
             EXPECT_FALSE(rs.runner->transferring());
             QCoreApplication::processEvents();
             EXPECT_TRUE(rs.transfers.empty());
@@ -107,14 +125,20 @@ TEST(SortRunner, MoveSequenceCopyAndFailures)
             ASSERT_TRUE(wait_until([&] { return !rs.transfers.empty(); }));
             EXPECT_EQ(rs.transfers.size(), 1u);
             EXPECT_EQ(rs.transfers[0].result.title, c.result);
-            EXPECT_FALSE(rs.transfers[0].reopen_failure);
+            EXPECT_EQ(rs.transfers[0].reopen_failure.has_value(), c.says != nullptr);
+            if (c.says && rs.transfers[0].reopen_failure) {
+                EXPECT_TRUE(rs.transfers[0].reopen_failure->text.contains(c.says));
+            }
             EXPECT_FALSE(rs.runner->transferring());
         }
         EXPECT_EQ(rs.commands(), c.commands);
         EXPECT_EQ(fs::exists(rs.a), !c.moved);
         EXPECT_EQ(fs::exists(rs.dest.root_path() / "DX" / "Dx_01.wav"), c.result && !c.block_dest);
         if (!c.copy && c.commands == full) {
-            EXPECT_TRUE(rs.s.server().session().has_value());  // reopened
+            EXPECT_EQ(rs.s.server().session().has_value(), c.warn == nullptr);  // reopened
+        }
+        if (c.warn && c.commands != full) {
+            EXPECT_TRUE(rs.s.server().session().has_value());  // never closed
         }
     }
 }

@@ -9,7 +9,6 @@
 #include "testlib/testlib.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
@@ -19,7 +18,6 @@
 #include <gtest/gtest.h>
 
 using namespace mql;
-using mql::test::TempDir;
 using mql::test::UrlCatcher;
 
 namespace {
@@ -29,13 +27,6 @@ QString plain(const QLabel* label)
     QTextDocument doc;
     doc.setHtml(label->text());
     return doc.toPlainText();
-}
-
-void write_text(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 } // namespace
@@ -114,34 +105,6 @@ TEST(AboutDialog, CreditLinksOpenInTheBrowser)
     emit texts[2]->linkActivated(QStringLiteral("https://ffmpeg.org/"));
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://ffmpeg.org/")));
-}
-
-TEST(AboutLogo, RecolouredAndSizedFromTheDrawing)
-{
-    TempDir dir;
-    const QString path = dir.qpath(QStringLiteral("logo.svg"));
-    // A white plate that must vanish, and a shape with no fill of its own.
-    write_text(path, R"(<?xml version="1.0"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="200" height="50" viewBox="0 0 200 50">
-  <rect x="0" y="0" width="200" height="50" style="fill: #fff"/>
-  <rect x="100" y="0" width="100" height="50"/>
-</svg>)");
-    const QImage image = _about_logo_image(path);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.height(), 72);
-    EXPECT_EQ(image.width(), 288);
-    EXPECT_EQ(qAlpha(image.pixel(20, 36)), 0) << "the white plate is gone";
-    EXPECT_EQ(image.pixelColor(250, 36).name(), QStringLiteral("#484848"));
-
-    // The product's own logo renders too.
-    const QImage product = _about_logo_image(_resource_path({QStringLiteral("bkw_marquell.svg")}));
-    ASSERT_FALSE(product.isNull());
-    EXPECT_EQ(product.height(), 72);
-
-    // Missing, not a drawing, or without an svg element: no logo.
-    write_text(dir.qpath(QStringLiteral("bad.svg")), "not a drawing");
-    EXPECT_TRUE(_about_logo_image(dir.qpath(QStringLiteral("missing.svg"))).isNull());
-    EXPECT_TRUE(_about_logo_image(dir.qpath(QStringLiteral("bad.svg"))).isNull());
 }
 
 TEST(WebLink, OnlyHttpAndHttpsReachTheDesktop)

@@ -33,8 +33,10 @@ for entry in \
   "./usr/lib/marquell/resources/libvoxa.so" \
   "./usr/lib/marquell/resources/cacert.pem" \
   "./usr/lib/marquell/resources/Marquell.ico" \
-  "./usr/lib/marquell/resources/bkw_marquell.svg" \
-  "./usr/lib/marquell/resources/bkwLogo.svg" \
+  "./usr/lib/marquell/resources/bkw_marquell_header.png" \
+  "./usr/lib/marquell/resources/bkw_marquell_about@2x.png" \
+  "./usr/lib/marquell/resources/bkwLogo@3x.png" \
+  "./usr/lib/marquell/resources/bkwLogo_hover.png" \
   "./usr/lib/marquell/resources/ffmpeg_bin/ffmpeg -> /usr/bin/ffmpeg" \
   "./usr/share/applications/marquell.desktop" \
   "./usr/share/icons/hicolor/scalable/apps/marquell.svg" \
@@ -47,11 +49,14 @@ done
 # -- Dependencies ---------------------------------------------------------------
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for pkg in ffmpeg fonts-dejavu-core libqt6widgets6 libqt6network6 libqt6svg6 libsndfile1 libfftw3-double3 \
+for pkg in ffmpeg fonts-dejavu-core libqt6widgets6 libqt6network6 libsndfile1 libfftw3-double3 \
   libprotobuf32 libc6; do
   grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg"
 done
 grep -q "grpc++" <<<"$depends" || fail "Depends lacks the gRPC library"
+# The logos and the look's images are drawn at build time: no SVG renderer.
+grep -q "libqt6svg" <<<"$depends" && fail "Depends names Qt's SVG module"
+grep -q "/resources/.*\.svg$" "$work/list" && fail "an SVG drawing in the resource folder: $(grep "/resources/.*\.svg$" "$work/list")"
 grep -qi "mql\|marquell" <<<"$depends" && fail "Depends names our own library"
 
 dpkg-deb -x "$deb" "$work/root"

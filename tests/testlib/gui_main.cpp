@@ -2,12 +2,30 @@
 // and a private application data folder.
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    // MQL_TEST_SCREEN=1366x768 gives the offscreen platform one screen of that
+    // size (in device pixels; QT_SCALE_FACTOR then scales it as a desktop would).
+    QTemporaryDir screen_dir;
+    const QString screen = qEnvironmentVariable("MQL_TEST_SCREEN");
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(screen);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && size.hasMatch()) {
+        const QString config = screen_dir.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": %1,"
+                                      " \"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                           .arg(size.captured(1), size.captured(2))
+                           .toUtf8());
+        file.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());

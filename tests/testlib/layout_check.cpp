@@ -39,7 +39,15 @@ void check(QWidget* parent, QStringList& faults) {
     if (const QLayout* layout = parent->layout()) laid_out(layout, children);
     // A scroll area's content widget is placed by the area, not by a layout.
     if (auto* area = qobject_cast<QScrollArea*>(parent)) {
-        if (QWidget* content = area->widget(); content && !content->isHidden()) check(content, faults);
+        if (QWidget* content = area->widget(); content && !content->isHidden()) {
+            // Without a horizontal scroll bar, content wider than the area is cut off.
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                && content->width() > area->viewport()->width())
+                faults << QStringLiteral("%1 (%2) is cut by %3 (viewport %4 wide)")
+                              .arg(name_of(content), rect_text(content->geometry()), name_of(area))
+                              .arg(area->viewport()->width());
+            check(content, faults);
+        }
     }
     const QRect room = parent->rect();
     for (std::size_t i = 0; i < children.size(); ++i) {
@@ -59,12 +67,18 @@ void check(QWidget* parent, QStringList& faults) {
         const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
         const bool narrow = w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored && g.width() < least.width();
         bool low = w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && g.height() < least.height();
-        if (w->hasHeightForWidth() && w->heightForWidth(g.width()) > g.height()) low = true;
+        // A widget whose height follows its width (wrapped text) needs that height; a
+        // container of such widgets needs the least its layout can give them at that
+        // width (its preferred height for the width is more than it needs).
+        int needed_for_width = -1;
+        if (w->hasHeightForWidth())
+            needed_for_width = w->layout() ? w->layout()->minimumHeightForWidth(g.width()) : w->heightForWidth(g.width());
+        if (needed_for_width > g.height()) low = true;
         if (narrow || low)
             faults << QStringLiteral("%1 (%2) squeezed below %3x%4")
                           .arg(name_of(w), rect_text(g))
                           .arg(least.width())
-                          .arg(w->hasHeightForWidth() ? w->heightForWidth(g.width()) : least.height());
+                          .arg(needed_for_width >= 0 ? needed_for_width : least.height());
         if (!qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QScrollArea*>(w)) check(w, faults);
     }
 }

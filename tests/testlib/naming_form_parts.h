@@ -22,7 +22,7 @@ struct NamingFormParts {
           format_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Format"))),
           today_check(child_named<QCheckBox>(form, QStringLiteral("Today"))),
           date_format_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Date format"))),
-          date_btn(child_named<QPushButton>(form, QStringLiteral("Custom date"))),
+          date_btn(child_named_like<QPushButton>(form, QStringLiteral("Custom date: "), QString())),
           clip_type_combo(child_named<AutoWidthComboBox>(form, QStringLiteral("Clip Type"))),
           season_label(child_named<QLabel>(form, QStringLiteral("Season:"))),
           season_input(child_named<QLineEdit>(form, QStringLiteral("Season"))),
@@ -110,9 +110,9 @@ inline CustomRow custom_row(const QWidget& root, const std::string& id)
     CustomRow r;
     r.widget = field_row<CustomFieldRow>(root, id);
     if (!r.widget) return r;
-    r.delete_btn = child_named<QPushButton>(*r.widget, QStringLiteral("Delete field"));
-    r.name_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Custom field name"));
-    r.value_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Custom field value"));
+    r.delete_btn = child_named_like<QPushButton>(*r.widget, QStringLiteral("Delete "), QString());
+    r.name_input = child_named_like<QLineEdit>(*r.widget, QString(), QStringLiteral(" name"));
+    r.value_input = child_named_like<QLineEdit>(*r.widget, QString(), QStringLiteral(" value"));
     return r;
 }
 inline IteratorRow iterator_row(const QWidget& root, const std::string& id)
@@ -120,14 +120,14 @@ inline IteratorRow iterator_row(const QWidget& root, const std::string& id)
     IteratorRow r;
     r.widget = field_row<IteratorFieldRow>(root, id);
     if (!r.widget) return r;
-    r.delete_btn = child_named<QPushButton>(*r.widget, QStringLiteral("Delete field"));
-    r.name_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator name"));
-    r.prefix_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator prefix"));
+    r.delete_btn = child_named_like<QPushButton>(*r.widget, QStringLiteral("Delete "), QString());
+    r.name_input = child_named_like<QLineEdit>(*r.widget, QString(), QStringLiteral(" name"));
+    r.prefix_input = child_named_like<QLineEdit>(*r.widget, QString(), QStringLiteral(" prefix"));
     r.type_label = child_named<QLabel>(*r.widget, QStringLiteral("Type"));
-    r.format_combo = child_named<AutoWidthComboBox>(*r.widget, QStringLiteral("Iterator format"));
+    r.format_combo = child_named_like<AutoWidthComboBox>(*r.widget, QString(), QStringLiteral(" format"));
     r.from_label = child_named<QLabel>(*r.widget, QStringLiteral("From"));
-    r.start_input = child_named<QLineEdit>(*r.widget, QStringLiteral("Iterator start"));
-    r.reset_check = child_named<QCheckBox>(*r.widget, QStringLiteral("Reset/Track"));
+    r.start_input = child_named_like<QLineEdit>(*r.widget, QString(), QStringLiteral(" start"));
+    r.reset_check = child_named_like<QCheckBox>(*r.widget, QString(), QStringLiteral(" Reset/Track"));
     return r;
 }
 

@@ -15,6 +15,18 @@ W* child_named(const QWidget& root, const QString& name)
     return nullptr;
 }
 
+// The first child whose accessible name starts with `prefix` and ends with `suffix`
+// (a field row's parts are named after the field: "Custom 2 value", "Delete Custom 2").
+template <class W>
+W* child_named_like(const QWidget& root, const QString& prefix, const QString& suffix)
+{
+    for (W* w : root.findChildren<W*>()) {
+        const QString name = w->accessibleName();
+        if (name.size() > prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix)) return w;
+    }
+    return nullptr;
+}
+
 template <class W>
 W* child_described(const QWidget& root, const QString& description)
 {

@@ -380,14 +380,14 @@ TEST(ChannelSuffix, Strip)
 
 TEST(SessionExport, BodyKeysInOrder)
 {
-    const ojson body = export_session_info_body("/tmp/x/session_info_mql.txt");
+    const ojson body = pt::export_session_info_body("/tmp/x/session_info_mql.txt");
     EXPECT_EQ(body.dump(),
               R"({"include_file_list":false,"include_clip_list":false,"include_markers":false,)"
               R"("include_plugin_list":false,"include_track_edls":true,"show_sub_frames":false,)"
               R"("include_user_timestamps":false,"track_list_type":"SelectedTracksOnly",)"
               R"("fade_handling_type":"ShowCrossfades","location_type":"TLType_Samples",)"
               R"("text_as_file_format":"UTF8","output_type":"ESI_File","output_path":"/tmp/x/session_info_mql.txt"})");
-    EXPECT_EQ(export_session_info_body("p", "AllTracks")["track_list_type"], "AllTracks");
+    EXPECT_EQ(pt::export_session_info_body("p", "AllTracks")["track_list_type"], "AllTracks");
 }
 
 TEST(SessionExport, TemporaryFilePaths)

@@ -178,9 +178,9 @@ TEST(EnumerateSessionMedia, AsksForTimelineFilesThenClipsInOnePageEach)
     const auto cmds = s.server().commands();
     ASSERT_EQ(cmds.size(), 2u);
     EXPECT_EQ(cmds[0].command, "CId_GetFileLocation");
-    EXPECT_EQ(ojson::parse(cmds[0].body), timeline_files_request());
+    EXPECT_EQ(ojson::parse(cmds[0].body), pt::timeline_files_request());
     EXPECT_EQ(cmds[1].command, "CId_GetClipList");
-    EXPECT_EQ(ojson::parse(cmds[1].body), clip_list_request());
+    EXPECT_EQ(ojson::parse(cmds[1].body), pt::clip_list_request());
     EXPECT_EQ(maps.file_by_id.size(), 2u);
     const auto paths = resolve_clip_paths(maps, "Dx_04");
     ASSERT_TRUE(paths);
