@@ -17,17 +17,14 @@ cmake_minimum_required(VERSION 3.25)
 #  6. In the harness, only the application frame's own tests (tests/app) and the
 #     main-window driver (tests/testlib) include app/: a subsystem's tests reach
 #     no further than its folder, and no benchmark includes app/.
-<<<<<<< HEAD
-#  7. No thread_local variable in the product's code outside the platform seam.
+#  7. PTSL command names ("CId_...") are written only in ptsl/, its one
+#     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
+#     the wire benchmark of bench/ptsl are not checked.
+#  8. No thread_local variable in the product's code outside the platform seam.
 #     MinGW-w64's GCC emulates thread-local storage and frees a thread's block
 #     before that thread's thread_local destructors run: on Windows a worker
 #     thread that used one (a scratch vector, a cached string) frees freed
 #     memory as it ends. State a thread keeps belongs to the object that works.
-=======
-#  7. PTSL command names ("CId_...") are written only in ptsl/, its one
-#     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
-#     the wire benchmark of bench/ptsl are not checked.
->>>>>>> main
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -169,7 +166,7 @@ foreach(file IN LISTS sources)
   endforeach()
 endforeach()
 
-# Rule 7: thread-local variables.
+# Rule 8: thread-local variables.
 foreach(file IN LISTS sources)
   if(file MATCHES "^${platform_seam}/")
     continue()
