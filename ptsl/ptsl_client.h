@@ -135,7 +135,8 @@ public:
     PtslStopScope& operator=(const PtslStopScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    std::stop_token token_;
+    const std::stop_token* previous_;
 };
 inline constexpr const char* PTSL_STOPPED_TEXT = "CANCELLED: Stopped waiting for Pro Tools";
 

@@ -20,10 +20,11 @@ cmake_minimum_required(VERSION 3.25)
 #  7. PTSL command names ("CId_...") are written only in ptsl/, its one
 #     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
 #     the wire benchmark of bench/ptsl are not checked.
-#  8. No thread_local variable in the product's code outside the platform seam.
-#     MinGW-w64's GCC emulates thread-local storage and frees a thread's block
-#     before that thread's thread_local destructors run: on Windows a worker
-#     thread that used one (a scratch vector, a cached string) frees freed
+#  8. No thread_local variable with a destructor in the product's code outside
+#     the platform seam: only pointers and plain numbers and flags. MinGW-w64's
+#     GCC emulates thread-local storage and frees a thread's block before that
+#     thread's thread_local destructors run: on Windows a worker thread that
+#     used one (a scratch vector, a cached string, a stop token) frees freed
 #     memory as it ends. State a thread keeps belongs to the object that works.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
@@ -176,7 +177,11 @@ foreach(file IN LISTS sources)
     if(line MATCHES "^[ \t]*//")
       continue()
     endif()
-    breach(${file} "declares a thread_local variable: none outside the platform seam (a thread's destructors run on freed storage with MinGW-w64)")
+    # A pointer, a number or a flag has no destructor.
+    if(line MATCHES "thread_local[ \t]+(const[ \t]+)?([A-Za-z_][A-Za-z0-9_:<>, ]*[ \t]*\\*[ \t]*(const[ \t]+)?[A-Za-z_]|(unsigned[ \t]+)?(bool|char|short|int|long|long long|float|double|std::size_t|std::u?int(8|16|32|64)_t)[ \t]+[A-Za-z_])")
+      continue()
+    endif()
+    breach(${file} "declares a thread_local variable with a destructor: none outside the platform seam (a thread's destructors run on freed storage with MinGW-w64)")
   endforeach()
 endforeach()
 
