@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/look.h"
+
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
@@ -34,9 +36,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -113,7 +117,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     divider_ = new QFrame(central);
     divider_->setObjectName(QStringLiteral("divider"));
     divider_->setFrameShape(QFrame::VLine);
-    divider_->setStyleSheet(QStringLiteral("QFrame { color: #3a3a3a; background: #3a3a3a; }"));
+    divider_->setStyleSheet(look_sheet("QFrame { color: @border; background: @border; }"));
     divider_->setFixedWidth(1);
     divider_->hide();
 
@@ -144,7 +148,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
-    preset_row_->_refresh_preset_combo();
+    preset_row_->refresh_preset_combo();
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
@@ -166,7 +170,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->setSpacing(8);
 
     const double ratio = devicePixelRatioF();
-    const QPixmap product = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
+    const QPixmap product = load_logo_pixmap(resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
     if (!product.isNull()) {
         product_logo_ = new QLabel(left_panel_);
         product_logo_->setObjectName(QStringLiteral("product_logo"));
@@ -180,13 +184,13 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     pt_status_label_->setObjectName(QStringLiteral("pt_status_label"));
     pt_status_label_->setAccessibleDescription(QStringLiteral("Pro Tools connection"));
     pt_status_label_->setAlignment(Qt::AlignCenter);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(PT_COLOUR_WAIT));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(PT_COLOUR_WAIT)));
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
-    const QPixmap maker = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.png")}), ratio);
+    const QPixmap maker = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo.png")}), ratio);
     if (!maker.isNull()) {
-        const QPixmap maker_hover = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
+        const QPixmap maker_hover = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
         maker_logo_ = new ClickableLogoLabel(maker, maker_hover, QUrl(QString::fromUtf8(MAKER_WEB_SITE)),
                                              left_panel_);
         maker_logo_->setObjectName(QStringLiteral("maker_logo"));
@@ -266,7 +270,7 @@ void MainWindow::_build_menu()
 void MainWindow::_on_pt_status(const QString& text, const QString& colour)
 {
     pt_status_label_->setText(text);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(colour));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(colour)));
 }
 
 void MainWindow::copy_diagnostics_to_clipboard()
@@ -282,7 +286,7 @@ void MainWindow::show_diagnostics_log()
         prompter_->information(QStringLiteral("Diagnostics"), QStringLiteral("Nothing has been logged yet."));
         return;
     }
-    if (!_reveal_in_file_manager(path)) {
+    if (!reveal_in_file_manager(path)) {
         log_outcome(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
                     QStringLiteral("warning"));
         prompter_->warning(QStringLiteral("Diagnostics"),
@@ -315,16 +319,64 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
     generate_btn = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
     generate_btn->setObjectName(QStringLiteral("generate_preview"));
     loudness_btn = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
-    loudness_btn->setStyleSheet(QStringLiteral(
-        "background: #1a2a1a; color: #66aa66; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a5a2a;"));
+    loudness_btn->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @go_border;"));
     sort_btn = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
-    sort_btn->setStyleSheet(QStringLiteral(
-        "background: #1a1a2a; color: #6688cc; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a3a6a;"));
+    sort_btn->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @sort_border;"));
     for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+}
+
+// ---- Keyboard order ------------------------------------------------------------
+
+namespace {
+
+void collect_in_layout_order(QLayout* layout, QList<QWidget*>& out);
+
+void collect_in_layout_order(QWidget* w, QList<QWidget*>& out)
+{
+    if (w->isHidden()) return;
+    if (w->focusPolicy() & Qt::TabFocus) out.append(w);
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        if (area->widget()) collect_in_layout_order(area->widget(), out);
+        return;
+    }
+    if (w->layout()) collect_in_layout_order(w->layout(), out);
+}
+
+void collect_in_layout_order(QLayout* layout, QList<QWidget*>& out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collect_in_layout_order(w, out);
+        else if (QLayout* sub = item->layout())
+            collect_in_layout_order(sub, out);
+    }
+}
+
+} // namespace
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> order;
+    if (QWidget* central = centralWidget()) collect_in_layout_order(central, order);
+    QWidget* current = QApplication::focusWidget();
+    const qsizetype at = order.indexOf(current);
+    if (order.isEmpty() || (current && at < 0)) return QMainWindow::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qsizetype i = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) % n + n) % n;
+        QWidget* w = order[i];
+        if (!w->isEnabled() || !w->isVisibleTo(this)) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 8, 8);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // ---- Forwards ------------------------------------------------------------------

@@ -1,10 +1,15 @@
 #include "naming/ui/preview_list.h"
 
+#include "ui/look.h"
+
 #include "naming/element_registry.h"
 #include "naming/rename_preview_model.h"
+#include "ui/look.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +70,10 @@ QString PreviewDelegate::shown_old_name(const QString& old_name, const QFontMetr
 {
     return fm.horizontalAdvance(old_name) <= name_width_ ? old_name : fm.elidedText(old_name, Qt::ElideRight, name_width_);
 }
+
+namespace {
+constexpr qreal SKIPPED_OPACITY = 0.35;
+} // namespace
 
 QString PreviewDelegate::toggle_text(bool skipped) { return skipped ? QStringLiteral("✕") : QStringLiteral("→"); }
 
@@ -131,6 +140,15 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     const PreviewEntry& e = *entry_of(index);
     const PreviewRowGeometry g = geometry(option.rect);
 
+    // The current row of a focused list has the focus ring: Space and F2 act on it.
+    if (option.state & QStyle::State_HasFocus) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(QColor(QString::fromLatin1(LOOK_FOCUS_RING)), 1.5));
+        p->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        p->restore();
+    }
+
     // The old name, elided when wider than the shared column.
     const QFontMetrics fm(option.font);
     p->setFont(option.font);
@@ -143,8 +161,9 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     QFont glyph_font = option.font;
     glyph_font.setPixelSize(14);
     p->setFont(glyph_font);
-    QColor colour = e.skipped ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
-    if (hovered_toggle_ == index.row()) colour = e.skipped ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
+    QColor colour = look_colour(e.skipped ? QStringLiteral("toggle_off") : QStringLiteral("accent"));
+    if (hovered_toggle_ == index.row())
+        colour = look_colour(e.skipped ? QStringLiteral("alert_strong") : QStringLiteral("accent_hover"));
     p->setPen(colour);
     p->drawText(g.toggle, Qt::AlignCenter, toggle_text(e.skipped));
 
@@ -154,6 +173,8 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(cf);
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(g.name_cell);
+    // A skipped clip keeps its name: it shows greyed.
+    if (e.skipped) p->setOpacity(SKIPPED_OPACITY);
     const QFontMetrics cfm(cf);
     const int text_h = cfm.height();
     const int top = g.name_cell.y() + (CELL_HEIGHT - text_h - 2) / 2;
@@ -175,7 +196,7 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
             path.addRoundedRect(QRectF(x, top, w, text_h + 2), 2, 2);
             p->fillPath(path, *bg);
         }
-        p->setPen(Qt::white);
+        p->setPen(look_colour(QStringLiteral("white")));
         p->drawText(x + PAD_X, baseline, value);
         x += w;
         if (x > g.name_cell.right()) break;
@@ -187,8 +208,7 @@ QWidget* PreviewDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     const PreviewEntry* e = entry_of(index);
     if (!e || e->heading) return nullptr;
     auto* editor = new QLineEdit(parent);
-    editor->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #2d2d2d; color: #d4d4d4; border: 1px solid #569cd6; "
+    editor->setStyleSheet(look_sheet("QLineEdit { background: @button; color: @text; border: 1px solid @accent; "
         "border-radius: 2px; padding: 1px 3px; font-size: 11px; }"));
     editor->setAccessibleName(QStringLiteral("New name"));
     editing_ = index;
@@ -273,8 +293,7 @@ PreviewList::PreviewList(RenamePreviewModel& model, const ElementRegistry& regis
 {
     setObjectName(QStringLiteral("preview_list"));
     setAccessibleName(QStringLiteral("Preview"));
-    setStyleSheet(QStringLiteral(
-        "QListView#preview_list { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }"));
+    setStyleSheet(look_sheet("QListView#preview_list { background: @window; border: 1px solid @border; border-radius: 6px; }"));
     delegate_ = new PreviewDelegate(registry, this);
     setItemDelegate(delegate_);
     setModel(&model);
@@ -336,6 +355,43 @@ void PreviewList::mouseMoveEvent(QMouseEvent* event)
     }
     set_hover(toggle_row, over_cell);
     QListView::mouseMoveEvent(event);
+}
+
+void PreviewList::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current.isValid()
+        && state() != QAbstractItemView::EditingState && !model_->entry(current.row()).heading) {
+        model_->setData(current, !model_->entry(current.row()).skipped, RenamePreviewModel::SkippedRole);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void PreviewList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !model_->entry(current.row()).heading) return;
+    for (int row = current.isValid() ? current.row() : 0; row < model_->rowCount(); ++row) {
+        if (!model_->entry(row).heading) {
+            setCurrentIndex(model_->index(row));
+            break;
+        }
+    }
+}
+
+QModelIndex PreviewList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Track headings are passed over in the direction of the move.
+    QModelIndex index = QListView::moveCursor(action, modifiers);
+    const bool up = action == MoveUp || action == MovePageUp || action == MoveHome || action == MovePrevious;
+    for (int guard = 0; index.isValid() && model_->entry(index.row()).heading && guard < model_->rowCount(); ++guard) {
+        const int next = index.row() + (up ? -1 : 1);
+        if (next < 0 || next >= model_->rowCount()) return currentIndex();
+        index = model_->index(next);
+    }
+    return index;
 }
 
 void PreviewList::leaveEvent(QEvent* event)

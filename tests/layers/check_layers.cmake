@@ -20,7 +20,14 @@ cmake_minimum_required(VERSION 3.25)
 #  7. PTSL command names ("CId_...") are written only in ptsl/, its one
 #     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
 #     the wire benchmark of bench/ptsl are not checked.
-#  8. No thread_local variable with a destructor in the product's code outside
+#  8. Colours are written only in the look (ui/look.*: named roles such as
+#     "@text" in style sheets, tones for models) and in the PDF and graph
+#     renderers (report/report_pdf*, report/pdf_flow*, report/ui/clip_graph*,
+#     report/ui/report_renderers*), besides the naming elements' own colours
+#     (naming/element_defs.*, data the presets carry). A colour literal is a
+#     "#rgb" or "#rrggbb" text, a QColor made of numbers, or a Qt:: colour name;
+#     comment lines are not checked.
+#  9. No thread_local variable with a destructor in the product's code outside
 #     the platform seam: only pointers and plain numbers and flags. MinGW-w64's
 #     GCC emulates thread-local storage and frees a thread's block before that
 #     thread's thread_local destructors run: on Windows a worker thread that
@@ -167,7 +174,7 @@ foreach(file IN LISTS sources)
   endforeach()
 endforeach()
 
-# Rule 8: thread-local variables.
+# Rule 9: thread-local variables.
 foreach(file IN LISTS sources)
   if(file MATCHES "^${platform_seam}/")
     continue()
@@ -208,6 +215,24 @@ foreach(file IN LISTS named)
   if(lines)
     breach(${file} "writes a PTSL command name: command names live only in ptsl/ (ptsl/pt_commands.h)")
   endif()
+endforeach()
+
+# Rule 8: colours.
+file(GLOB_RECURSE painted RELATIVE ${ROOT}
+  ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/ptsl/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/* ${ROOT}/report/*
+  ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/*)
+list(FILTER painted INCLUDE REGEX "\\.(h|hpp|cpp)$")
+list(FILTER painted EXCLUDE REGEX "^(ui/look\\.|report/report_pdf|report/pdf_flow|report/ui/clip_graph|report/ui/report_renderers|naming/element_defs\\.)")
+set(hex "[0-9a-fA-F]")
+set(colour_literal "#${hex}${hex}${hex}(${hex}${hex}${hex})?([^0-9a-zA-Z_]|$)|QColor\\([ \t]*(0x)?[0-9]|Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray)([^a-zA-Z]|$)")
+foreach(file IN LISTS painted)
+  file(STRINGS ${ROOT}/${file} lines REGEX "${colour_literal}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ \t]*//")
+      breach(${file} "writes a colour: colours come from the look (ui/look.h roles and tones)")
+      break()
+    endif()
+  endforeach()
 endforeach()
 
 if(breaches GREATER 0)
