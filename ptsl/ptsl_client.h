@@ -136,7 +136,8 @@ public:
     PtslStopScope& operator=(const PtslStopScope&) = delete;
 
 private:
-    StopToken previous_;
+    StopToken token_;
+    const StopToken* previous_;
 };
 inline constexpr const char* PTSL_STOPPED_TEXT = "CANCELLED: Stopped waiting for Pro Tools";
 
