@@ -75,7 +75,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data-%1").arg(QString::fromUtf8(info->name()))).toUtf8());
+        test::set_data_home(dir_.filePath(QStringLiteral("data-%1").arg(QString::fromUtf8(info->name()))));
     }
 
     std::unique_ptr<MainWindow> make_window(const std::string& address)
@@ -242,7 +242,7 @@ TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
     QFile f(blocker);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    test::set_data_home(blocker + QStringLiteral("/data"));
     auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
     auto entries = w->menuBar()->actions()[0]->menu()->actions();
     entries[2]->trigger();

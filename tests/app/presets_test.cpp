@@ -111,7 +111,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(data_home.isValid());
-        qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+        test::set_data_home(data_home.path());
     }
     std::string address() const { return "127.0.0.1:" + std::to_string(port); }
     QTemporaryDir data_home;

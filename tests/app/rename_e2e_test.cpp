@@ -100,7 +100,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(data_home.isValid());
-        qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+        test::set_data_home(data_home.path());
     }
     QTemporaryDir data_home;
 };

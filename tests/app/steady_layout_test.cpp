@@ -7,6 +7,7 @@
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
+#include "testlib/testlib.h"
 #include "ui/look.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ TEST(SteadyLayout, ActionsMoveOnlyWhatTheyChange)
 {
     QTemporaryDir data_home;
     ASSERT_TRUE(data_home.isValid());
-    qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+    test::set_data_home(data_home.path());
     apply_look(*qApp);
     test::StandInSession session;
     session.add_track({"Dialog", "Mono", true, {{"Dx_01", 0, 4800, {session.add_file("Audio Files/Dx_01.wav")}}}});

@@ -67,7 +67,7 @@ void settle()
 
 struct DataHome {
     QTemporaryDir dir;
-    DataHome() { qputenv("XDG_DATA_HOME", dir.path().toUtf8()); }
+    DataHome() { test::set_data_home(dir.path()); }
 };
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "base/startup_env.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -26,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         data_home_ = dir_.filePath(QStringLiteral("xdg/data"));
-        qputenv("XDG_DATA_HOME", data_home_.toUtf8());
+        test::set_data_home(data_home_);
     }
     static QByteArray read_all(const QString& path)
     {
@@ -131,7 +133,7 @@ TEST_F(LogTest, UnwritableDataFolderIsSilentAndReadsAsNothingRecorded)
     // A plain file where the data home's parent folder should be: nothing can be created.
     const QString blocker = dir_.filePath(QStringLiteral("blocker"));
     write_all(blocker, "x");
-    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/data")).toUtf8());
+    test::set_data_home(blocker + QStringLiteral("/data"));
     log(QStringLiteral("lost"));
     log_startup(QStringLiteral("1.0.0"));
     EXPECT_FALSE(QFileInfo::exists(log_file_path()));
@@ -205,6 +207,7 @@ TEST_F(LogTest, CrashHookLogsTheExceptionThenRunsThePreviousHandler)
 
 TEST_F(LogTest, RelativeDataHomeFallsBackToTheHomeFolder)
 {
+    if (!test::data_home_is_xdg()) GTEST_SKIP() << "XDG_DATA_HOME names the data folder's parent only on Linux";
     qputenv("XDG_DATA_HOME", "relative/path");
     EXPECT_EQ(app_data_dir(), QDir::homePath() + QStringLiteral("/.local/share/Marquell"));
     qunsetenv("XDG_DATA_HOME");
@@ -248,7 +251,10 @@ TEST(StartupEnvironment, GrpcDefaultsOnlyWhereUnset)
     qputenv("GRPC_ENABLE_FORK_SUPPORT", "0");
     set_grpc_environment_defaults();
     EXPECT_EQ(qgetenv("GRPC_VERBOSITY"), QByteArray("NONE"));
-    EXPECT_TRUE(qEnvironmentVariableIsSet("GRPC_TRACE"));
+    // Set to nothing (Windows keeps no empty variable: there it stays unset, no tracing either way).
+    if (QSysInfo::productType() != QLatin1String("windows")) {
+        EXPECT_TRUE(qEnvironmentVariableIsSet("GRPC_TRACE"));
+    }
     EXPECT_TRUE(qEnvironmentVariableIsEmpty("GRPC_TRACE"));
     EXPECT_EQ(qgetenv("GRPC_ENABLE_FORK_SUPPORT"), QByteArray("0"));
 }

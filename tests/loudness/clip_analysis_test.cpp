@@ -282,7 +282,7 @@ TEST(Analyse, ClassifierMissingLeavesAMeasurement) {
     }
     _set_libvoxa_path_for_testing(QString());
     EXPECT_FALSE(r.is_error());
-    EXPECT_EQ(r.dialog_info, "libvoxa.so not found at " + missing.toStdString());
+    EXPECT_EQ(r.dialog_info, libvoxa_file_name().toStdString() + " not found at " + missing.toStdString());
     EXPECT_TRUE(std::isnan(r.dialog_lufs));
     EXPECT_TRUE(std::isfinite(r.lufs));
 }

@@ -182,7 +182,7 @@ TEST(VoxaLibrary, MissingOrBrokenLibrary) {
             _get_lib();
             FAIL() << "loaded a missing library";
         } catch (const LibraryNotFoundError& e) {
-            EXPECT_EQ(std::string(e.what()), "libvoxa.so not found at " + missing.toStdString());
+            EXPECT_EQ(std::string(e.what()), libvoxa_file_name().toStdString() + " not found at " + missing.toStdString());
         }
     }
     {

@@ -82,7 +82,7 @@ protected:
     {
         if (!SIM_PATH) GTEST_SKIP() << "ptsl-sim is not part of this build";
         ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toUtf8());
+        test::set_data_home(dir_.filePath(QStringLiteral("data")));
         session_ = dir_.filePath(QStringLiteral("session.json"));
         QFile f(session_);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -13,10 +13,14 @@
 // them by the environment:
 //   MQL_HOST_TOOL_RUNNER  a program, optionally followed by arguments of its own,
 //                         separated by "|", that runs one host tool: it is started
-//                         with its own arguments, then the tool's name, then the
-//                         tool's arguments; its standard output, standard error
-//                         and exit status count as the tool's. Unset (every build
-//                         that runs on Linux itself): a tool is started directly,
+//                         with its own arguments, then a folder (as host_path
+//                         names it), then the tool's name, then the tool's
+//                         arguments. It leaves the tool's standard output in
+//                         "out" and standard error in "err" of that folder, and
+//                         last, once the tool has ended, its exit status as
+//                         text in "status" (Wine gives no handle to wait on for
+//                         a Unix program it starts). Unset (every build that
+//                         runs on Linux itself): a tool is started directly,
 //                         found on the search path.
 // A file handed to a tool is named by host_path(), which turns a path on Wine's
 // drive for the Unix root (Z:) into the Unix path while a runner is set; files

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -130,15 +131,24 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     for (const auto& s : args) a << QString::fromStdString(s);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QString::fromStdString(program), a);
-    if (!p.waitForStarted(10000)) return -1;
+    // Why it failed goes to `err` (a failed start or a hang tells nothing otherwise).
+    const auto failed = [&](const char* what) {
+        if (err) *err = program + ": " + what + ": " + p.errorString().toStdString();
+        return -1;
+    };
+    if (!p.waitForStarted(10000)) return failed("cannot start");
     if (!p.waitForFinished(timeout_ms)) {
         p.kill();
         p.waitForFinished();
-        return -1;
+        return failed("did not finish in time");
     }
     if (out) *out = p.readAllStandardOutput().toStdString();
     if (err) *err = p.readAllStandardError().toStdString();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (p.exitStatus() != QProcess::NormalExit) {
+        if (err) *err += program + ": crashed (exit code " + std::to_string(p.exitCode()) + ")";
+        return -1;
+    }
+    return p.exitCode();
 }
 
 bool make_speech_wav(const std::string& path, const std::string& text)
@@ -157,6 +167,18 @@ int closed_port()
     const int port = server.serverPort();
     server.close();
     return port;
+}
+
+void set_data_home(const QString& dir)
+{
+    qputenv("XDG_DATA_HOME", dir.toUtf8());
+    qputenv("APPDATA", dir.toUtf8());
+}
+
+bool data_home_is_xdg()
+{
+    const QString os = QSysInfo::productType();
+    return os != QLatin1String("windows") && os != QLatin1String("macos") && os != QLatin1String("osx");
 }
 
 } // namespace mql::test

@@ -67,5 +67,13 @@ bool make_speech_wav(const std::string& path, const std::string& text);
 // A loopback TCP port that was free a moment ago and on which nothing listens now.
 int closed_port();
 
+// Makes `dir` the folder the application data folder is made in, for this
+// process and the programs it starts: XDG_DATA_HOME (Linux) and APPDATA
+// (Windows, the roaming application data) both.
+void set_data_home(const QString& dir);
+// Whether the data folder follows XDG_DATA_HOME's rules (Linux and the other
+// free systems; not Windows or macOS).
+bool data_home_is_xdg();
+
 
 } // namespace mql::test

@@ -2,6 +2,7 @@
 // export request body.
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
+#include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST_F(EdlFiles, UnreadableFilesAreErrors)
 
 TEST_F(EdlFiles, DebugSwitchPrintsDecisionsAndLogs)
 {
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    test::set_data_home(dir.filePath("data"));
     qputenv("MQL_DEBUG_EDL", "1");
     const std::string path = write("dbg.txt", QByteArray::fromStdString(session(
         track_block("VO", {{{"(fade in)", 0, 5}, {"A", 5, 10}, {"(fade out)", 10, 20}}}) + "TRACK NAME:\tX\n1\t1\tBad\tx\ty\n")));
