@@ -4,6 +4,8 @@
 #include "sim_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sndfile.h>
 
 #include "testlib/host.h"
@@ -28,7 +30,9 @@ TEST(SimProgram, ExitAfterQuitsAbruptlyAfterAnswering) {
     EXPECT_EQ(sim.wait(10), 0);
     const Reply third = client.send(ptsl::CId_GetSessionName, std::string(), 3);
     EXPECT_EQ(third.status.error_code(), grpc::StatusCode::UNAVAILABLE);
-    EXPECT_EQ(sim.output(), "LISTENING " + std::to_string(sim.port()) + "\n");
+    std::string out = sim.output();
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end()); // a Windows console's line ends
+    EXPECT_EQ(out, "LISTENING " + std::to_string(sim.port()) + "\n");
     const std::string logged = read_file(log);
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2);
 }

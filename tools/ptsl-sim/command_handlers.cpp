@@ -485,7 +485,7 @@ CommandReply SessionHost::handle(int command_id, const std::string& body_text) {
                 }
                 for (auto& m : moves) {
                     const fs::path text(m.file->path_text);
-                    m.file->path_text = (text.parent_path() / m.to.filename()).string();
+                    m.file->path_text = (text.parent_path() / m.to.filename()).generic_string(); // "/" as the session file writes it, on Windows too
                     m.file->abs_path = m.to;
                 }
             }
