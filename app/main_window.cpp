@@ -127,7 +127,9 @@ MainWindow::MainWindow(MainWindowOptions opts)
     right_layout->setContentsMargins(0, 0, 0, 0);
     preview_panel_ = new PreviewPanel(*registry_, right_panel_);
     right_layout->addWidget(preview_panel_);
-    rename_flow_ = new RenameFlow({this, &host_, naming_form_, preview_panel_}, this);
+    rename_flow_ = new RenameFlow(
+        {this, &host_, naming_form_, preview_panel_, [this] { return left_panel_->width() + divider_->width(); }},
+        this);
     connect(generate_btn, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
     connect(rename_flow_, &RenameFlow::preview_opened, this, [this] {
         right_panel_->show();
