@@ -18,6 +18,7 @@
 #include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/ui/update_banner.h"
+#include "testlib/sort_dialog_parts.h"
 #include "testlib/fake_ptsl_server.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
@@ -463,7 +464,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
         {"update banner", w->update_banner()->text_label(), QStringLiteral("Update available: v1.2.0")},
         {"sample name", test::parts(w.form()).sample_label, QStringLiteral("Preview: ")},
         {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
-        {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
+        {"sort status", test::sort_status(sort), QStringLiteral("Scanning session files\u2026")},
         {"sort destination", test::child_described<QLabel>(sort, QStringLiteral("Destination root")),
          QStringLiteral("(not set)")},
         {"sort template", test::child_described<QLabel>(sort, QStringLiteral("Folder template")),
