@@ -36,9 +36,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -327,6 +329,56 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
     for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+}
+
+// ---- Keyboard order ------------------------------------------------------------
+
+namespace {
+
+void collect_in_layout_order(QLayout* layout, QList<QWidget*>& out);
+
+void collect_in_layout_order(QWidget* w, QList<QWidget*>& out)
+{
+    if (w->isHidden()) return;
+    if (w->focusPolicy() & Qt::TabFocus) out.append(w);
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        if (area->widget()) collect_in_layout_order(area->widget(), out);
+        return;
+    }
+    if (w->layout()) collect_in_layout_order(w->layout(), out);
+}
+
+void collect_in_layout_order(QLayout* layout, QList<QWidget*>& out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collect_in_layout_order(w, out);
+        else if (QLayout* sub = item->layout())
+            collect_in_layout_order(sub, out);
+    }
+}
+
+} // namespace
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> order;
+    if (QWidget* central = centralWidget()) collect_in_layout_order(central, order);
+    QWidget* current = QApplication::focusWidget();
+    const qsizetype at = order.indexOf(current);
+    if (order.isEmpty() || (current && at < 0)) return QMainWindow::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qsizetype i = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) % n + n) % n;
+        QWidget* w = order[i];
+        if (!w->isEnabled() || !w->isVisibleTo(this)) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w, 8, 8);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // ---- Forwards ------------------------------------------------------------------

@@ -100,6 +100,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab go through the controls in the order they are laid out on
+    // screen (left panel top to bottom, then the preview), also for the field rows,
+    // chips and presets made after the window; the form scrolls to the control.
+    bool focusNextPrevChild(bool next) override;
 
 private slots:
     void _on_pt_status(const QString& text, const QString& colour);

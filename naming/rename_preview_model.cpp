@@ -131,8 +131,13 @@ QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const
     const PreviewEntry& e = entries_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return e.heading ? preview_heading_text(e.track) : QString::fromStdString(e.new_name);
+    case Qt::AccessibleTextRole:
+        // What a screen reader says for the row: the track, or both names and whether skipped.
+        if (e.heading) return QStringLiteral("Track %1").arg(QString::fromStdString(e.track));
+        return QStringLiteral("%1, new name %2%3")
+            .arg(QString::fromStdString(e.clip.name), QString::fromStdString(e.new_name),
+                 e.skipped ? QStringLiteral(", skipped") : QString());
     case Qt::EditRole:
         return e.heading ? QVariant() : QVariant(QString::fromStdString(e.new_name));
     case HeadingRole:

@@ -9,6 +9,8 @@ FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    // Not a stop of its own for Tab: the controls inside it take the focus.
+    setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/look.h"
 
+#include "ui/focus_ring.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPalette>
@@ -238,6 +240,7 @@ void apply_look(QApplication& app)
     if (QLibraryInfo::version() < QVersionNumber(6, 5))
         sheet.remove(QStringLiteral("QLineEdit { placeholder-text-color: #8A8A8A; }\n"));
     app.setStyleSheet(sheet);
+    install_focus_ring(app);
 }
 
 QString focus_ring_rule(const QString& selector, const QString& padding)

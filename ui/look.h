@@ -12,7 +12,11 @@ namespace mql {
 // arrow, the check-box indicator and the menus (images from :/look/).
 extern const char* const APP_STYLE_SHEET;
 
-// Fusion style, the dark palette and the application style sheet.
+// Named colours of the look.
+// The ring around the control that has the keyboard focus.
+inline constexpr const char* LOOK_FOCUS_RING = "#569cd6";
+
+// Fusion style, the dark palette, the application style sheet and the focus ring.
 void apply_look(QApplication& app);
 
 // The named colours of the dark look (a role such as "text", "border", "go",

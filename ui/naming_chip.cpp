@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +18,8 @@ NamingChip::NamingChip(const std::string& element_id, const QString& label, cons
     setFixedHeight(HEIGHT);
     setFixedWidth(width_for_label(static_cast<int>(label.size())));
     setCursor(Qt::OpenHandCursor);
+    // Reached with Tab and moved with the keys (keyPressEvent); the focus ring shows where.
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
@@ -65,6 +68,43 @@ void NamingChip::set_highlighted(bool on)
     if (highlighted_ == on) return;
     highlighted_ = on;
     apply_style();
+}
+
+void NamingChip::keyPressEvent(QKeyEvent* event)
+{
+    const QString id = QString::fromStdString(element_id_);
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier) {
+            emit clicked(id);
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit switch_requested(id);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool earlier = event->key() == Qt::Key_Left;
+        if (ctrl)
+            emit move_requested(id, earlier ? -1 : 1);
+        else
+            focusNextPrevChild(!earlier);
+        return;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ctrl) {
+            emit bar_requested(id, event->key() == Qt::Key_Up ? -1 : 1);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void NamingChip::mousePressEvent(QMouseEvent* event)

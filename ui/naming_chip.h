@@ -33,8 +33,15 @@ public:
 
 signals:
     void clicked(const QString& element_id);
+    // From the keyboard (the chip takes the focus): Ctrl+Left / Ctrl+Right ask to move
+    // it one place earlier (-1) or later (+1); Enter asks to switch it to the other
+    // bar, Ctrl+Up / Ctrl+Down to the bar above (-1) or below (+1). Space is a click.
+    void move_requested(const QString& element_id, int delta);
+    void switch_requested(const QString& element_id);
+    void bar_requested(const QString& element_id, int direction);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

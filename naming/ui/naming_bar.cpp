@@ -112,6 +112,9 @@ NamingChip* NamingBar::make_chip(const std::string& element_id)
     auto* chip = new NamingChip(element_id, registry_->label(element_id), colour, this);
     chip->set_highlighted(highlighted_ && *highlighted_ == element_id);
     connect(chip, &NamingChip::clicked, this, &NamingBar::chip_clicked);
+    connect(chip, &NamingChip::move_requested, this, &NamingBar::move_by_key);
+    connect(chip, &NamingChip::switch_requested, this, &NamingBar::switch_by_key);
+    connect(chip, &NamingChip::bar_requested, this, &NamingBar::bar_by_key);
     // A chip of a hidden bar shows with the bar: shown now, it would be laid out and
     // polished once more.
     if (isVisible()) chip->show();
@@ -206,6 +209,49 @@ void NamingBar::fit_height()
     if (changed_height) emit needed_height_changed();
     flow_->invalidate();
     flow_->activate();
+    fit_tab_order();
+}
+
+void NamingBar::fit_tab_order()
+{
+    const QList<NamingChip*> list = chips();
+    for (int i = 1; i < list.size(); ++i) QWidget::setTabOrder(list[i - 1], list[i]);
+}
+
+void NamingBar::move_by_key(const QString& element_id, int delta)
+{
+    const std::string id = element_id.toStdString();
+    auto it = std::find(chip_ids_.begin(), chip_ids_.end(), id);
+    if (it == chip_ids_.end()) return;
+    const int from = static_cast<int>(it - chip_ids_.begin());
+    const int to = from + delta;
+    if (to < 0 || to >= static_cast<int>(chip_ids_.size())) return;
+    std::swap(chip_ids_[static_cast<std::size_t>(from)], chip_ids_[static_cast<std::size_t>(to)]);
+    reorder_chips();
+    for (NamingChip* chip : chips())
+        if (chip->element_id() == id) chip->setFocus(Qt::OtherFocusReason);
+    emit changed();
+}
+
+void NamingBar::switch_by_key(const QString& element_id)
+{
+    const QList<NamingBar*> others = peers();
+    if (others.isEmpty()) return;
+    const std::string id = element_id.toStdString();
+    NamingBar* to = others.first();
+    if (!take_chip(id)) return;
+    fit_height();
+    emit changed();
+    to->add_chip(id);
+    for (NamingChip* chip : to->chips())
+        if (chip->element_id() == id) chip->setFocus(Qt::OtherFocusReason);
+}
+
+void NamingBar::bar_by_key(const QString& element_id, int direction)
+{
+    // The active bar sits above the inactive one.
+    const bool active = bar_type_ == QLatin1String("active");
+    if ((active && direction > 0) || (!active && direction < 0)) switch_by_key(element_id);
 }
 
 int NamingBar::height_for(int width) const
@@ -233,10 +279,6 @@ QSize NamingBar::sizeHint() const
     const int w = testAttribute(Qt::WA_Resized) && width() > 1 ? width() : 530;
     return QSize(w, std::max(MIN_BAR_HEIGHT, height_for(w)));
 }
-
-bool NamingBar::hasHeightForWidth() const { return true; }
-
-int NamingBar::heightForWidth(int width) const { return std::max(MIN_BAR_HEIGHT, height_for(width)); }
 
 void NamingBar::resizeEvent(QResizeEvent* event)
 {

@@ -59,8 +59,6 @@ public:
 
     int height_for(int width) const;
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
 
     // The height `lines` lines of chips take, frame included.
     int height_for_lines(int lines) const;
@@ -90,6 +88,12 @@ private:
     // Gives every chip its current registry label and colour (widths follow the labels).
     void refresh_chips();
     void fit_height();
+    // Tab goes through the chips in bar order.
+    void fit_tab_order();
+    // The keyboard's moves: within the bar, and to a peer bar (appended, focused there).
+    void move_by_key(const QString& element_id, int delta);
+    void switch_by_key(const QString& element_id);
+    void bar_by_key(const QString& element_id, int direction);
 
     QString bar_type_;
     const ElementRegistry* registry_ = nullptr;

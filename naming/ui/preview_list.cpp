@@ -4,9 +4,12 @@
 
 #include "naming/element_registry.h"
 #include "naming/rename_preview_model.h"
+#include "ui/look.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,6 +70,10 @@ QString PreviewDelegate::shown_old_name(const QString& old_name, const QFontMetr
 {
     return fm.horizontalAdvance(old_name) <= name_width_ ? old_name : fm.elidedText(old_name, Qt::ElideRight, name_width_);
 }
+
+namespace {
+constexpr qreal SKIPPED_OPACITY = 0.35;
+} // namespace
 
 QString PreviewDelegate::toggle_text(bool skipped) { return skipped ? QStringLiteral("✕") : QStringLiteral("→"); }
 
@@ -133,6 +140,15 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     const PreviewEntry& e = *entry_of(index);
     const PreviewRowGeometry g = geometry(option.rect);
 
+    // The current row of a focused list has the focus ring: Space and F2 act on it.
+    if (option.state & QStyle::State_HasFocus) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(QColor(QString::fromLatin1(LOOK_FOCUS_RING)), 1.5));
+        p->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        p->restore();
+    }
+
     // The old name, elided when wider than the shared column.
     const QFontMetrics fm(option.font);
     p->setFont(option.font);
@@ -157,6 +173,8 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(cf);
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(g.name_cell);
+    // A skipped clip keeps its name: it shows greyed.
+    if (e.skipped) p->setOpacity(SKIPPED_OPACITY);
     const QFontMetrics cfm(cf);
     const int text_h = cfm.height();
     const int top = g.name_cell.y() + (CELL_HEIGHT - text_h - 2) / 2;
@@ -337,6 +355,43 @@ void PreviewList::mouseMoveEvent(QMouseEvent* event)
     }
     set_hover(toggle_row, over_cell);
     QListView::mouseMoveEvent(event);
+}
+
+void PreviewList::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && current.isValid()
+        && state() != QAbstractItemView::EditingState && !model_->entry(current.row()).heading) {
+        model_->setData(current, !model_->entry(current.row()).skipped, RenamePreviewModel::SkippedRole);
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void PreviewList::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && !model_->entry(current.row()).heading) return;
+    for (int row = current.isValid() ? current.row() : 0; row < model_->rowCount(); ++row) {
+        if (!model_->entry(row).heading) {
+            setCurrentIndex(model_->index(row));
+            break;
+        }
+    }
+}
+
+QModelIndex PreviewList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Track headings are passed over in the direction of the move.
+    QModelIndex index = QListView::moveCursor(action, modifiers);
+    const bool up = action == MoveUp || action == MovePageUp || action == MoveHome || action == MovePrevious;
+    for (int guard = 0; index.isValid() && model_->entry(index.row()).heading && guard < model_->rowCount(); ++guard) {
+        const int next = index.row() + (up ? -1 : 1);
+        if (next < 0 || next >= model_->rowCount()) return currentIndex();
+        index = model_->index(next);
+    }
+    return index;
 }
 
 void PreviewList::leaveEvent(QEvent* event)

@@ -108,6 +108,11 @@ protected slots:
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Space skips or includes the current clip (F2 edits its new name).
+    void keyPressEvent(QKeyEvent* event) override;
+    // The focus lands on a clip, not on nothing or a track heading.
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void set_hover(int row, bool over_cell);

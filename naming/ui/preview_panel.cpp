@@ -189,12 +189,20 @@ void PreviewPanel::set_stale(bool stale) { stale_warning_->setVisible(stale); }
 
 void PreviewPanel::set_apply_enabled(bool enabled)
 {
+    // A keyboard user who pressed Apply stays in the panel (Undo, or the list), not
+    // sent on to the first field of the window.
+    const bool had_focus = apply_btn_->hasFocus();
+    if (had_focus && !enabled) (undo_btn_->isEnabled() ? static_cast<QWidget*>(undo_btn_) : list_)->setFocus();
     apply_btn_->setEnabled(enabled);
     apply_btn_->setStyleSheet(enabled ? APPLY_ENABLED : APPLY_DISABLED);
 }
 
 void PreviewPanel::set_undo_enabled(bool enabled)
 {
+    if (enabled && list_->hasFocus() && !apply_btn_->isEnabled()) {
+        undo_btn_->setEnabled(true);
+        undo_btn_->setFocus();
+    }
     undo_btn_->setEnabled(enabled);
     undo_btn_->setStyleSheet(enabled ? UNDO_ENABLED : UNDO_DISABLED);
 }

@@ -71,7 +71,8 @@ const QString GREEN_STYLE = look_sheet("QPushButton { background: @go; color: wh
 const QString CLOSE_STYLE = look_sheet("QPushButton { background: @hover; color: @text_soft; border: none; border-radius: 4px; padding: 6px 14px; }"
     "QPushButton:hover { background: @border_strong; }"
     "QPushButton:disabled { background: @panel; color: @line; }");
-const QString CHECK_STYLE = look_sheet("QCheckBox { color: @text; font-size: 11px; }");
+const QString CHECK_STYLE = look_sheet("QCheckBox { color: @text; font-size: 11px; }"
+    "QCheckBox:focus { color: @white; text-decoration: underline; }");
 
 // A selected cell keeps its pass or fail colours: the selection shows as a
 // tint over them and a line along the row's top and bottom.
@@ -123,13 +124,6 @@ protected:
         QTableView::keyPressEvent(event);
     }
 };
-
-// "1 min 05 s", "45 s".
-QString duration_text(qint64 ms) {
-    const qint64 seconds = std::max<qint64>(1, (ms + 500) / 1000);
-    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 
 // The shortcut's text as the platform writes it ("Ctrl+S", "⌘S").
 QString shortcut_text(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
@@ -346,16 +340,20 @@ void LoudnessReportDialog::_on_progress(int current, int total) {
     bar_->setValue(current);
     measured_ = std::max(measured_, std::min(current + 1, total));
     QString text = QStringLiteral("Analysing clip %1 of %2\u2026").arg(std::min(current + 1, total)).arg(total);
-    if (const std::optional<qint64> left = _time_left(measured_, total))
-        text += QStringLiteral(" about %1 left").arg(duration_text(*left));
+    if (const std::optional<qint64> left = _time_left(started_.isValid() ? started_.elapsed() : 0, measured_, total))
+        text += QStringLiteral(" about %1 left").arg(_duration_text(*left));
     status_->setText(text);
 }
 
-std::optional<qint64> LoudnessReportDialog::_time_left(int measured, int total) const {
-    // Once a clip is in and a few seconds have passed, the rest at the pace so far.
-    const qint64 elapsed = started_.isValid() ? started_.elapsed() : 0;
-    if (measured < 1 || measured >= total || elapsed < 2000) return std::nullopt;
-    return elapsed * (total - measured) / measured;
+std::optional<qint64> LoudnessReportDialog::_time_left(qint64 elapsed_ms, int measured, int total) {
+    if (measured < 1 || measured >= total || elapsed_ms < 2000) return std::nullopt;
+    return elapsed_ms * (total - measured) / measured;
+}
+
+QString LoudnessReportDialog::_duration_text(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(1, (ms + 500) / 1000);
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void LoudnessReportDialog::_stop_analysis() {
@@ -370,6 +368,7 @@ void LoudnessReportDialog::_on_worker_error(QString message) {
     if (closed_) return;
     log(QStringLiteral("Loudness analysis failed: %1").arg(message), QStringLiteral("error"));
     status_->setText(QStringLiteral("Analysis failed."));
+    stop_btn_->hide();  // nothing is running any more
     prompter_.critical(QStringLiteral("Analysis Error"), message);
 }
 

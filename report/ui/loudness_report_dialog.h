@@ -70,6 +70,12 @@ public:
     // the characters that file systems refuse replaced, then `suffix`.
     static QString _suggested_file_name(const QString& session_name, const QString& suffix);
 
+    // The time the rest of the analysis takes at the pace so far, once a clip is
+    // in and two seconds have passed; nothing before, and nothing when all are in.
+    static std::optional<qint64> _time_left(qint64 elapsed_ms, int measured, int total);
+    // "45 s", "1 min 05 s" (whole seconds, at least one).
+    static QString _duration_text(qint64 ms);
+
     // For tests and the window around it.
     QTableView* table() const { return table_; }
     ResultsModel* model() const { return model_; }
@@ -114,7 +120,6 @@ private:
     QString _legend_html() const;
     void _span_error_rows();
     bool _may_close();
-    std::optional<qint64> _time_left(int measured, int total) const;
     QString _saved_text(const QString& what, const QString& path) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -38,7 +38,14 @@ QVariant sort_value(ResultColumn c, const LoudnessResult& r) {
     case ResultColumn::Leqm: return number(r.leqm);
     case ResultColumn::Dialnorm: return number(r.dialnorm);
     case ResultColumn::Clips: return count(static_cast<long long>(r.clip_count));
-    default: return result_cell_text(c, r);
+    default: {
+        // Any other column: by its number when its text is one, else by the text.
+        const QString text = result_cell_text(c, r);
+        bool is_number = false;
+        const double v = text.toDouble(&is_number);
+        if (is_number) return v;
+        return text == dash() ? QVariant() : QVariant(text);
+    }
     }
 }
 

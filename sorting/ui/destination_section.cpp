@@ -85,7 +85,7 @@ DestinationSection::DestinationSection(Prompter& prompter, QWidget* parent) : QW
     template_clear_btn_->setEnabled(false);
     template_clear_btn_->setToolTip(QStringLiteral("Clear template — return to chip mode"));
     template_clear_btn_->setAccessibleName(QStringLiteral("Clear template"));
-    template_clear_btn_->setStyleSheet(CLEAR_STYLE);
+    template_clear_btn_->setStyleSheet(CLEAR_STYLE + focus_ring_rule(QStringLiteral("QPushButton")));
     connect(template_clear_btn_, &QPushButton::clicked, this, &DestinationSection::clear_template);
     tpl_row->addWidget(template_clear_btn_, 0, Qt::AlignTop);
     col->addLayout(tpl_row);

@@ -30,7 +30,8 @@ const QString TREE_STYLE = look_sheet("QTreeView { background: %1; border: 1px s
     "QTreeView::item { padding: 2px 0px; }"
     "QTreeView::item:selected { background: @tree_selected; }"
     "QTreeView::item:hover { background: @base; }"
-    "QTreeView::branch { background: %1; }");
+    "QTreeView::branch { background: %1; }"
+    "QTreeView:focus { border: 2px solid @focus; }");
 
 const QString MENU_STYLE = look_sheet("QMenu { background: @button; border: 1px solid @line; color: @text; }"
     "QMenu::item:selected { background: @menu_selected; }"

@@ -56,6 +56,7 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
     levels_scroll_ = new FitScrollArea(64, this);
     levels_scroll_->setStyleSheet(look_sheet("QScrollArea { border: 1px solid @border; border-radius: 4px; }"));
     levels_scroll_->setAccessibleName(QStringLiteral("Folder Levels"));
+    levels_scroll_->setFocusPolicy(Qt::NoFocus);  // its rows' buttons take the focus
     levels_container_ = new QWidget(levels_scroll_);
     levels_layout_ = new QVBoxLayout(levels_container_);
     levels_layout_->setContentsMargins(6, 6, 6, 6);

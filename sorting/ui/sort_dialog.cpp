@@ -7,6 +7,7 @@
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
+#include "ui/look.h"
 #include "ui/wait_for_pro_tools.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -36,7 +37,8 @@ namespace {
 // Disabled, the action button loses its colour: it must not look ready.
 const QString ACTION_STYLE = look_sheet("QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px;"
     " border: 1px solid %1; }"
-    "QPushButton:disabled { background: @hover; color: @text_low; border: 1px solid @border_strong; }");
+    "QPushButton:disabled { background: @hover; color: @text_low; border: 1px solid @border_strong; }"
+    "QPushButton:focus { border: 2px solid @focus; padding: 7px 17px; }");
 // Radio circles that show on the dark background, greyed when disabled.
 const QString RADIO_STYLE = look_sheet("QRadioButton { color: @text; spacing: 6px; }"
     "QRadioButton:disabled { color: @text_faint; }"
@@ -45,7 +47,9 @@ const QString RADIO_STYLE = look_sheet("QRadioButton { color: @text; spacing: 6p
     "QRadioButton::indicator:hover { border-color: @text_mid; }"
     "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: @text; }"
     "QRadioButton::indicator:disabled { border-color: @border_mid; background: @base; }"
-    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }");
+    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }"
+    "QRadioButton::indicator:focus { border: 2px solid @focus; }"
+    "QRadioButton:focus { color: @white; }");
 
 } // namespace
 
@@ -75,6 +79,8 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     setWindowTitle(QStringLiteral("Sort Files to Folders"));
     setAccessibleName(QStringLiteral("Sort Files to Folders"));
     setModal(true);
+    // The buttons in the application's look show where the keyboard is.
+    setStyleSheet(focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("5px 11px")));
     _build_ui();
     // Never larger than the screen it opens on: the left column scrolls instead.
     resize(bounded_to_screen(this, QSize(960, 900)));
@@ -172,6 +178,8 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside (the area scrolls to the focused one), not to the area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
     scroll->setMinimumWidth(LevelsEditor::NARROWEST + bar);
     scroll->setMaximumWidth(320 + bar);

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -55,6 +56,8 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
     text_->setAccessibleName(QStringLiteral("License agreement and privacy policy"));
     text_->setReadOnly(true);
     text_->setOpenLinks(false);
+    // Read with the keyboard too: arrows, Page Down and Ctrl+End move through it.
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setPlainText(text.isEmpty() ? eula_text() : text);
     text_->setStyleSheet(look_sheet("QTextBrowser { background: @button; border: 1px solid @border_strong; "
                                         "border-radius: 4px; padding: 8px; font-size: 12px; }"));
@@ -88,9 +91,11 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
                            "border: none; %1 } QPushButton:disabled { background: @hover; color: @text_faint; }")
                 .arg(common));
         agree_->setEnabled(false);
-        // Enter must not accept terms nobody saw: neither button is the default.
+        // Enter must not accept terms nobody saw: neither button is the default. Enter
+        // on a button that has the focus presses that button, as Space does.
         decline_->setAutoDefault(false);
         agree_->setAutoDefault(false);
+        for (QPushButton* b : {decline_, agree_}) b->installEventFilter(this);
         connect(decline_, &QPushButton::clicked, this, &QDialog::reject);
         connect(agree_, &QPushButton::clicked, this, &QDialog::accept);
         buttons->addStretch(1);
@@ -103,6 +108,19 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
         _check_scrolled_to_end();
     }
     layout->addLayout(buttons);
+}
+
+bool EulaDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EulaDialog::showEvent(QShowEvent* event)

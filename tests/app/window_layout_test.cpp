@@ -46,7 +46,8 @@ void find_faults(const QWidget* parent, std::vector<std::string>& faults)
 {
     std::vector<const QWidget*> kids;
     for (const QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isWindow() && w->isVisible()) kids.push_back(w);
+        // The focus ring is drawn over the control that has the focus, by design.
+        if (!w->isWindow() && w->isVisible() && w->objectName() != QLatin1String("focus_ring")) kids.push_back(w);
     const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
     const bool scrolled = area && area->viewport() == parent;
     for (std::size_t i = 0; i < kids.size(); ++i) {

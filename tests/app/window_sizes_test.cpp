@@ -219,7 +219,7 @@ void expect_bars_fit_their_chips(const QWidget& form)
 {
     for (NamingBar* bar : {test::parts(form).active_bar, test::parts(form).inactive_bar}) {
         SCOPED_TRACE(bar->accessibleName().toStdString());
-        EXPECT_EQ(bar->height(), bar->heightForWidth(bar->width()));
+        EXPECT_EQ(bar->height(), std::max(38, bar->height_for(bar->width()))); // an empty bar keeps one line
         EXPECT_EQ(bar->parentWidget()->height(), bar->height()); // its scroll area's viewport
     }
 }

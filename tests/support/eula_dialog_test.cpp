@@ -156,6 +156,28 @@ TEST(EulaDialogModal, AgreeAfterScrollingAcceptsEscapeDeclines)
     EXPECT_FALSE(ask_for_terms_acceptance());
 }
 
+TEST(EulaDialogModal, KeyboardAloneScrollsToTheEndAndAgreesWithEnter)
+{
+    when_dialog_shows([](EulaDialog* d) {
+        // Ctrl+End in the text reaches its end; Tab goes to "Decline", then "I Agree".
+        d->text_view()->setFocus();
+        QTest::keyClick(d->text_view(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(d->agree_button()->isEnabled());
+        d->decline_button()->setFocus();
+        QTest::keyClick(d->decline_button(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), d->agree_button());
+        QTest::keyClick(d->agree_button(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(ask_for_terms_acceptance());
+
+    // Enter on a focused "Decline" declines.
+    when_dialog_shows([](EulaDialog* d) {
+        d->decline_button()->setFocus();
+        QTest::keyClick(d->decline_button(), Qt::Key_Enter);
+    });
+    EXPECT_FALSE(ask_for_terms_acceptance());
+}
+
 TEST(EulaDialogModal, ReadOnlyCloseAndEscapeLeaveTheFileAlone)
 {
     const QString path = _EULA_FILE();
