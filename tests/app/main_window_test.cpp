@@ -202,9 +202,9 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     }
     EXPECT_EQ(entries[5]->shortcuts().size(), 2); // Return and the keypad's Enter
     EXPECT_EQ(entries[11]->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(w->generate_btn->toolTip(), QStringLiteral("Generate Preview (Ctrl+Return)"));
-    EXPECT_EQ(w->loudness_btn->toolTip(), QStringLiteral("Loudness Report... (Ctrl+L)"));
-    EXPECT_EQ(w->sort_btn->toolTip(), QStringLiteral("Sort Files to Folders... (Ctrl+Shift+S)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Generate Preview"))->toolTip(), QStringLiteral("Generate Preview (Ctrl+Return)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Loudness Report..."))->toolTip(), QStringLiteral("Loudness Report... (Ctrl+L)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Sort Files to Folders..."))->toolTip(), QStringLiteral("Sort Files to Folders... (Ctrl+Shift+S)"));
     EXPECT_EQ(w->preview_panel()->undo_button()->toolTip(), QStringLiteral("↩ Undo Last Rename (Ctrl+Z)"));
 }
 
@@ -306,7 +306,7 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
         if (edit->placeholderText() == QString::fromUtf8(PROJECT_PLACEHOLDER)) project = edit;
     ASSERT_TRUE(project);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(project)->text(QAccessible::Name), QStringLiteral("Project Name"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(test::child_named<QPushButton>(*w, QStringLiteral("Generate Preview")))->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
 
     // A screen reader takes an input's label from the label beside it, not from the
