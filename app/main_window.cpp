@@ -129,8 +129,10 @@ MainWindow::MainWindow(MainWindowOptions opts)
     right_layout->setContentsMargins(0, 0, 0, 0);
     preview_panel_ = new PreviewPanel(*registry_, right_panel_);
     right_layout->addWidget(preview_panel_);
-    rename_flow_ = new RenameFlow({this, &host_, naming_form_, preview_panel_}, this);
-    connect(generate_btn, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
+    rename_flow_ = new RenameFlow(
+        {this, &host_, naming_form_, preview_panel_, [this] { return left_panel_->width() + divider_->width(); }},
+        this);
+    connect(generate_btn_, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
     connect(rename_flow_, &RenameFlow::preview_opened, this, [this] {
         right_panel_->show();
         divider_->show();
@@ -248,16 +250,16 @@ void MainWindow::_build_menu()
     connect(show_diag_action_, &QAction::triggered, this, &MainWindow::show_diagnostics_log);
 
     menu->addSeparator();
-    generate_action_ = _add_button_action(menu, QStringLiteral("Generate Preview"), generate_btn,
+    generate_action_ = _add_button_action(menu, QStringLiteral("Generate Preview"), generate_btn_,
                                           {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     // No shortcut: renaming in Pro Tools is not asked about, so no stray keys start it.
     apply_action_ = _add_button_action(menu, QStringLiteral("Apply Renaming"), preview_panel_->apply_button(), {});
     // Asks first, as the button does. In a text field Ctrl+Z undoes typing instead.
     undo_action_ = _add_button_action(menu, QStringLiteral("Undo Last Rename"), preview_panel_->undo_button(),
                                       {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    loudness_action_ = _add_button_action(menu, QStringLiteral("Loudness Report..."), loudness_btn,
+    loudness_action_ = _add_button_action(menu, QStringLiteral("Loudness Report..."), loudness_btn_,
                                           {QKeySequence(Qt::CTRL | Qt::Key_L)});
-    sort_action_ = _add_button_action(menu, QStringLiteral("Sort Files to Folders..."), sort_btn,
+    sort_action_ = _add_button_action(menu, QStringLiteral("Sort Files to Folders..."), sort_btn_,
                                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     menu->addSeparator();
     // Ctrl+Q everywhere (Cmd+Q on macOS, where the entry moves into the application menu).
@@ -316,17 +318,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
 {
-    generate_btn = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
-    generate_btn->setObjectName(QStringLiteral("generate_preview"));
-    loudness_btn = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
-    loudness_btn->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+    generate_btn_ = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
+    generate_btn_->setObjectName(QStringLiteral("generate_preview"));
+    loudness_btn_ = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
+    loudness_btn_->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
         "border: 1px solid @go_border;"));
-    sort_btn = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
-    sort_btn->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+    sort_btn_ = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
+    sort_btn_->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
         "border: 1px solid @sort_border;"));
-    for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
-    connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
-    connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+    for (QPushButton* b : {generate_btn_, loudness_btn_, sort_btn_}) {
+        b->setAccessibleName(b->text());
+        left_layout->addWidget(b);
+    }
+    connect(loudness_btn_, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
+    connect(sort_btn_, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
 }
 
 // ---- Keyboard order ------------------------------------------------------------

@@ -85,10 +85,6 @@ public:
     PreviewPanel* preview_panel() const { return preview_panel_; }
     UpdateBanner* update_banner() const { return update_banner_; }
 
-    // The feature buttons below the naming form.
-    QPushButton* generate_btn = nullptr;
-    QPushButton* loudness_btn = nullptr;
-    QPushButton* sort_btn = nullptr;
 
 public slots:
     void copy_diagnostics_to_clipboard();
@@ -124,6 +120,10 @@ private:
 
     std::shared_ptr<Prompter> prompter_;
     FeatureHost host_;
+    // The feature buttons below the naming form.
+    QPushButton* generate_btn_ = nullptr;
+    QPushButton* loudness_btn_ = nullptr;
+    QPushButton* sort_btn_ = nullptr;
     LoudnessReportHooks loudness_hooks_;
     ElementRegistry* registry_ = nullptr;
     ConnectionSupervisor* supervisor_ = nullptr;

@@ -119,8 +119,9 @@ void RenameFlow::_widen_for_preview()
     // Wide enough for the widest row where the screen allows; narrower, the list scrolls.
     const int wanted = parts_.panel->required_width(window->fontMetrics());
     const int available = available_screen_size().value_or(QSize(100000, 0)).width();
-    // Beside the left panel and the divider (591 pixels, more while the form scrolls).
-    const int beside = std::max(591, parts_.panel->mapTo(window, QPoint(0, 0)).x());
+    // Beside what stands left of the panel (more while the form scrolls).
+    const int beside = std::max(parts_.beside_preview ? parts_.beside_preview() : 0,
+                                parts_.panel->mapTo(window, QPoint(0, 0)).x());
     window->resize(std::max(window->minimumWidth(), std::min(beside + wanted, available - 40)), window->height());
     keep_on_screen(window);
 }

@@ -8,6 +8,7 @@
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preset_row.h"
 #include "naming/ui/preview_panel.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
@@ -129,8 +130,8 @@ TEST_F(Keyboard, ChipsMoveSwitchBarsAndHighlightByKeys)
     ASSERT_GE(at(iterator_btn), 0);
     EXPECT_EQ(at(w.presets().preset_combo), at(iterator_btn) + 1);
     EXPECT_GT(at(chip(p.active_bar, start[0])), at(w.presets().import_btn));
-    EXPECT_GT(at(w->generate_btn), at(chip(p.active_bar, start.back())));
-    EXPECT_EQ(at(w->loudness_btn), at(w->generate_btn) + 1);
+    EXPECT_GT(at(test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))), at(chip(p.active_bar, start.back())));
+    EXPECT_EQ(at(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report..."))), at(test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))) + 1);
 
     // Tab reaches the first chip; Tab goes on through the chips in bar order.
     NamingChip* first = chip(p.active_bar, start[0]);

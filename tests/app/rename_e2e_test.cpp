@@ -11,6 +11,7 @@
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
@@ -281,7 +282,7 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
     // The user clicks the greyed Apply and Generate Preview again: once just before
     // the export starts and once while it runs.
     QPushButton* apply = w.apply_button();
-    QPushButton* generate = w->generate_btn;
+    QPushButton* generate = test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"));
     std::vector<std::pair<QObject*, QEvent*>> before, during;
     for (auto* batch : {&before, &during}) {
         for (QPushButton* b : {apply, generate}) {
@@ -603,7 +604,7 @@ TEST_F(RenameE2E, AProToolsThatHangsKeepsTheWindowAnsweringAndStopWaitingEndsThe
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         worst_gap = std::max(worst_gap, since_tick.restart());
-        QPushButton* generate = w->generate_btn;
+        QPushButton* generate = test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"));
         const QPointF at(generate->rect().center());
         QCoreApplication::postEvent(generate, new QMouseEvent(QEvent::MouseButtonPress, at, generate->mapToGlobal(at),
                                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
