@@ -145,6 +145,8 @@ void RenameFlow::_show(const UserMessage& message)
 void RenameFlow::_take_outcome(const RenameOutcome& outcome)
 {
     if (outcome.connection_lost) parts_.supervisor->apply_status(false);
+    // Every row says what became of it (an Apply's outcome has one per row).
+    if (!outcome.rows.empty()) parts_.panel->show_outcomes(outcome.rows);
     if (outcome.preview_stale) {
         // Clips were renamed: these rows no longer match Pro Tools.
         preview_applicable_ = false;
