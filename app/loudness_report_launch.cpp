@@ -1,18 +1,17 @@
 #include "app/loudness_report_launch.h"
 
-#include "app/main_window.h"
-#include "loudness/clip_resolution.h"
-#include "loudness/ffmpeg_command.h"
+#include "loudness/report_start.h"
+#include "ptsl/feature_host.h"
 #include "loudness/ui/analysis_options_dialog.h"
 #include "loudness/voxa_binding.h"
 #include "ptsl/pt_commands.h"
 #include "timeline/edl_parser.h"
 #include "timeline/session_export.h"
-#include "ui/blocking_call_guard.h"
+#include "ui/failure_report.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 
 #include <exception>
 
@@ -29,20 +28,14 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-QString session_name_of(MainWindow& window)
+void log_to(const FeatureHost& host, const QString& message, const QString& level)
 {
-    try {
-        BlockingCallGuard guard;
-        const std::shared_ptr<PTSLClient> client = window.client();
-        if (!client) return {};
-        return QString::fromStdString(pt::session_name(*client));
-    } catch (...) {
-        // The report title falls back to "Session".
-    }
-    return {};
+    if (host.log) host.log(message, level);
+    else log_outcome(message, level);
 }
 
 } // namespace
+
 
 std::optional<MissingDependency> find_missing_dependency()
 {
@@ -54,41 +47,32 @@ std::optional<MissingDependency> find_missing_dependency()
     return std::nullopt;
 }
 
-QString ffmpeg_missing_hint()
+static ReportStart read_report_start(const FeatureHost& host)
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("Download an LGPL Windows build from https://ffmpeg.org/download.html#build-windows\n"
-                          "and place ffmpeg.exe at  ffmpeg_bin\\ffmpeg.exe  next to the app.");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("Download a static macOS build from https://ffmpeg.org/download.html#build-mac\n"
-                          "and place it at  ffmpeg_bin/ffmpeg  next to the app.");
-#else
-    return QStringLiteral("Install the Debian package ffmpeg (sudo apt install ffmpeg),\n"
-                          "or place an FFmpeg executable at  ffmpeg_bin/ffmpeg  next to the app.");
-#endif
-}
-
-ClipResolution _resolve_clips_for_analysis(MainWindow& window)
-{
-    ClipResolution resolution;
+    std::shared_ptr<PTSLClient> client;
+    try {
+        if (host.ensure_connection) host.ensure_connection();
+        client = host.client ? host.client() : nullptr;
+    } catch (...) {
+    }
+    ReportStart start;
     {
         WaitCursor wait;
-        BlockingCallGuard guard;
-        window._ensure_pt_connection();
-        resolution = resolve_clips_for_analysis(window.client(), session_info_path());
+        run_sequence(host, QStringLiteral("reading the selected tracks"),
+                     [&](std::stop_token) { start = start_loudness_report(client, session_info_path()); });
     }
-    if (resolution.error) {
-        window._log(QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(resolution.error->message),
-                    QStringLiteral("error"));
-        if (resolution.error->connection_lost()) window._apply_pt_status(false);
-        resolution.clips = {};
+    if (start.error) {
+        log_to(host, QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(start.error->message),
+             QStringLiteral("error"));
+        if (start.error->connection_lost() && host.apply_pt_status) host.apply_pt_status(false);
+        start.clips = {};
     }
-    return resolution;
+    return start;
 }
 
-void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
+void open_loudness_report(QWidget* parent, const FeatureHost& host, const LoudnessReportHooks& hooks)
 {
-    Prompter& prompter = window.prompter();
+    Prompter& prompter = *host.prompter;
 
     // Components loaded at run time, before anything is asked of Pro Tools.
     std::optional<MissingDependency> missing;
@@ -98,7 +82,7 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         missing = find_missing_dependency();
     }
     if (missing) {
-        window._log(QStringLiteral("Loudness report unavailable: missing dependency ") + missing->name,
+        log_to(host, QStringLiteral("Loudness report unavailable: missing dependency ") + missing->name,
                     QStringLiteral("warning"));
         QString text = QStringLiteral("The loudness analysis needs a component that could not be loaded:\n\n%1")
                            .arg(missing->name);
@@ -108,21 +92,9 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         return;
     }
 
-    // 1. FFmpeg.
-    const QString ffmpeg =
-        hooks.ffmpeg_path ? hooks.ffmpeg_path() : QString::fromStdString(default_ffmpeg_executable());
-    const QFileInfo ffmpeg_info(ffmpeg);
-    if (ffmpeg.isEmpty() || !ffmpeg_info.isFile() || !ffmpeg_info.isExecutable()) {
-        window._log(QStringLiteral("Loudness report unavailable: ffmpeg not found at %1").arg(ffmpeg),
-                    QStringLiteral("warning"));
-        prompter.critical(QStringLiteral("ffmpeg Not Found"),
-                          QStringLiteral("ffmpeg binary not found at:\n%1\n\n%2").arg(ffmpeg, ffmpeg_missing_hint()));
-        return;
-    }
-
-    // 2. The clips of the selected tracks.
-    ClipResolution resolution = _resolve_clips_for_analysis(window);
-    ClipFileMap clips = std::move(resolution.clips);
+    // 1. The clips of the selected tracks, and the session's name.
+    ReportStart start = read_report_start(host);
+    ClipFileMap clips = std::move(start.clips);
     if (clips.empty()) {
         prompter.warning(QStringLiteral("No Clips"),
                          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a "
@@ -130,26 +102,25 @@ void open_loudness_report(MainWindow& window, const LoudnessReportHooks& hooks)
         return;
     }
 
-    // 3. The session's name.
-    const QString session_name = session_name_of(window);
+    // 2. The session's name (asked for with the clips).
+    const QString session_name = start.session_name;
 
-    // 4. What to measure.
+    // 3. What to measure.
     AnalysisOptions opts;
     {
-        AnalysisOptionsDialog dialog(&window);
+        AnalysisOptionsDialog dialog(parent);
         if (dialog.exec() != QDialog::Accepted) return;
         opts = dialog.get_opts();
         AnalysisOptionsDialog::save_opts(opts);
     }
 
-    // 5. The session header of the export made in step 2 (parsed with its clips).
-    const SessionMeta session_meta = resolution.meta;
+    // 4. The session header of the export made in step 1 (parsed with its clips).
+    const SessionMeta session_meta = start.meta;
 
-    // 6. The report.
+    // 5. The report.
     ReportDialogHooks report_hooks = hooks.report;
-    if (report_hooks.ffmpeg_executable.empty()) report_hooks.ffmpeg_executable = ffmpeg.toStdString();
     LoudnessReportDialog dialog(std::move(clips), session_name.isEmpty() ? QStringLiteral("Session") : session_name,
-                                session_meta, opts, prompter, &window, std::move(report_hooks));
+                                session_meta, opts, prompter, parent, std::move(report_hooks));
     dialog.exec();
 }
 

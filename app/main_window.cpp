@@ -8,6 +8,8 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "ptsl/pt_commands.h"
+#include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/update_checker.h"
 #include "support/ui/about_dialog.h"
@@ -19,6 +21,7 @@
 #include "ui/fitting_scroll_area.h"
 #include "ui/qt_prompter.h"
 #include "ui/logo_pixmap.h"
+#include "ui/wait_for_pro_tools.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -68,6 +71,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
         call();
     });
     connect(supervisor_, &ConnectionSupervisor::status_changed, this, &MainWindow::_on_pt_status);
+    _build_host();
 
     setWindowTitle(QString::fromUtf8(PRODUCT_NAME));
     setMinimumWidth(min_window_width());
@@ -123,7 +127,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     right_layout->setContentsMargins(0, 0, 0, 0);
     preview_panel_ = new PreviewPanel(*registry_, right_panel_);
     right_layout->addWidget(preview_panel_);
-    rename_flow_ = new RenameFlow({this, supervisor_, prompter_.get(), naming_form_, preview_panel_}, this);
+    rename_flow_ = new RenameFlow({this, &host_, naming_form_, preview_panel_}, this);
     connect(generate_btn, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
     connect(rename_flow_, &RenameFlow::preview_opened, this, [this] {
         right_panel_->show();
@@ -145,9 +149,14 @@ MainWindow::MainWindow(MainWindowOptions opts)
     preset_row_->_refresh_preset_combo();
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
-    connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::_show_update_banner);
+    connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
     update_check->start();
     QTimer::singleShot(0, naming_form_, &NamingForm::_capture_base_height);
+    // A move cut short last time (a crash, a kill, a power cut) is told once.
+    QTimer::singleShot(0, this, [this] {
+        if (const std::optional<InterruptedMove> move = recover_interrupted_move())
+            prompter_->warning(QStringLiteral("Move Interrupted"), move->message);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -276,8 +285,8 @@ void MainWindow::show_diagnostics_log()
         return;
     }
     if (!_reveal_in_file_manager(path)) {
-        _log(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
-             QStringLiteral("warning"));
+        log_outcome(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
+                    QStringLiteral("warning"));
         prompter_->warning(QStringLiteral("Diagnostics"),
                            QStringLiteral("The %1 could not be opened. The diagnostics log is here:\n%2")
                                .arg(file_manager_name(), QDir::toNativeSeparators(path)));
@@ -373,11 +382,7 @@ bool MainWindow::focusNextPrevChild(bool next)
 // ---- Forwards ------------------------------------------------------------------
 
 std::shared_ptr<PTSLClient> MainWindow::client() const { return supervisor_->client(); }
-bool MainWindow::_pt_connected() const { return supervisor_->is_connected(); }
-bool MainWindow::_ensure_pt_connection() { return supervisor_->ensure_connected(); }
-void MainWindow::_apply_pt_status(bool connected) { supervisor_->apply_status(connected); }
-void MainWindow::_log(const QString& msg, const QString& level) { log_outcome(msg, level); }
-void MainWindow::_show_update_banner(const QString& version, const QString& url)
+void MainWindow::show_update_banner(const QString& version, const QString& url)
 {
     update_banner_->_show_update_banner(version, url);
 }
@@ -394,14 +399,42 @@ void MainWindow::_update_minimum_width()
     setMinimumWidth(width);
 }
 
-void MainWindow::open_loudness_report() { mql::open_loudness_report(*this, loudness_hooks_); }
+void MainWindow::open_loudness_report() { mql::open_loudness_report(this, host_, loudness_hooks_); }
 
 void MainWindow::open_sort_dialog()
 {
-    SortDialogHost host{[this] { return client(); }, [this] { return _ensure_pt_connection(); },
-                        [this](bool connected) { _apply_pt_status(connected); },
-                        [this](const QString& msg, const QString& level) { _log(msg, level); }, this, {}, {}};
-    mql::open_sort_dialog(this, *prompter_, std::move(host), registry_->defs(), naming_form_->naming_inputs());
+    mql::open_sort_dialog(this, *prompter_, host_, registry_->defs(), naming_form_->naming_inputs());
+}
+
+void MainWindow::_build_host()
+{
+    ConnectionSupervisor* supervisor = supervisor_;
+    host_.client = [supervisor] { return supervisor->client(); };
+    host_.ensure_connection = [supervisor] { return supervisor->ensure_connected(); };
+    host_.apply_pt_status = [supervisor](bool connected) { supervisor->apply_status(connected); };
+    host_.watch_connection = [supervisor](QObject* context, std::function<void(bool)> on_change) {
+        connect(supervisor, &ConnectionSupervisor::connection_changed, context, std::move(on_change));
+    };
+    host_.prompter = prompter_.get();
+    host_.log = [](const QString& message, const QString& level) { log_outcome(message, level); };
+    Prompter* prompter = prompter_.get();
+    host_.wait = [supervisor, prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+        // The sequence tells the connection's state itself; the supervision's own
+        // calls wait until it is over.
+        supervisor->set_paused(true);
+        wait_for_pro_tools(*prompter, what, sequence);
+        supervisor->set_paused(false);
+    };
+    host_.parking = this;
+    host_.session_name = [supervisor]() -> QString {
+        const std::shared_ptr<PTSLClient> client = supervisor->client();
+        if (!client) return {};
+        try {
+            return QString::fromStdString(pt::session_name(*client));
+        } catch (const std::exception&) {
+            return {};  // nothing is remembered for a session without a name
+        }
+    };
 }
 
 } // namespace mql

@@ -5,6 +5,7 @@
 // element registry and the connection supervision, and forwards the operations
 // the features offer.
 #include "app/loudness_report_launch.h"
+#include "ptsl/feature_host.h"
 #include "ptsl/ptsl_client.h"
 #include "ui/prompter.h"
 
@@ -68,16 +69,13 @@ public:
     // it for the duration of a call.
     std::shared_ptr<PTSLClient> client() const;
     ConnectionSupervisor* supervisor() const { return supervisor_; }
-    bool _pt_connected() const;
-    // One immediate attempt when not connected; whether connected afterwards.
-    bool _ensure_pt_connection();
-    // Records a new connection state; features call it with false after a connection error.
-    void _apply_pt_status(bool connected);
     QLabel* pt_status_label() const { return pt_status_label_; }
 
     Prompter& prompter() const { return *prompter_; }
-    // Writes to standard output, then to the diagnostics log.
-    void _log(const QString& msg, const QString& level = QStringLiteral("info"));
+    // What every feature gets from this window (built once): the connection, the
+    // prompter, the log (standard output, then the diagnostics log), the waiting
+    // for a Pro Tools sequence off the interface thread.
+    const FeatureHost& feature_host() const { return host_; }
 
     // ---- The composed parts ----------------------------------------------------
     ElementRegistry& registry() const { return *registry_; }
@@ -95,9 +93,7 @@ public:
 public slots:
     void copy_diagnostics_to_clipboard();
     void show_diagnostics_log();
-    void _show_about();
-    void _show_eula();
-    void _show_update_banner(const QString& version, const QString& url);
+    void show_update_banner(const QString& version, const QString& url);
     void on_chip_clicked(const QString& element_id);
     void open_loudness_report();
     void open_sort_dialog();
@@ -111,6 +107,8 @@ protected:
 
 private slots:
     void _on_pt_status(const QString& text, const QString& colour);
+    void _show_about();
+    void _show_eula();
 
 private:
     void _build_menu();
@@ -122,7 +120,10 @@ private:
     // The window's minimum width: the left panel, and the preview panel once it is open.
     void _update_minimum_width();
 
+    void _build_host();
+
     std::shared_ptr<Prompter> prompter_;
+    FeatureHost host_;
     LoudnessReportHooks loudness_hooks_;
     ElementRegistry* registry_ = nullptr;
     ConnectionSupervisor* supervisor_ = nullptr;

@@ -31,9 +31,9 @@ int run_application(int argc, char** argv, MainWindowOptions opts)
     set_app_user_model_id();          // 6
 
     QApplication app(argc, argv);     // 7
-    // 3: Qt's TLS layer loads its backend through the application object, so the
-    // bundled root certificates go in right after it exists (before any HTTPS).
-    install_bundled_root_certificates();
+    // 3: the only HTTPS request, the update check, trusts the resource folder's
+    // root certificates alone; it reads them on its own thread, so parsing the
+    // set keeps the first window waiting no longer.
     QApplication::setApplicationName(QString::fromUtf8(PRODUCT_NAME));
     QApplication::setApplicationVersion(QString::fromUtf8(APP_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Brackwater"));

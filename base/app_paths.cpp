@@ -41,19 +41,6 @@ QString bundle_contents(const QString& program_folder)
     return {};
 }
 
-// The executable search path, absolute folders only: an empty or relative entry
-// (the current folder) never supplies a program.
-QString find_on_search_path(const QString& name)
-{
-    const QString path = qEnvironmentVariable("PATH");
-    for (const QString& dir : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
-        if (QDir::isRelativePath(dir)) continue;
-        const QString found = QStandardPaths::findExecutable(name, {dir});
-        if (!found.isEmpty()) return found;
-    }
-    return {};
-}
-
 } // namespace
 
 bool _running_from_build_tree()
@@ -106,25 +93,6 @@ QString app_data_dir()
 QString app_data_path(const QString& file_name)
 {
     return QDir(app_data_dir()).filePath(file_name);
-}
-
-QString ffmpeg_path()
-{
-#if defined(Q_OS_WIN)
-    const QString exe_name = QStringLiteral("ffmpeg.exe");
-#else
-    const QString exe_name = QStringLiteral("ffmpeg");
-#endif
-    // An installed program always takes the FFmpeg of its resource folder; a build
-    // run from the build tree prefers the one on the search path.
-    if (_running_from_build_tree()) {
-        const QString on_path = find_on_search_path(QStringLiteral("ffmpeg"));
-        if (!on_path.isEmpty()) return on_path;
-    }
-    const QString bundled = _resource_path({QStringLiteral("ffmpeg_bin"), exe_name});
-    const QFileInfo info(bundled);
-    if (info.isFile() && info.isExecutable()) return bundled;
-    return {};
 }
 
 bool _reveal_in_file_manager(const QString& path)

@@ -21,10 +21,6 @@ QString _resource_path(std::initializer_list<QString> parts);
 QString app_data_dir();
 // Full path of a file in the application data folder.
 QString app_data_path(const QString& file_name);
-// FFmpeg. Installed: ffmpeg_bin/ of the resource folder only. From the build tree:
-// the executable search path first (absolute folders only, never the current
-// folder), then ffmpeg_bin/ of the resource folder. Empty when none is found.
-QString ffmpeg_path();
 // Shows `path` in the platform's file manager without waiting for it (Linux:
 // xdg-open on the file's folder, started directly, never through a shell).
 // False when the file manager could not be started.

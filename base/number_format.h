@@ -21,7 +21,7 @@ namespace mql {
 // `value` with exactly `decimals` decimals (0 to 9; 0 writes no point).
 std::string format_decimal(double value, int decimals);
 
-// The one way decimals written by programs (FFmpeg's figures, a session's
+// The one way decimals written by programs (a session's
 // header) are read, whatever the process locale: an optional minus, digits
 // with at most one point and a digit on some side, and with `exponent` an "e"
 // or "E" with an optional sign and digits. Nothing else: no blanks, no plus in

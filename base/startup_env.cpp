@@ -5,9 +5,6 @@
 #include "base/platform/file_system.h"
 #include "base/platform/process.h"
 
-#include <QFileInfo>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QtGlobal>
 
 namespace mql {
@@ -36,26 +33,6 @@ void set_grpc_environment_defaults()
     set_default_env("GRPC_ENABLE_FORK_SUPPORT", "1");
     set_default_env("GRPC_VERBOSITY", "NONE");
     set_default_env("GRPC_TRACE", "");
-}
-
-int install_bundled_root_certificates()
-{
-#if QT_CONFIG(ssl)
-    const QString path = _resource_path({QString::fromUtf8(ROOT_CERTIFICATES_FILE)});
-    const QList<QSslCertificate> certs =
-        QFileInfo(path).isFile() ? QSslCertificate::fromPath(path, QSsl::Pem) : QList<QSslCertificate>{};
-    if (certs.isEmpty()) {
-        log(QStringLiteral("Root certificate bundle missing or unreadable: %1").arg(path),
-            QStringLiteral("warning"));
-        return 0;
-    }
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setCaCertificates(certs);
-    QSslConfiguration::setDefaultConfiguration(conf);
-    return static_cast<int>(certs.size());
-#else
-    return 0;
-#endif
 }
 
 void set_app_user_model_id()

@@ -11,14 +11,10 @@ void configure_stdio_utf8();
 // defaults, each only when the environment does not define it already.
 // Must run before the gRPC layer is first initialised.
 void set_grpc_environment_defaults();
-// Makes outgoing HTTPS verify servers against the root certificates shipped in the
-// resource folder (ROOT_CERTIFICATES_FILE) instead of the operating system's store.
-// Returns the number of certificates installed (0: bundle missing or unreadable;
-// the defaults are then left as they are and a warning is logged).
-int install_bundled_root_certificates();
 // Windows only: the taskbar identity of the process. Failures are ignored.
 void set_app_user_model_id();
 
+// The root certificates the update check trusts, in the resource folder.
 inline constexpr const char* ROOT_CERTIFICATES_FILE = "cacert.pem";
 inline constexpr const char* APP_USER_MODEL_ID = "com.brackwater.marquell";
 

@@ -20,6 +20,10 @@ public:
     std::optional<QString> save_file(const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> choose_directory(const QString&, const QString&) override { return {}; }
     std::optional<QDate> pick_date(const QString&, const QDate&) override { return {}; }
+    std::unique_ptr<Shown> show_wait(const QString&, const QString&, const QString&, std::function<void()>) override
+    {
+        return std::make_unique<Shown>();
+    }
 };
 
 } // namespace mql::bench

@@ -367,7 +367,7 @@ bool write_pdf_report(const Options& o, const std::vector<mql::LoudnessResult>& 
 
 int main(int argc, char** argv) {
     // A stop request (SIGINT, SIGTERM, Ctrl-C or a closed console) only sets a
-    // flag; the run's watch cancels the run (and kills the FFmpeg children)
+    // flag; the run's watch cancels the run (every pass stops at its next block)
     // instead of leaving them behind, and the PDF report stops at its next step.
     mql::platform::on_stop_request(request_stop);
 

@@ -7,10 +7,31 @@
 namespace mql {
 
 SndReader::SndReader(const std::string& path) : path_(path) {
+    const std::string base = std::filesystem::path(path).filename().string();
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        throw AudioReadError("Audio file not found on disk: " + base);
+    if (!ec && status.type() != std::filesystem::file_type::regular)
+        throw AudioReadError("'" + base + "' is not a regular file");
     sf_ = sf_open(path.c_str(), SFM_READ, &info_);
-    if (!sf_) {
-        const std::string base = std::filesystem::path(path).filename().string();
-        throw AudioReadError("Error opening '" + base + "': " + sf_strerror(nullptr));
+    if (!sf_) throw AudioReadError("Error opening '" + base + "': " + sf_strerror(nullptr));
+    if (info_.samplerate < MIN_SAMPLE_RATE || info_.samplerate > MAX_SAMPLE_RATE) {
+        sf_close(sf_);
+        sf_ = nullptr;
+        throw AudioReadError("'" + base + "' declares a sample rate of " + std::to_string(info_.samplerate) +
+                             " Hz (8 kHz to 768 kHz are measured)");
+    }
+}
+
+float SndReader::positive_full_scale() const {
+    switch (info_.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 127.0f / 128.0f;
+    case SF_FORMAT_PCM_16: return 32767.0f / 32768.0f;
+    case SF_FORMAT_PCM_24: return 8388607.0f / 8388608.0f;
+    case SF_FORMAT_PCM_32: return static_cast<float>(2147483647.0 / 2147483648.0);
+    default: return 1.0f;
     }
 }
 

@@ -19,9 +19,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sample rates a file may declare; anything else is refused before a block
+// is allocated for it.
+inline constexpr int MIN_SAMPLE_RATE = 8000;
+inline constexpr int MAX_SAMPLE_RATE = 768000;
+
 class SndReader {
 public:
-    explicit SndReader(const std::string& path); // throws AudioReadError
+    // Throws AudioReadError: "Audio file not found on disk: {name}" for a
+    // missing path; "'{name}' is not a regular file" for anything else that is
+    // not a plain file (a pipe, a device, a folder: never opened, as reading a
+    // pipe could wait for ever); the library's message when it cannot be
+    // opened; "'{name}' declares a sample rate of {rate} Hz (8 kHz to 768 kHz
+    // are measured)" for a rate outside that span.
+    explicit SndReader(const std::string& path);
     ~SndReader();
     SndReader(const SndReader&) = delete;
     SndReader& operator=(const SndReader&) = delete;
@@ -31,6 +42,10 @@ public:
     std::int64_t frames() const { return info_.frames; }
     int format() const { return info_.format; }
     const std::string& path() const { return path_; }
+    // The largest positive value a decoded sample can take: 1 − 2^−(bits−1)
+    // for integer PCM (its largest positive code), 1.0 for everything else.
+    // A sample at or above it, or at or below −1.0, is at full scale.
+    float positive_full_scale() const;
 
     // Reads up to `frames` interleaved frames into `out` (resized as needed);
     // returns the frames read, 0 at the end. Throws AudioReadError on a decode error.

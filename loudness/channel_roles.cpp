@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 namespace mql {
 
@@ -44,16 +43,7 @@ ChannelRole channel_role(const std::string& role) {
 }
 
 std::optional<std::string> channel_suffix_of_file(const std::string& filename) {
-    std::string base = std::filesystem::path(filename).filename().string();
-    const auto ext = base.rfind('.');
-    if (ext != std::string::npos && ext > 0) base = base.substr(0, ext);
-    const auto cut = base.find_last_of("._");
-    if (cut == std::string::npos || cut == 0) return std::nullopt;
-    const std::string token = base.substr(cut + 1);
-    for (const auto& [name, role] : CHANNEL_ROLES) {
-        (void)role;
-        if (same_without_case(name, token)) return token;
-    }
+    if (const auto s = channel_suffix_of_path(filename)) return std::string(s->written);
     return std::nullopt;
 }
 
@@ -79,13 +69,7 @@ std::vector<std::string> clip_channel_labels(const std::vector<std::string>& pat
 }
 
 std::optional<std::string> _parse_channel_suffix(const std::string& filename) {
-    std::string base = std::filesystem::path(filename).filename().string();
-    const auto ext = base.rfind('.');
-    if (ext != std::string::npos) base = base.substr(0, ext);
-    const auto dot = base.rfind('.');
-    if (dot == std::string::npos) return std::nullopt;
-    const std::string role = base.substr(dot + 1);
-    if (CHANNEL_ROLES.contains(role)) return role;
+    if (const auto s = channel_suffix_of_path(filename)) return std::string(s->role);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // classifier hears and how much each counts, the channel orders of interleaved
 // files, and the role of a channel taken from a file's name.
 #include "base/ordered_map.h"
+#include "timeline/channel_names.h"
 
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ extern const OrderedMap<std::string, std::vector<std::string>> INTERLEAVE_ORDERS
 // LFE); a role outside the table is classified with weight 1.0.
 ChannelRole channel_role(const std::string& role);
 
-// Role from a file name: the part after the last "." of the name without its
-// extension, when it is a key of CHANNEL_ROLES ("Mix.Ls.wav" gives "Ls").
+// Role from a file name: the role its channel suffix names (see
+// timeline/channel_names.h: "Mix.Ls.wav" and "Mix_Ls.wav" give "Ls",
+// "Mix.Lfe.wav" gives "LFE"); nullopt when the name carries none.
 std::optional<std::string> _parse_channel_suffix(const std::string& filename);
 
 // Roles of the channels of one file with `channels` channels, role i for
@@ -38,10 +40,9 @@ std::optional<std::vector<std::string>> channel_roles_of_file(
 // Role of one file of a per-channel set: the role in its name, or "L".
 std::string channel_role_of_channel_file(const std::string& filename);
 
-// The channel suffix of a file's name as written: the part of the name without
-// its extension after the last "." or "_", when it names a role of
-// CHANNEL_ROLES without regard to case ("Mix_Ls.wav" gives "Ls", "Mix.Lfe.wav"
-// gives "Lfe"); nullopt when the name carries none.
+// The channel suffix of a file's name as written, without its "." or "_"
+// ("Mix_Ls.wav" gives "Ls", "Mix.Lfe.wav" gives "Lfe"); nullopt when the name
+// carries none.
 std::optional<std::string> channel_suffix_of_file(const std::string& filename);
 
 // The label of every channel of a clip, one per channel of a single file or

@@ -4,15 +4,13 @@
 #include "loudness/audio_reader.h"
 #include "loudness/channel_roles.h"
 #include "loudness/dialog_gate.h"
-#include "loudness/ffmpeg_command.h"
-#include "loudness/ffmpeg_measurement.h"
 #include "loudness/leqm.h"
+#include "loudness/programme_loudness.h"
 #include "loudness/sample_meters.h"
 #include "loudness/timecode.h"
 #include "loudness/true_peak.h"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <memory>
 
@@ -22,7 +20,7 @@ namespace {
 
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The FFmpeg child has ended without a measurement: our own work stops early.
+// The caller cancelled: the pass stops at the next block.
 struct Aborted {};
 
 struct SampleMeasures {
@@ -39,7 +37,39 @@ struct SampleMeasures {
     double leqm = NaN;
     double dialog_lufs = NaN;
     std::string dialog_info;
+    double speech_pct = NaN;
+    double lufs = NaN;
+    double lra = NaN;
+    std::vector<std::pair<double, double>> st_data;
+    std::string info;
 };
+
+// The programme meter's channels: one per channel of a single file (the
+// default order for its channel count), or one per file of a set (the role its
+// name carries). A channel whose role cannot be read counts at full weight, as
+// a front channel, and the record says so.
+std::vector<std::string> programme_roles(const std::vector<std::string>& paths,
+                                         const std::vector<std::unique_ptr<SndReader>>& readers, std::string& info) {
+    if (readers.size() == 1) {
+        const int channels = readers[0]->channels();
+        std::vector<std::string> roles = default_programme_roles(channels);
+        if (roles.empty()) {
+            roles.assign(static_cast<std::size_t>(channels), std::string());
+            info = "No default channel order for " + std::to_string(channels) +
+                   " channels: every channel counted at full weight";
+        }
+        return roles;
+    }
+    std::vector<std::string> roles;
+    std::string unknown;
+    for (const auto& p : paths) {
+        const auto role = _parse_channel_suffix(p);
+        roles.push_back(role.value_or(std::string()));
+        if (!role) unknown += (unknown.empty() ? "" : ", ") + base_name(p);
+    }
+    if (!unknown.empty()) info = "Channel role not in the file name of " + unknown + ": counted as a full-weight front channel";
+    return roles;
+}
 
 // The dialogue gate's channels: their roles, lengths, and where each comes from
 // (one file: its channel; several files: the file, whose own mono signal it is).
@@ -72,10 +102,10 @@ std::optional<GateChannels> gate_channels(const std::vector<std::string>& paths,
 }
 
 // Decodes every file once, in lockstep, block by block, and feeds the meters,
-// Leq(m) and the dialogue gate. Throws Aborted when `abort` or the caller's
+// Leq(m) and the dialogue gate. Throws Aborted when the caller's
 // cancel flag is set.
 SampleMeasures measure_samples(const std::vector<std::string>& paths, const AnalysisOptions& opts,
-                               const AnalysisContext& ctx, const std::atomic<bool>& abort) {
+                               const AnalysisContext& ctx) {
     SampleMeasures out;
     std::vector<std::unique_ptr<SndReader>> readers;
     for (const auto& p : paths) readers.push_back(std::make_unique<SndReader>(p));
@@ -104,6 +134,13 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     TruePeakMeter true_peak(tp_channels, rate);
     std::unique_ptr<LeqmMeter> leqm;
     if (opts.run_leqm) leqm = std::make_unique<LeqmMeter>(rate);
+    // Programme loudness: a single file as it is, a set interleaved over the
+    // shortest file.
+    ProgrammeLoudness programme(programme_roles(paths, readers, out.info), rate);
+    std::vector<float> prog_frames(single ? 0 : AUDIO_READ_BLOCK * nfiles);
+    bool prog_open = true;
+    std::vector<float> full_scale;
+    for (const auto& r : readers) full_scale.push_back(r->positive_full_scale());
 
     // Dialogue-gated step: which channels, in which roles.
     std::unique_ptr<DialogGate> gate;
@@ -117,6 +154,7 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
                     const GatedLoudness result = gate->finish();
                     out.dialog_lufs = result.lufs;
                     out.dialog_info = result.info;
+                    out.speech_pct = result.speech_pct;
                     gate.reset();
                 }
             } catch (const std::exception& e) {
@@ -141,7 +179,7 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     bool gate_open = gate != nullptr;
 
     for (;;) {
-        if (abort.load(std::memory_order_relaxed) || (ctx.cancelled && ctx.cancelled->load())) throw Aborted{};
+        if (ctx.cancelled && ctx.cancelled->load(std::memory_order_relaxed)) throw Aborted{};
         bool any = false;
         for (std::size_t i = 0; i < nfiles; ++i) {
             got[i] = ended[i] ? 0 : readers[i]->read(raw[i], AUDIO_READ_BLOCK);
@@ -158,15 +196,30 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             base += ch;
         }
         if (single) {
-            peaks.add_channels(raw[0].data(), got[0], first_channels);
+            peaks.add_channels(raw[0].data(), got[0], first_channels, full_scale[0]);
         } else {
             for (std::size_t i = 0; i < nfiles; ++i) {
                 const std::size_t ch = static_cast<std::size_t>(readers[i]->channels());
-                peaks.add_all(raw[i].data(), got[i] * ch, i);
+                peaks.add_all(raw[i].data(), got[i] * ch, i, full_scale[i]);
                 mono[i].resize(got[i]);
                 mono_mix(raw[i].data(), got[i], ch, mono[i].data());
                 mono_ptr[i] = mono[i].data();
             }
+        }
+
+        // Programme loudness.
+        if (single) {
+            programme.push(raw[0].data(), got[0]);
+        } else if (prog_open) {
+            std::size_t n = AUDIO_READ_BLOCK;
+            for (std::size_t i = 0; i < nfiles; ++i) n = std::min(n, got[i]);
+            n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), mix_len - programme.pushed()));
+            for (std::size_t i = 0; i < nfiles; ++i) {
+                const float* m = mono_ptr[i];
+                for (std::size_t k = 0; k < n; ++k) prog_frames[k * nfiles + i] = m[k];
+            }
+            programme.push(prog_frames.data(), n);
+            if (n == 0 || programme.pushed() >= mix_len) prog_open = false;
         }
 
         // The mono mix, as far as every file has samples.
@@ -210,6 +263,9 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             if (readers[i]->frames() < readers[shortest]->frames()) shortest = i;
         throw AudioReadError("No audio samples in " + base_name(paths[shortest]));
     }
+    for (std::size_t m = 0; m < (single ? first_channels : nfiles); ++m)
+        if (peaks.not_finite(m))
+            throw AudioReadError("'" + base_name(paths[single ? 0 : m]) + "' holds NaN or infinite samples");
     out.ch_peaks_db = peaks.peaks_db();
     out.clip_count = peaks.clip_count();
     out.wf_max = mix_meter.wf_max();
@@ -222,7 +278,12 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
         const GatedLoudness result = gate->finish();
         out.dialog_lufs = result.lufs;
         out.dialog_info = result.info;
+        out.speech_pct = result.speech_pct;
     }
+    ProgrammeFigures figures = programme.finish();
+    out.lufs = figures.lufs;
+    out.lra = figures.lra;
+    out.st_data = std::move(figures.st_data);
     return out;
 }
 
@@ -233,22 +294,12 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
                         const AnalysisContext& context) {
     std::sort(filepaths.begin(), filepaths.end());
     if (filepaths.empty()) throw AnalysisError("No audio files for clip " + name);
-    const std::string exe = context.ffmpeg.empty() ? default_ffmpeg_executable() : context.ffmpeg;
-
-    // FFmpeg measures in its own process while we decode and compute here.
-    FfmpegMeasurement ffmpeg(exe, filepaths, context.registry);
     std::optional<SampleMeasures> measures;
-    std::exception_ptr measure_error;
     try {
-        measures = measure_samples(filepaths, analysis_opts, context, ffmpeg.failed());
+        measures = measure_samples(filepaths, analysis_opts, context);
     } catch (const Aborted&) {
-    } catch (...) {
-        measure_error = std::current_exception();
+        throw AnalysisError("Analysis cancelled");
     }
-    // FFmpeg's failure comes first: a clip it could not measure fails with its message.
-    const Ebur128Readings readings = ffmpeg.finish();
-    if (measure_error) std::rethrow_exception(measure_error);
-    if (!measures) throw AnalysisError("Analysis cancelled");
 
     const SampleMeasures& m = *measures;
     LoudnessResult r;
@@ -261,14 +312,14 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.sample_rate = m.sample_rate;
     r.channels = m.channels;
     r.bit_depth = bit_depth_from_subtype(sndfile_subtype_name(m.first_format));
-    r.lufs = readings.lufs;
-    r.lra = readings.lra;
+    r.lufs = m.lufs;
+    r.lra = m.lra;
     r.true_peak = m.true_peak;
     r.leqm = m.leqm;
     r.peak_time = m.peak_time;
     r.wf_max = m.wf_max;
     r.wf_min = m.wf_min;
-    r.st_data = readings.st_data;
+    r.st_data = m.st_data;
     r.clip_count = m.clip_count;
     r.ch_peaks_db = m.ch_peaks_db;
     r.ch_labels = m.ch_labels;
@@ -279,6 +330,8 @@ LoudnessResult _analyse(const std::string& name, const std::string& track, std::
     r.dialnorm = dialnorm_from_lufs(r.lufs);
     r.dialog_lufs = m.dialog_lufs;
     r.dialog_info = m.dialog_info;
+    r.speech_pct = m.speech_pct;
+    r.info = m.info;
     return r;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
-// Measuring one clip: FFmpeg's ebur128 filter without its peak meter
-// (integrated loudness, loudness range, short-term series) in a child process,
-// while our own arithmetic runs on the samples of one decode, block by block
-// (true peak and its time, sample peaks, clipped samples, mono mix, envelope,
-// Leq(m), the dialogue gate's input). Memory stays bounded whatever the clip's
-// length.
+// Measuring one clip in one decode pass, block by block, in this process:
+// integrated loudness, loudness range and the short-term series (libebur128),
+// true peak and its time, sample peaks, clipped samples, mono mix, envelope,
+// Leq(m) and the dialogue gate all take the same blocks. Memory stays bounded
+// whatever the clip's length; a cancel stops the pass at the next block.
 #include "loudness/analysis_error.h"
 #include "loudness/analysis_options.h"
-#include "loudness/child_process.h"
 #include "loudness/loudness_result.h"
 #include "timeline/clip_data.h"
 
@@ -22,9 +20,7 @@ namespace mql {
 struct VoxaLib;
 
 struct AnalysisContext {
-    ProcessRegistry* registry = nullptr;     // running FFmpeg children, owned by the caller
     std::optional<SessionMeta> session_meta; // empty: defaults from the first file
-    std::string ffmpeg;                      // executable; empty: the application's FFmpeg
     const VoxaLib* voxa = nullptr;           // classifier binding; null: libvoxa from the resource folder
     const std::atomic<bool>* cancelled = nullptr; // set: stop as soon as possible
 };

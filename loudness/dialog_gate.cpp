@@ -151,19 +151,21 @@ GatedLoudness DialogGate::finish() {
         ++speech;
         sum += d.powers[k];
     }
-    if (speech == 0) return {NaN, "No speech detected in audio"};
+    const double share =
+        d.frames > 0 ? 100.0 * static_cast<double>(speech) / static_cast<double>(d.frames) : NaN;
+    if (speech == 0) return {NaN, "No speech detected in audio", share};
     const double mean = sum / static_cast<double>(speech);
-    if (!(mean > 0.0)) return {NaN, "Silent speech frames"};
+    if (!(mean > 0.0)) return {NaN, "Silent speech frames", share};
     const double lufs = -0.691 + 10.0 * std::log10(mean);
     std::string names;
     for (std::size_t i = 0; i < d.dialogue_idx.size(); ++i) {
         if (i) names += ", ";
         names += d.roles[d.dialogue_idx[i]];
     }
-    const double share = 100.0 * static_cast<double>(speech) / static_cast<double>(d.frames);
     const int percent = static_cast<int>(round_half_even(share));
     return {lufs, "VOXA on " + names + " | " + std::to_string(speech) + "/" + std::to_string(d.frames) +
-                      " blocks speech (" + std::to_string(percent) + "%)"};
+                      " blocks speech (" + std::to_string(percent) + "%)",
+            share};
 }
 
 // ---------------------------------------------------------------- whole-call form

@@ -3,6 +3,7 @@
 // whether the dialogue channels carry speech; the K-weighted, role-weighted
 // power of the speech frames gives the loudness. No absolute or relative
 // loudness gate: the speech decision is the only gate.
+#include "base/numeric.h"
 #include "loudness/voxa_binding.h"
 
 #include <cstddef>
@@ -17,6 +18,7 @@ namespace mql {
 struct GatedLoudness {
     double lufs;
     std::string info;
+    double speech_pct = NaN; // share of the 400 ms blocks classified speech, percent; NaN when none were classified
 };
 
 // Info text when the channels of a file cannot be given roles.

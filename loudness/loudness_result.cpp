@@ -48,6 +48,8 @@ nlohmann::ordered_json loudness_result_to_json(const LoudnessResult& r) {
     j["fps"] = real(r.fps);
     j["dialog_lufs"] = real(r.dialog_lufs);
     j["dialog_info"] = r.dialog_info;
+    j["speech_pct"] = real(r.speech_pct);
+    if (!r.info.empty()) j["info"] = r.info;
     return j;
 }
 

@@ -43,6 +43,8 @@ struct LoudnessResult {
     double fps = NaN;
     double dialog_lufs = NaN;
     std::string dialog_info;
+    double speech_pct = NaN;   // share of the dialogue gate's blocks classified speech, percent
+    std::string info;          // how the figures were taken, when that needs saying (unknown channel roles)
 
     std::optional<std::string> error; // set only on error records
 

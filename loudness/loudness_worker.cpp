@@ -25,7 +25,6 @@ int LoudnessWorker::pool_size(int max_workers, int clips) {
 
 void LoudnessWorker::cancel() {
     cancelled_ = true;
-    registry_.cancel_all();
 }
 
 void LoudnessWorker::run() {
@@ -54,9 +53,7 @@ void LoudnessWorker::run() {
     std::atomic<bool> pool_failed{false};
 
     AnalysisContext ctx;
-    ctx.registry = &registry_;
     ctx.session_meta = session_meta;
-    ctx.ffmpeg = ffmpeg_executable;
     ctx.voxa = voxa;
     ctx.cancelled = &cancelled_;
 
@@ -108,7 +105,6 @@ void LoudnessWorker::run() {
     } catch (const std::exception& e) {
         // The pool itself failed: stop at once, report, deliver nothing.
         pool_failed = true;
-        registry_.cancel_all();
         for (auto& t : pool) t.join();
         log(QStringLiteral("Loudness analysis could not start its threads: %1").arg(QString::fromUtf8(e.what())),
             QStringLiteral("error"));

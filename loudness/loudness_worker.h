@@ -2,9 +2,8 @@
 // Measures the clips of a clip file map in parallel (1 to 8 pool threads),
 // reports progress per finished clip and delivers one LoudnessResult per clip
 // in map order. Runs on a thread of its own; cancel() may come from any thread
-// at any time and kills the running FFmpeg children.
+// at any time and stops every clip's pass at its next block.
 #include "loudness/analysis_options.h"
-#include "loudness/child_process.h"
 #include "loudness/clip_file_map.h"
 #include "loudness/loudness_result.h"
 #include "timeline/clip_data.h"
@@ -34,7 +33,6 @@ public:
     ClipFileMap clip_file_map;
     std::optional<SessionMeta> session_meta;
     AnalysisOptions analysis_opts;
-    std::string ffmpeg_executable; // empty: the application's FFmpeg
     const VoxaLib* voxa = nullptr; // null: libvoxa from the resource folder
 
     // Number of pool threads for `clips` clips with `max_workers` asked for.
@@ -53,7 +51,6 @@ signals:
 
 private:
     std::atomic<bool> cancelled_{false};
-    ProcessRegistry registry_;
     std::mutex count_lock_;
     int done_ = 0;
 };

@@ -44,13 +44,19 @@ std::string verdict_text(const std::optional<bool>& verdict) {
 std::string loudness_results_csv(const std::vector<LoudnessResult>& results, const std::vector<std::string>& standards) {
     std::ostringstream out;
     out << "name,track,file,duration,sample_rate,channels,bit_depth,lufs,lra,true_peak,leqm,peak_time,"
-           "start_tc,clip_count,ch_peaks_db,dialnorm,bwf_time_ref,fps,dialog_lufs,dialog_info,error";
-    for (const auto& s : standards) out << "," << csv_field(_standard_short_code(s));
+           "start_tc,clip_count,ch_peaks_db,dialnorm,bwf_time_ref,fps,dialog_lufs,dialog_info,speech_pct,info,error";
+    // A dialogue-gated standard's verdict is followed by the measure that decided it.
+    for (const auto& s : standards) {
+        out << "," << csv_field(_standard_short_code(s));
+        if (DELIVERY_STANDARDS.at(s).dialog_gated) out << "," << csv_field(_standard_short_code(s) + "_basis");
+    }
     out << "\r\n";
     for (const auto& r : results) {
         out << csv_text(r.name) << "," << csv_text(r.track) << "," << csv_text(csv_files(r)) << ",";
         if (r.is_error()) {
-            out << std::string(17, ',') << csv_text(*r.error) << std::string(standards.size(), ',') << "\r\n";
+            std::size_t verdict_cells = 0;
+            for (const auto& s : standards) verdict_cells += DELIVERY_STANDARDS.at(s).dialog_gated ? 2 : 1;
+            out << std::string(19, ',') << csv_text(*r.error) << std::string(verdict_cells, ',') << "\r\n";
             continue;
         }
         std::string peaks;
@@ -63,8 +69,13 @@ std::string loudness_results_csv(const std::vector<LoudnessResult>& results, con
             << csv_number(r.leqm) << "," << csv_number(r.peak_time) << "," << csv_text(r.start_tc) << ","
             << r.clip_count << "," << csv_text(peaks) << "," << (r.dialnorm ? std::to_string(*r.dialnorm) : "")
             << "," << (r.bwf_time_ref ? std::to_string(*r.bwf_time_ref) : "") << "," << csv_number(r.fps) << ","
-            << csv_number(r.dialog_lufs) << "," << csv_text(r.dialog_info) << ",";
-        for (const auto& s : standards) out << "," << verdict_text(_passes_standard(r, DELIVERY_STANDARDS.at(s)));
+            << csv_number(r.dialog_lufs) << "," << csv_text(r.dialog_info) << "," << csv_number(r.speech_pct) << ","
+            << csv_text(r.info) << ",";
+        for (const auto& s : standards) {
+            const StandardSpec& spec = DELIVERY_STANDARDS.at(s);
+            out << "," << verdict_text(_passes_standard(r, spec));
+            if (spec.dialog_gated) out << "," << csv_text(_verdict_basis(r, spec));
+        }
         out << "\r\n";
     }
     return out.str();

@@ -2,32 +2,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace mql {
 
-void PeakMeter::add_channels(const float* x, std::size_t frames, std::size_t channels) {
+void PeakMeter::add_channels(const float* x, std::size_t frames, std::size_t channels, float top) {
     for (std::size_t c = 0; c < channels; ++c) {
         float pk = peak_[c];
         std::int64_t clipped = 0;
+        bool bad = false;
         for (std::size_t k = 0; k < frames; ++k) {
-            const float a = std::fabs(x[k * channels + c]);
+            const float v = x[k * channels + c];
+            const float a = std::fabs(v);
             pk = a > pk ? a : pk;
-            clipped += a >= 1.0f;
+            clipped += (v >= top) | (v <= -1.0f);
+            bad |= !(a <= std::numeric_limits<float>::max());
         }
         peak_[c] = pk;
+        bad_[c] |= bad;
         clip_count_ += clipped;
     }
 }
 
-void PeakMeter::add_all(const float* x, std::size_t n, std::size_t meter) {
+void PeakMeter::add_all(const float* x, std::size_t n, std::size_t meter, float top) {
     float pk = peak_[meter];
     std::int64_t clipped = 0;
+    bool bad = false;
     for (std::size_t k = 0; k < n; ++k) {
-        const float a = std::fabs(x[k]);
+        const float v = x[k];
+        const float a = std::fabs(v);
         pk = a > pk ? a : pk;
-        clipped += a >= 1.0f;
+        clipped += (v >= top) | (v <= -1.0f);
+        bad |= !(a <= std::numeric_limits<float>::max());
     }
     peak_[meter] = pk;
+    bad_[meter] |= bad;
     clip_count_ += clipped;
 }
 

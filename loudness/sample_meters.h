@@ -10,21 +10,26 @@ namespace mql {
 
 inline constexpr std::size_t ENVELOPE_POINTS = 2000;
 
-// Largest magnitude per meter (a channel of one file, or a whole file) and the
-// number of samples whose magnitude is at least 1.0.
+// Largest magnitude per meter (a channel of one file, or a whole file), the
+// number of samples at full scale (at or above the format's largest positive
+// value, or at or below -1.0) and whether any sample was NaN or infinite.
 class PeakMeter {
 public:
-    explicit PeakMeter(std::size_t meters) : peak_(meters, 0.0f) {}
+    explicit PeakMeter(std::size_t meters) : peak_(meters, 0.0f), bad_(meters, 0) {}
     // Channel c of the interleaved frames goes to meter c.
-    void add_channels(const float* interleaved, std::size_t frames, std::size_t channels);
+    void add_channels(const float* interleaved, std::size_t frames, std::size_t channels,
+                      float positive_full_scale = 1.0f);
     // Every one of the n samples goes to meter `meter`.
-    void add_all(const float* samples, std::size_t n, std::size_t meter);
+    void add_all(const float* samples, std::size_t n, std::size_t meter, float positive_full_scale = 1.0f);
     // 20·log10 of each peak, never below -200 dB.
     std::vector<double> peaks_db() const;
     std::int64_t clip_count() const { return clip_count_; }
+    // Whether meter m met a NaN or infinite sample.
+    bool not_finite(std::size_t meter) const { return bad_[meter] != 0; }
 
 private:
     std::vector<float> peak_;
+    std::vector<unsigned char> bad_;
     std::int64_t clip_count_ = 0;
 };
 

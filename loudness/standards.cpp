@@ -22,7 +22,13 @@ constexpr auto none = std::nullopt;
 
 const OrderedMap<std::string, StandardSpec> DELIVERY_STANDARDS = {
     {"EBU R128", make(LufsRange{-24.0, -22.0}, -1.0, 20.0, none, false)},
-    {"Netflix", make(LufsRange{-29.0, -25.0}, -2.0, none, none, true)},
+    {"Netflix", [] {
+         // Netflix's published practice: a programme with 15 % dialogue or
+         // less is judged by its full-programme loudness, -24 LKFS +/- 2.
+         StandardSpec s = make(LufsRange{-29.0, -25.0}, -2.0, none, none, true);
+         s.programme_lufs = LufsRange{-26.0, -22.0};
+         return s;
+     }()},
     {"Amazon", make(LufsRange{-29.0, -25.0}, -2.0, none, none, true)},
     {"Broadcast US", make(LufsRange{-26.0, -22.0}, -2.0, none, none, false)},
     {"YouTube", make(LufsRange{none, -14.0}, -1.0, none, none, false)},
@@ -32,10 +38,12 @@ const OrderedMap<std::string, StandardSpec> DELIVERY_STANDARDS = {
 
 std::optional<bool> _passes_standard(const LoudnessResult& result, const StandardSpec& spec) {
     if (spec.lufs) {
-        const double v = spec.dialog_gated ? result.dialog_lufs : result.lufs;
+        const bool programme = judged_on_programme(result, spec);
+        const LufsRange& range = programme ? *spec.programme_lufs : *spec.lufs;
+        const double v = spec.dialog_gated && !programme ? result.dialog_lufs : result.lufs;
         if (std::isnan(v)) return std::nullopt;
-        if (spec.lufs->low && v < *spec.lufs->low) return false;
-        if (spec.lufs->high && v > *spec.lufs->high) return false;
+        if (range.low && v < *range.low) return false;
+        if (range.high && v > *range.high) return false;
     }
     if (spec.tp_max) {
         if (std::isnan(result.true_peak)) return std::nullopt;
@@ -50,6 +58,18 @@ std::optional<bool> _passes_standard(const LoudnessResult& result, const Standar
         if (result.leqm > *spec.leqm_max) return false;
     }
     return true;
+}
+
+bool judged_on_programme(const LoudnessResult& result, const StandardSpec& spec) {
+    return spec.dialog_gated && spec.programme_lufs && std::isfinite(result.speech_pct) &&
+           result.speech_pct <= spec.programme_max_speech_pct;
+}
+
+std::string _verdict_basis(const LoudnessResult& result, const StandardSpec& spec) {
+    if (!spec.dialog_gated) return {};
+    const std::string measure = judged_on_programme(result, spec) ? "programme" : "dialogue";
+    if (!std::isfinite(result.speech_pct)) return measure;
+    return measure + ", speech " + std::to_string(static_cast<long long>(round_half_even(result.speech_pct))) + " %";
 }
 
 std::string _standard_display_label(const std::string& name) {

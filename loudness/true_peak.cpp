@@ -148,7 +148,10 @@ void oversample_block(int phases, const float* w, std::size_t n, const float* c,
 
 int true_peak_factor(int sample_rate) {
     if (sample_rate <= 0) return 1;
-    const int f = (176400 + sample_rate - 1) / sample_rate;
+    // Up to 48 kHz at least 176.4 kHz; above, at least 352.8 kHz: 2x at 88.2
+    // and 96 kHz left peaks between the grid points up to 0.7 dB low.
+    const int target = sample_rate <= 48000 ? 176400 : 352800;
+    const int f = (target + sample_rate - 1) / sample_rate;
     return std::clamp(f, 1, MAX_FACTOR);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // True peak (dBTP) following ITU-R BS.1770-4 Annex 2: every channel is
-// oversampled by a polyphase FIR interpolator to at least 176.4 kHz (4× at
-// 44.1 and 48 kHz, 2× at 88.2 and 96 kHz, none from 176.4 kHz up) and the
+// oversampled by a polyphase FIR interpolator (4× at 44.1 and 48 kHz, 4× at
+// 88.2 and 96 kHz, 2× at 176.4 and 192 kHz, none above 352.8 kHz) and the
 // largest magnitude of the oversampled signal is the true peak. Fed block by
 // block, so memory stays bounded whatever the clip's length.
 //
@@ -27,8 +27,8 @@ namespace mql {
 inline constexpr int TRUE_PEAK_TAPS = 16;           // input samples per interpolated value
 inline constexpr double TRUE_PEAK_KAISER_BETA = 5.65; // about 60 dB of stop-band attenuation
 
-// Oversampling factor for a sample rate: the smallest factor reaching 176.4 kHz,
-// from 1 to 8.
+// Oversampling factor for a sample rate: the smallest factor reaching 176.4 kHz
+// for rates up to 48 kHz, 352.8 kHz above; from 1 to 8.
 int true_peak_factor(int sample_rate);
 
 class TruePeakMeter {

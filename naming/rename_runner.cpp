@@ -94,8 +94,24 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
         try {
             warnings = pt::rename_clip(*client, row.old_name, row.new_name);
         } catch (const std::exception& e) {
-            result.error = call_failure(e);
+            const CallFailure failure = call_failure(e);
             out.rows[i].reason = e.what();
+            if (failure.kind == PtslErrorKind::Cancelled && _stop()) {
+                // Stopped while Pro Tools had the rename: whether it did it is not
+                // known, so the undo record keeps it too (an undo of a rename that
+                // never happened finds the clip under its original name).
+                out.stopped = true;
+                out.unanswered = row;
+                out.rows[i].reason = "stopped while Pro Tools was renaming it (Undo reverts it if it was renamed)";
+                result.undo[row.track].push_back(UndoEntry{row.old_name, row.new_name});
+                write_error = write_undo_state(path, result.undo);
+                _log(QStringLiteral("Stopped waiting for Pro Tools while it renamed \"%1\" to \"%2\" (track \"%3\"); "
+                                    "the undo file records it too.")
+                         .arg(q(row.old_name), q(row.new_name), q(row.track)),
+                     LEVEL_WARNING);
+                break;
+            }
+            result.error = failure;
             break;
         }
         if (!warnings.empty()) {
@@ -116,8 +132,8 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
         if (write_error) break;  // nothing more is renamed that could not be undone
     }
 
-    out.preview_stale = result.renamed > 0;
-    if (result.renamed > 0) out.undo_offered = !write_error;
+    out.preview_stale = result.renamed > 0 || out.unanswered;
+    if (result.renamed > 0 || out.unanswered) out.undo_offered = !write_error;
 
     if (write_error) {
         _log(QStringLiteral("Rename apply failed: %1").arg(q(*write_error)), LEVEL_ERROR);
@@ -153,13 +169,15 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
     if (out.stopped) {
         _log(QStringLiteral("Renaming stopped after %1 of %2 clip(s).").arg(result.renamed).arg(out.attempted),
              LEVEL_WARNING);
-        out.message = UserMessage{UserMessage::Kind::Warning, QStringLiteral("Renaming Stopped"),
-                                  QStringLiteral("Stopped after renaming %1 of %2 clip(s).%3")
-                                      .arg(result.renamed)
-                                      .arg(out.attempted)
-                                      .arg(result.renamed > 0
-                                               ? QStringLiteral("\n\n\u201c\u21a9 Undo Last Rename\u201d reverts them.")
-                                               : QString())};
+        QString text = QStringLiteral("Stopped after renaming %1 of %2 clip(s).").arg(result.renamed).arg(out.attempted);
+        if (out.unanswered)
+            text += QStringLiteral("\n\nPro Tools had not answered the rename of \u201c%1\u201d to \u201c%2\u201d: "
+                                   "whether it was renamed is not known.")
+                        .arg(q(out.unanswered->old_name), q(out.unanswered->new_name));
+        if (result.renamed > 0 || out.unanswered)
+            text += QStringLiteral("\n\n\u201c\u21a9 Undo Last Rename\u201d reverts %1.")
+                        .arg(out.unanswered ? QStringLiteral("every rename asked for") : QStringLiteral("them"));
+        out.message = UserMessage{UserMessage::Kind::Warning, QStringLiteral("Renaming Stopped"), text};
         return out;
     }
 
@@ -223,6 +241,12 @@ RenameOutcome RenameRunner::undo(const std::shared_ptr<PTSLClient>& client, cons
             warnings = pt::rename_clip(*client, e.new_name, e.raw_name);
         } catch (const std::exception& ex) {
             const CallFailure failure = call_failure(ex);
+            if (failure.kind == PtslErrorKind::Cancelled && _stop()) {
+                // Stopped while Pro Tools had it: the entry stays in the record (a
+                // retry finds it restored if Pro Tools did it meanwhile).
+                out.stopped = true;
+                break;
+            }
             if (failure.connection_lost()) {
                 result.error = failure;
                 break;

@@ -44,7 +44,10 @@ struct RenameOutcome {
     // says so too, so in practice there is always one).
     std::optional<UserMessage> message;
     bool connection_lost = false;  // the window marks Pro Tools disconnected
-    bool stopped = false;          // stopped on request between two renames
+    bool stopped = false;          // stopped on request between two renames, or while Pro Tools had one
+    // Apply: the rename Pro Tools had not answered when the run was stopped (it is
+    // in the undo record too: whether Pro Tools did it is not known).
+    std::optional<RenameRow> unanswered;
     // Whether the undo file now describes what Undo would revert (set only when
     // the run changed that): true after an Apply that renamed something and
     // recorded it, false when the record could not be kept.

@@ -6,7 +6,7 @@
 #                                              libraries (macdeployqt)
 #   Marquell.app/Contents/Resources/           the resource folder: Marquell.icns,
 #                                              Marquell.ico, logos, root certificates,
-#                                              terms, libvoxa.dylib, ffmpeg_bin/ffmpeg
+#                                              terms, libvoxa.dylib
 set(MQL_BUNDLE_CONTENTS Marquell.app/Contents)
 set(MQL_INSTALL_RESOURCE_DIR ${MQL_BUNDLE_CONTENTS}/Resources)
 
@@ -29,7 +29,7 @@ install(TARGETS Marquell BUNDLE DESTINATION .)
 install(TARGETS marquell-loudness RUNTIME DESTINATION ${MQL_BUNDLE_CONTENTS}/MacOS)
 install(TARGETS mql_core LIBRARY DESTINATION ${MQL_BUNDLE_CONTENTS}/Frameworks)
 install(TARGETS voxa LIBRARY DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg)
+mql_install_resources(${MQL_INSTALL_RESOURCE_DIR})
 # Qt's deployment tool copies Qt, its plugins and every other library the
 # programs load into the bundle and points the programs at them.
 mql_install_qt_deployment(macdeployqt "\${CMAKE_INSTALL_PREFIX}/Marquell.app"

@@ -2,24 +2,14 @@
 # contents and Qt's deployment tool step.
 
 # Installs the resource folder's contents into `destination`: the source tree's
-# resources/, the logos drawn by the build and the root certificates. With
-# FFMPEG_NAME also the FFmpeg of the build (MQL_FFMPEG_EXECUTABLE) as
-# ffmpeg_bin/<FFMPEG_NAME>.
+# resources/, the logos drawn by the build and the root certificates.
 function(mql_install_resources destination)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FFMPEG_NAME" "")
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${destination})
   install(FILES ${MQL_LOGO_FILES} DESTINATION ${destination})
   if(TARGET mql_root_certificates)
     install(FILES ${MQL_BUILD_RESOURCE_DIR}/cacert.pem DESTINATION ${destination})
   else()
     message(WARNING "No root certificate bundle: the installed update check will stay silent")
-  endif()
-  if(arg_FFMPEG_NAME)
-    if(MQL_FFMPEG_EXECUTABLE)
-      install(PROGRAMS ${MQL_FFMPEG_EXECUTABLE} DESTINATION ${destination}/ffmpeg_bin RENAME ${arg_FFMPEG_NAME})
-    else()
-      message(WARNING "No FFmpeg to package: set MQL_FFMPEG_EXECUTABLE to a self-contained ${arg_FFMPEG_NAME}")
-    endif()
   endif()
 endfunction()
 

@@ -3,8 +3,7 @@
 #   Marquell.exe, marquell-loudness.exe     the programs (the core is linked in)
 #   *.dll, platforms/, styles/, tls/, ...   Qt (windeployqt) and the other libraries
 #   resources/                              the resource folder: Marquell.ico, logos,
-#                                           root certificates, terms, libvoxa.dll,
-#                                           ffmpeg_bin/ffmpeg.exe
+#                                           root certificates, terms, libvoxa.dll
 set(MQL_INSTALL_RESOURCE_DIR resources)
 
 if(CMAKE_CROSSCOMPILING)
@@ -22,7 +21,7 @@ else()
       DIRECTORIES $<TARGET_FILE_DIR:Qt6::Core> ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin)
 endif()
 install(TARGETS voxa RUNTIME DESTINATION ${MQL_INSTALL_RESOURCE_DIR})
-mql_install_resources(${MQL_INSTALL_RESOURCE_DIR} FFMPEG_NAME ffmpeg.exe)
+mql_install_resources(${MQL_INSTALL_RESOURCE_DIR})
 if(CMAKE_CROSSCOMPILING)
   # Qt's plugins the programs load, then every library the programs, plugins and
   # libvoxa import, followed through the imports of what is copied (objdump -p),

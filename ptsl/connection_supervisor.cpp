@@ -54,7 +54,7 @@ void ConnectionSupervisor::try_connect()
 {
     // The wrapper may run pending events before it returns; a timer tick delivered
     // then must not start a second attempt inside this one.
-    if (in_attempt_) return;
+    if (in_attempt_ || paused_) return;
     in_attempt_ = true;
     struct Reset {
         bool& flag;

@@ -49,6 +49,9 @@ public:
     using CallWrapper = std::function<void(const std::function<void()>&)>;
     void set_call_wrapper(CallWrapper wrapper) { call_wrapper_ = std::move(wrapper); }
 
+    // While paused (a Pro Tools sequence runs and tells the state itself), the
+    // timer's steps do nothing.
+    void set_paused(bool paused) { paused_ = paused; }
     bool is_connected() const { return connected_; }
     // The current client (may be unregistered after a failed attempt; never null
     // once start() ran). Safe to call from any thread; the caller's reference keeps
@@ -76,6 +79,7 @@ private:
     QString status_colour_;
     CallWrapper call_wrapper_;
     bool in_attempt_ = false;
+    bool paused_ = false;
     mutable std::mutex client_mutex_;
     std::shared_ptr<PTSLClient> client_;
 };

@@ -5,6 +5,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -234,7 +235,17 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
                      std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
+// The stop token of the calls made on this thread (PtslStopScope).
+thread_local std::stop_token current_stop;
+
 } // namespace
+
+PtslStopScope::PtslStopScope(std::stop_token token) : previous_(std::move(current_stop))
+{
+    current_stop = std::move(token);
+}
+
+PtslStopScope::~PtslStopScope() { current_stop = std::move(previous_); }
 
 ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
                            const PtslReplyLimits& limits)
@@ -256,7 +267,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
         }
         // Pro Tools says the command failed: that stands, however the reason is written.
         if (failed && !errors)
-            throw PtslError(PtslErrorKind::MalformedReply,
+            throw PtslError(PtslErrorKind::Refused,
                             "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
                                 as_text());
         const ojson none = ojson::array();
@@ -278,7 +289,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
             warnings.push_back(std::move(msg));
         }
     } else if (failed) {
-        throw PtslError(PtslErrorKind::MalformedReply, "PTSL Error: Pro Tools reported a failure without an error reply");
+        throw PtslError(PtslErrorKind::Refused, "PTSL Error: Pro Tools reported a failure without an error reply");
     }
 
     ojson result = ojson::object();
@@ -412,11 +423,21 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
         impl_->running.insert(&ctx);
     }
     ptsl::Response response;
-    const grpc::Status status = stub->SendGrpcRequest(&ctx, request, &response);
+    grpc::Status status;
+    std::atomic<bool> stopped{false};
+    {
+        // A stop cuts the call off; one asked for before it was sent sends nothing.
+        std::stop_callback on_stop(current_stop, [&ctx, &stopped] {
+            stopped = true;
+            ctx.TryCancel();
+        });
+        if (!stopped) status = stub->SendGrpcRequest(&ctx, request, &response);
+    }
     {
         std::lock_guard lock(impl_->mutex);
         impl_->running.erase(&ctx);
     }
+    if (stopped) throw PtslError(PtslErrorKind::Cancelled, PTSL_STOPPED_TEXT);
     if (!status.ok()) {
         const std::string text = transport_error_text(status);
         throw PtslError(transport_error_kind(status, text), text);

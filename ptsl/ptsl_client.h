@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,22 @@ private:
 // Request-body encoding Pro Tools receives: caller's key order, ", " and ": "
 // separators, every non-ASCII character as \u escapes (surrogate pairs beyond the BMP).
 std::string encode_ptsl_json(const ojson& value);
+
+// While one lives, every PTSL call made on its thread can be stopped through
+// `token`: a call not yet sent fails at once, a call waiting for its answer is
+// cut off; both fail with kind Cancelled ("CANCELLED: Stopped waiting for Pro
+// Tools"). Whether Pro Tools carried out a call cut off so is not known.
+class PtslStopScope {
+public:
+    explicit PtslStopScope(std::stop_token token);
+    ~PtslStopScope();
+    PtslStopScope(const PtslStopScope&) = delete;
+    PtslStopScope& operator=(const PtslStopScope&) = delete;
+
+private:
+    std::stop_token previous_;
+};
+inline constexpr const char* PTSL_STOPPED_TEXT = "CANCELLED: Stopped waiting for Pro Tools";
 
 // The warnings a reply carries (Pro Tools did not carry the call out); empty when none.
 std::vector<std::string> reply_warnings(const ojson& reply);

@@ -229,6 +229,7 @@ Block metric_boxes(const LoudnessResult& r, const ReportOptions& o, const Layout
     std::vector<Metric> m;
     m.push_back({one_decimal(r.lufs), metric_color(r.lufs, -24.0, -22.0), "INT LUFS"});
     if (o.run_voxa) m.push_back({one_decimal(r.dialog_lufs), metric_color(r.dialog_lufs, -29.0, -25.0), "DG LUFS"});
+    if (o.run_voxa) m.push_back({speech_pct_text(r.speech_pct), col::TEXT, "SPEECH %"});
     m.push_back({one_decimal(r.true_peak), metric_color(r.true_peak, -INFINITY, -1.0), "dBTP"});
     m.push_back({one_decimal(r.lra), col::TEXT, "LRA LU"});
     if (o.run_leqm) m.push_back({one_decimal(r.leqm), metric_color(r.leqm, -INFINITY, 85.0), "Leq(m) dB SPL"});
@@ -259,10 +260,13 @@ Block badges(const LoudnessResult& r, const ReportOptions& o, const std::vector<
     };
     for (const auto& s : standards) {
         const auto v = _passes_standard(r, DELIVERY_STANDARDS.at(s));
+        const StandardSpec& spec = DELIVERY_STANDARDS.at(s);
         const std::string label = _standard_display_label(s);
-        if (!v) add(label + ": " + DASH, col::BADGE_UNDETERMINED);
-        else if (*v) add(label + ": PASS", col::BADGE_PASS);
-        else add(label + ": FAIL", col::BADGE_FAIL);
+        // A standard with a programme rule says which measure decided.
+        const std::string basis = spec.programme_lufs ? " (" + _verdict_basis(r, spec) + ")" : std::string();
+        if (!v) add(label + ": " + DASH + basis, col::BADGE_UNDETERMINED);
+        else if (*v) add(label + ": PASS" + basis, col::BADGE_PASS);
+        else add(label + ": FAIL" + basis, col::BADGE_FAIL);
     }
     if (o.run_leqm && !std::isnan(r.leqm)) {
         if (r.leqm <= 85.0) add("Leq(m): PASS", col::BADGE_PASS);
@@ -322,6 +326,10 @@ Block clip_section(const LoudnessResult& r, std::size_t index, const ReportOptio
         if (o.include_ch_peaks && !r.ch_peaks_db.empty() && !r.ch_labels.empty()) {
             items.push_back(spacer(2 * MM));
             items.push_back(paragraph("Channel peaks:  " + channel_peaks_text(r), style(7, col::MUTED)));
+        }
+        if (!r.info.empty()) {
+            items.push_back(spacer(2 * MM));
+            items.push_back(paragraph(r.info, style(7, col::MUTED)));
         }
     }
 

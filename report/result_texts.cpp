@@ -26,6 +26,7 @@ const std::vector<ResultColumnSpec>& result_columns() {
         {C::Clip, "Clip", true},          {C::Track, "Track", true},
         {C::Dur, "Dur", false},           {C::Format, "SR / Bit / Ch", false},
         {C::Lufs, "LUFS I", false},       {C::DialogLufs, "DG LUFS", false},
+        {C::SpeechPct, "Speech %", false},
         {C::TruePeak, "dBTP", false},     {C::Lra, "LRA", false},
         {C::Leqm, "Leq(m)", false},       {C::Dialnorm, "Dialnorm", false},
         {C::Clips, "Clips", false},
@@ -36,7 +37,7 @@ const std::vector<ResultColumnSpec>& result_columns() {
 std::vector<ResultColumnSpec> active_result_columns(bool run_voxa, bool run_leqm) {
     std::vector<ResultColumnSpec> out;
     for (const ResultColumnSpec& c : result_columns()) {
-        if (c.column == ResultColumn::DialogLufs && !run_voxa) continue;
+        if ((c.column == ResultColumn::DialogLufs || c.column == ResultColumn::SpeechPct) && !run_voxa) continue;
         if (c.column == ResultColumn::Leqm && !run_leqm) continue;
         out.push_back(c);
     }
@@ -62,6 +63,11 @@ std::string channel_peaks_text(const LoudnessResult& r) {
     return out;
 }
 
+std::string speech_pct_text(double pct) {
+    if (!std::isfinite(pct)) return DASH;
+    return std::to_string(static_cast<long long>(round_half_even(pct)));
+}
+
 QString result_cell_text(ResultColumn c, const LoudnessResult& r) {
     using C = ResultColumn;
     switch (c) {
@@ -77,6 +83,7 @@ QString result_cell_text(ResultColumn c, const LoudnessResult& r) {
                  positive_or_unknown(r.channels));
     case C::Lufs: return one_decimal(r.lufs);
     case C::DialogLufs: return one_decimal(r.dialog_lufs);
+    case C::SpeechPct: return QString::fromStdString(speech_pct_text(r.speech_pct));
     case C::TruePeak: return one_decimal(r.true_peak);
     case C::Lra: return one_decimal(r.lra);
     case C::Leqm: return one_decimal(r.leqm);

@@ -14,7 +14,7 @@
 namespace mql {
 
 // One column of the results table.
-enum class ResultColumn { Clip, Track, Dur, Format, Lufs, DialogLufs, TruePeak, Lra, Leqm, Dialnorm, Clips };
+enum class ResultColumn { Clip, Track, Dur, Format, Lufs, DialogLufs, SpeechPct, TruePeak, Lra, Leqm, Dialnorm, Clips };
 
 struct ResultColumnSpec {
     ResultColumn column;
@@ -24,8 +24,8 @@ struct ResultColumnSpec {
 
 // Every column, in table order.
 const std::vector<ResultColumnSpec>& result_columns();
-// The columns shown: "DG LUFS" only when the dialogue-gated loudness was
-// measured, "Leq(m)" only when Leq(m) was.
+// The columns shown: "DG LUFS" and "Speech %" only when the dialogue-gated
+// loudness was measured, "Leq(m)" only when Leq(m) was.
 std::vector<ResultColumnSpec> active_result_columns(bool run_voxa, bool run_leqm);
 
 // A measurement record's cell text in `column`; "—" for what was not measured.
@@ -52,5 +52,8 @@ std::optional<std::string> clip_duration_text(double seconds);
 // "{label}: {peak}" for every channel with a peak, joined by two spaces
 // ("L: -3.0  R: -4.1"); empty when the record has no channel peaks.
 std::string channel_peaks_text(const LoudnessResult& r);
+
+// The speech share as a whole percent (ties to even), "—" when not measured.
+std::string speech_pct_text(double pct);
 
 } // namespace mql

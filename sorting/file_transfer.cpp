@@ -24,6 +24,7 @@ using IdentitySet = std::unordered_set<FileIdentity, pf::FileIdentityHash>;
 constexpr std::size_t COPY_BUFFER = 1 << 20;
 constexpr std::int64_t WRITE_OUT_CHUNK = 8 << 20;
 constexpr int MAX_DISTINCT_NAMES = 10000;
+constexpr const char* PART_TAG = ".part-";
 
 struct Failure {
     std::string text;
@@ -120,13 +121,32 @@ private:
     std::uint64_t count_ = 0;
 };
 
-std::string temp_name_for(const std::string& name, const char* what)
+// ".{name}{what}{8 random}" in `dir`, within the file system's limit on one name:
+// a name too long for that keeps its start and gets "~" and a hash of the whole.
+std::string temp_name_for(const Handle& dir, const std::string& name, const char* what)
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
     for (int i = 0; i < 8; ++i) suffix += digits[rng() % 36];
-    return "." + name + what + suffix;
+    const std::string tail = what + suffix;
+    const std::size_t limit = pf::max_name_length(dir);
+    if (pf::name_length("." + name + tail) <= limit) return "." + name + tail;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string tag = "~";
+    for (int i = 0; i < 8; ++i) tag += hex[(h >> (60 - 4 * i)) & 0xF];
+    std::string keep = name;
+    while (!keep.empty() && pf::name_length("." + keep + tag + tail) > limit) {
+        std::size_t cut = keep.size() - 1;  // drop one whole UTF-8 character
+        while (cut > 0 && (static_cast<unsigned char>(keep[cut]) & 0xC0) == 0x80) --cut;
+        keep.resize(cut);
+    }
+    return "." + keep + tag + tail;
 }
 
 // Copies the open source `in` into a new temporary file of `dir`, with the
@@ -143,7 +163,7 @@ std::string copy_to_temp(const Handle& dir, const std::string& name, const Handl
     std::string tmp;
     Handle out;
     for (int attempt = 0; attempt < 100 && !out.is_open(); ++attempt) {
-        tmp = temp_name_for(name, ".part-");
+        tmp = temp_name_for(dir, name, PART_TAG);
         const pf::Status st = pf::create_new_at(dir, tmp, out);
         if (!st && st.code != pf::Errc::exists) throw Failure{st.text};
     }
@@ -329,11 +349,12 @@ private:
             Handle dir;
             if (!pf::open_directory(parent_of(from), dir)) return false;
             for (int attempt = 0; attempt < 100; ++attempt) {
-                const std::string tmp = temp_name_for(q.name, ".moving-");
+                const std::string tmp = temp_name_for(dir, q.name, ".moving-");
                 const pf::Status st = pf::rename_at(dir, file_name_of(from), dir, tmp, false);
                 if (st) {
                     (void)pf::flush(dir);
                     parked_[q.src] = from_path(to_path(parent_of(from)) / to_path(tmp));
+                    step(TransferStep::Parked, from, parked_[q.src]);
                     return true;
                 }
                 if (st.code != pf::Errc::exists) return false;
@@ -373,6 +394,11 @@ private:
             target = numbered_name(name, ++k);
         }
         throw Failure{"No free name for " + name};
+    }
+
+    void step(TransferStep what, const std::string& from, const std::string& to) const
+    {
+        if (options_.on_step) options_.on_step(what, from, to);
     }
 
     void finish_source(const Pair& p)
@@ -424,7 +450,12 @@ private:
         const pf::Kind kind = pf::kind_of(from);
         if (kind == pf::Kind::missing) {
             Handle probe;
-            check(pf::open_read(from, probe));  // the system's reason
+            check(pf::open_source(from, probe));  // the system's reason
+        }
+        if (kind == pf::Kind::other || kind == pf::Kind::directory) {
+            report_.refused.push_back(p.name + ": not " + (copy_ ? "copied" : "moved") +
+                                      ": it is not a regular file (a FIFO, device, socket or folder)");
+            return;
         }
         if (moving && kind == pf::Kind::link) {
             report_.refused.push_back(
@@ -458,6 +489,7 @@ private:
         if (moving && !across) {
             Handle from_dir;
             check(pf::open_directory(parent_of(from), from_dir));
+            step(TransferStep::Placing, from, dir_path + pf::PATH_SEP + p.name);
             try {
                 target = put_in_place(from_dir, file_name_of(from), dir, p.name);
             } catch (const CrossVolume&) {
@@ -465,6 +497,7 @@ private:
             }
             if (!across) {
                 note_placed(p, dir, dir_path, target);
+                step(TransferStep::Moved, p.src, dir_path + pf::PATH_SEP + target);
                 // The file has moved: a failing flush is said as such, never as a failed move.
                 pf::Status flushed;
                 try {
@@ -482,8 +515,16 @@ private:
         }
 
         Handle in;
-        check(pf::open_read(from, in));
+        const pf::Status opened = pf::open_source(from, in);
+        if (opened.code == pf::Errc::not_regular) {
+            // A link leading to one, or the file changed since: never wait on it.
+            report_.refused.push_back(p.name + ": not " + (copy_ ? "copied" : "moved") +
+                                      ": it is not a regular file (a FIFO, device, socket or folder)");
+            return;
+        }
+        check(opened);
         const std::string tmp = copy_to_temp(dir, p.name, in, moving, options_);
+        if (moving) step(TransferStep::Placing, from, dir_path + pf::PATH_SEP + p.name);
         try {
             target = put_in_place(dir, tmp, dir, p.name);
         } catch (...) {
@@ -500,6 +541,7 @@ private:
                 throw Failure{"Copied to the destination, but the source could not be deleted (" + removed.text +
                               "): " + p.src};
             (void)pf::flush(from_dir);
+            step(TransferStep::Moved, p.src, dir_path + pf::PATH_SEP + target);
         }
     }
 

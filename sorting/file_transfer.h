@@ -37,8 +37,20 @@ namespace mql {
 
 enum class ConflictPolicy { Overwrite, Skip };
 
-// Test seams; the application leaves them at their defaults.
+// Steps of a move that change where a recording is, told as each is done.
+enum class TransferStep {
+    Parked,  // a source moved aside under a temporary name in its own folder (from -> to)
+    Placing,  // the file is about to be put in place at `to` (by a rename, or as its
+              // verified copy, whose source is deleted after)
+    Moved,   // the recording is at `to` and no longer at `from`
+};
+using TransferStepHook = std::function<void(TransferStep step, const std::string& from, const std::string& to)>;
+
+// What the transfer reports as it goes, and test seams (left at their defaults
+// by the application).
 struct TransferOptions {
+    // A move's steps, as each is done (the move journal). Called on the transfer's thread.
+    TransferStepHook on_step;
     // Moves take the copy-then-delete path even within one volume.
     bool force_cross_volume = false;
     // A copy fails with an I/O error once this many bytes were written (-1: never).

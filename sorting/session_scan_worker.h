@@ -3,7 +3,7 @@
 // parse the selected tracks' EDLs, enumerate the timeline files and clips,
 // match them. Used once: created per scan, moved to its own thread, deleted
 // after `finished`.
-#include "ptsl/ptsl_client.h"
+#include "ptsl/feature_host.h"
 #include "timeline/clip_data.h"
 #include "timeline/session_media.h"
 
@@ -31,10 +31,6 @@ struct ScanOutcome {
 };
 
 inline constexpr const char* EDL_EXPORT_FAILED_PREFIX = "EDL export failed: ";
-
-// The current PTSL client (replaced whole by the connection supervision). Called on
-// the worker's thread: the source must be safe to call from any thread.
-using ClientSource = std::function<std::shared_ptr<PTSLClient>()>;
 
 class SessionScanWorker : public QObject {
     Q_OBJECT

@@ -3,10 +3,12 @@
 #include "base/diagnostics_log.h"
 #include "base/thread_owner.h"
 #include "ptsl/pt_commands.h"
+#include "sorting/move_journal.h"
 #include "timeline/session_export.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -99,12 +101,6 @@ void SortRunner::_log(const QString& message, const QString& level) const
     else log(message, level);
 }
 
-void SortRunner::_blocking(const std::function<void()>& call) const
-{
-    if (host_.blocking) host_.blocking(call);
-    else call();
-}
-
 // ---- Scan ----------------------------------------------------------------------------
 
 void SortRunner::start_scan()
@@ -185,27 +181,59 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
             client = host_.client ? host_.client() : nullptr;
         } catch (...) {
         }
-        std::optional<UserMessage> failure;
-        auto step = [&](const char* log_what, const char* box_what, const std::function<void()>& call) {
-            if (failure) return;
-            try {
-                if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
-                _blocking(call);
-            } catch (const std::exception& e) {
-                const QString err = error_text(e);
-                _log(QStringLiteral("File move aborted: %1: %2").arg(QLatin1String(log_what), err),
-                     QStringLiteral("error"));
-                failure = UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"),
-                                      QStringLiteral("%1:\n%2").arg(QLatin1String(box_what), err)};
-            }
+        // One sequence off the interface thread; its first failure (or a stop
+        // between two steps) ends it, and nothing moves.
+        struct Failed {
+            const char* log_what;
+            const char* box_what;
+            QString error;
         };
+        std::optional<Failed> failed;
         QString session_path;
-        step("could not get session path", "Could not get session path",
-             [&] { session_path = QString::fromStdString(pt::session_path(*client)); });
-        step("failed to save session", "Failed to save session", [&] { pt::save_session(*client); });
-        step("failed to close session", "Failed to close session", [&] { pt::close_session(*client); });
-        if (failure) return failure;
+        // The journal is started before the session closes: a move that cannot be
+        // recorded does not start.
+        auto journal = std::make_shared<MoveJournal>();
+        std::optional<QString> journal_error;
+        run_sequence(host_, QStringLiteral("saving and closing the session"), [&](std::stop_token stop) {
+            auto step = [&](const char* log_what, const char* box_what, const std::function<void()>& call) {
+                if (failed) return;
+                try {
+                    if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
+                    if (stop.stop_requested()) throw PtslError(PtslErrorKind::Cancelled, PTSL_STOPPED_TEXT);
+                    call();
+                } catch (const std::exception& e) {
+                    failed = Failed{log_what, box_what, error_text(e)};
+                }
+            };
+            step("could not get session path", "Could not get session path",
+                 [&] { session_path = QString::fromStdString(pt::session_path(*client)); });
+            step("failed to save session", "Failed to save session", [&] { pt::save_session(*client); });
+            if (failed) return;
+            std::vector<std::string> folders;
+            for (const auto& [sub, sources] : request.plan) {
+                const std::string dir = destination_dir(request.dest_root, sub);
+                if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
+            }
+            if (!journal->begin(request.dest_root, total, session_path.toStdString(), folders)) {
+                journal_error = QStringLiteral("Could not write the move journal %1").arg(journal->path());
+                return;
+            }
+            step("failed to close session", "Failed to close session", [&] { pt::close_session(*client); });
+        });
+        if (journal_error) {
+            _log(QStringLiteral("File move aborted: %1").arg(*journal_error), QStringLiteral("error"));
+            return UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"), *journal_error};
+        }
+        if (failed) {
+            journal->finish();  // nothing moved
+            _log(QStringLiteral("File move aborted: %1: %2").arg(QLatin1String(failed->log_what), failed->error),
+                 QStringLiteral("error"));
+            return UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"),
+                               QStringLiteral("%1:\n%2").arg(QLatin1String(failed->box_what), failed->error)};
+        }
         session_path_ = session_path;
+        journal_ = journal;
+        request.options.on_step = journal->hook();
     }
 
     transfer_copy_ = request.copy;
@@ -229,17 +257,31 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
         transfer_->deleteLater();
         transfer_ = nullptr;
     }
+    // The files are where they are: a journal left now would tell of an interrupted move.
+    if (journal_) journal_->finish();
+    journal_.reset();
     TransferOutcome out =
         transfer_outcome(transfer_copy_, transfer_total_, transfer_dest_, errors, skipped, renamed, refused);
 
     if (!transfer_copy_) {
         // Reopen whatever happened to the files.
+        std::optional<QString> reopen_error;
+        std::shared_ptr<PTSLClient> client;
         try {
-            std::shared_ptr<PTSLClient> client = host_.client ? host_.client() : nullptr;
-            if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
-            _blocking([&] { pt::open_session(*client, session_path_.toStdString()); });
-        } catch (const std::exception& e) {
-            const QString err = error_text(e);
+            client = host_.client ? host_.client() : nullptr;
+        } catch (...) {
+        }
+        if (!client) reopen_error = QString::fromLatin1(SORT_NOT_CONNECTED_ERROR);
+        else
+            run_sequence(host_, QStringLiteral("reopening the session"), [&](std::stop_token) {
+                try {
+                    pt::open_session(*client, session_path_.toStdString());
+                } catch (const std::exception& e) {
+                    reopen_error = error_text(e);
+                }
+            });
+        if (reopen_error) {
+            const QString& err = *reopen_error;
             _log(QStringLiteral("Session reopen after file move failed: %1").arg(err), QStringLiteral("error"));
             out.reopen_failure =
                 UserMessage{UserMessage::Kind::Warning, QStringLiteral("Session Reopen Failed"),

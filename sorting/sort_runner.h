@@ -20,30 +20,19 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace mql {
 
+class MoveJournal;
 class ThreadOwner;
 
 inline constexpr const char* SORT_NOT_CONNECTED_ERROR = "Pro Tools is not connected.";
 
-// What the sort needs of the application window, as plain callables.
-struct SortHost {
-    ClientSource client;                        // the current PTSL client (thread-safe)
-    std::function<bool()> ensure_connection;    // one attempt when not connected; connected afterwards?
-    std::function<void(bool)> apply_pt_status;  // record a connection state
-    std::function<void(const QString& message, const QString& level)> log;
-    // Where a scan still running when the dialog goes away waits until it ends
-    // (the main window). Null: the dialog's parent.
-    QObject* parking = nullptr;
-    // The session-info file of the scan; empty: the temporary folder's sort file.
-    std::string edl_path;
-    // Runs a Pro Tools call that blocks the interface thread (the window drops the
-    // user's input meanwhile). Null: the call is made as it is.
-    std::function<void(const std::function<void()>& call)> blocking;
-};
+// What the sort needs of the application window: the feature host.
+using SortHost = FeatureHost;
 
 // The "Session Scan Failed" box for a scan error.
 UserMessage scan_failed_message(const QString& error);
@@ -110,7 +99,6 @@ private:
     void _on_scan_done(const ScanOutcome& outcome);
     void _on_transfer_done(const QStringList& errors, const QStringList& skipped, const QStringList& renamed,
                            const QStringList& refused);
-    void _blocking(const std::function<void()>& call) const;
     void _log(const QString& message, const QString& level = QStringLiteral("info")) const;
 
     SortHost host_;
@@ -121,6 +109,7 @@ private:
     int transfer_total_ = 0;
     QString transfer_dest_;
     QString session_path_;
+    std::shared_ptr<MoveJournal> journal_;  // the running move's record
 };
 
 } // namespace mql

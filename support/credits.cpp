@@ -13,6 +13,8 @@ const std::vector<CreditedComponent>& candidate_components()
          QStringLiteral("GPL-2.0-or-later"), QStringLiteral("libfftw3.so")},
         {QStringLiteral("libsndfile"), QStringLiteral("https://libsndfile.github.io/libsndfile/"),
          QStringLiteral("Audio file I/O"), QStringLiteral("LGPL-2.1-or-later"), QStringLiteral("libsndfile.so")},
+        {QStringLiteral("libebur128"), QStringLiteral("https://github.com/jiixyj/libebur128"),
+         QStringLiteral("Loudness measurement"), QStringLiteral("MIT"), QStringLiteral("libebur128.so")},
         {QStringLiteral("Qt Charts"), QStringLiteral("https://doc.qt.io/qt-6/qtcharts-index.html"),
          QStringLiteral("Waveform graphs"), QStringLiteral("GPL-3.0"), QStringLiteral("libQt6Charts.so")},
         {QStringLiteral("cairo"), QStringLiteral("https://www.cairographics.org/"),

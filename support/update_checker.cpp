@@ -133,11 +133,17 @@ void UpdateChecker::check()
     if (!_is_https_address(url)) return _finish();
 
 #if QT_CONFIG(ssl)
-    // Servers are verified against the application's own root certificates only.
+    // Servers are verified against the application's own root certificates only,
+    // read here on the check's own thread (parsing the set takes about a tenth
+    // of a second, which the first window would otherwise wait for).
     const QList<QSslCertificate> roots = QFileInfo(opts_.root_certificates).isFile()
                                              ? QSslCertificate::fromPath(opts_.root_certificates, QSsl::Pem)
                                              : QList<QSslCertificate>{};
-    if (roots.isEmpty()) return _finish();
+    if (roots.isEmpty()) {
+        log(QStringLiteral("Root certificate bundle missing or unreadable: %1").arg(opts_.root_certificates),
+            QStringLiteral("warning"));
+        return _finish();
+    }
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(roots);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);

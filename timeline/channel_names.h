@@ -1,10 +1,13 @@
 #pragma once
 // How channels are named in the session's clip names and audio file names:
-// the per-channel suffixes of file stems, the role tokens derived from them,
-// and the labels of per-channel files.
+// the per-channel suffixes of file stems, the channel role each one names, and
+// the role tokens derived from them. Every part of the program that reads a
+// channel from a file name (loudness channel map, channel labels, dialogue
+// gate, clip-name matching) reads it here.
 //
 // Constant tables and plain functions: safe on any thread.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +27,18 @@ inline constexpr std::array<std::string_view, 12> CHANNEL_ROLE_TOKENS = {
 std::string _strip_channel_suffix(std::string_view stem);
 bool is_channel_role_token(std::string_view lower_token);
 
-// Suffixes that give a per-channel file its label in the loudness results,
-// tried in this order.
-inline constexpr std::array<std::string_view, 13> CHANNEL_LABEL_SUFFIXES = {
-    ".L", ".R", ".C", ".Ls", ".Rs", ".LFE", ".Lfe", "_L", "_R", "_C", "_Ls", "_Rs", "_LFE"};
+// The channel a stem's suffix names.
+struct ChannelSuffix {
+    std::string_view written; // the suffix without its "." or "_", as written: "Ls", "Lfe"
+    std::string_view role;    // the role: "L", "R", "C", "Ls", "Rs", "LFE", "Lss", "Rss", "Lrs", "Rrs", "Ltm", "Rtm"
+};
 
-// Label of a per-channel file from its stem: the first label suffix it ends
-// with, without its "." or "_", upper-cased ("Mix.Ls" gives "LS"); else the stem.
-std::string channel_label_for_stem(std::string_view stem);
+// The entry of CHANNEL_SUFFIXES that `stem` ends with, and its role ("Mix.Lfe"
+// and "Mix_LFE" name the role "LFE"); nullopt when the stem ends with none.
+std::optional<ChannelSuffix> channel_suffix_of_stem(std::string_view stem);
+
+// The same for a file name or path: its stem is the file name without the
+// folder and without its extension ("/m/Mix_Ls.wav" gives "Ls").
+std::optional<ChannelSuffix> channel_suffix_of_path(std::string_view path);
 
 } // namespace mql

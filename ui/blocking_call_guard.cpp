@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <vector>
 
 namespace mql {
 
@@ -43,11 +48,25 @@ bool is_user_input(QEvent::Type type)
     }
 }
 
+std::vector<QPointer<QObject>> allowed;
+
+bool is_allowed(QObject* receiver)
+{
+    for (const QPointer<QObject>& a : allowed) {
+        if (!a) continue;
+        if (auto* w = qobject_cast<QWidget*>(a.data()); w && w->windowHandle() == receiver) return true;
+        for (QObject* o = receiver; o; o = o->parent())
+            if (o == a) return true;
+    }
+    return false;
+}
+
 class InputDropper : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
         if (!is_user_input(event->type())) return false;
+        if (!allowed.empty() && is_allowed(receiver)) return false;
         // Accepted, so nothing else (a parent, a shortcut) takes it up either.
         event->accept();
         return true;
@@ -88,5 +107,11 @@ BlockingCallGuard::~BlockingCallGuard()
 }
 
 bool BlockingCallGuard::active() { return dropper != nullptr; }
+
+void BlockingCallGuard::allow(QObject* target)
+{
+    std::erase_if(allowed, [](const QPointer<QObject>& a) { return a.isNull(); });
+    if (target) allowed.emplace_back(target);
+}
 
 } // namespace mql

@@ -12,6 +12,8 @@
 //   }
 //
 // Guards nest; only the outermost one lets go. Interface thread only.
+class QObject;
+
 namespace mql {
 
 class BlockingCallGuard {
@@ -23,6 +25,9 @@ public:
 
     // Whether user input is being dropped now.
     static bool active();
+    // Lets input through to `target` (a window and everything in it) while it
+    // lives, e.g. the button of a box that says what is being waited for.
+    static void allow(QObject* target);
 };
 
 } // namespace mql

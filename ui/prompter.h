@@ -5,13 +5,25 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QObject;
 
 namespace mql {
 
 class Prompter {
 public:
+    // A box on screen while it lives (see show_wait).
+    class Shown {
+    public:
+        virtual ~Shown() = default;
+        // The object the box's own input goes to, for guards that drop all other input.
+        virtual QObject* input_target() const { return nullptr; }
+    };
+
     enum class Answer { Yes, No, Cancel };
     // The buttons a question offers (a combination of these).
     enum Button : unsigned { YesButton = 1u, NoButton = 2u, CancelButton = 4u };
@@ -46,6 +58,11 @@ public:
     virtual std::optional<QString> choose_directory(const QString& title, const QString& dir) = 0;
     // A calendar starting at `selected`; nullopt when it was closed without a date.
     virtual std::optional<QDate> pick_date(const QString& title, const QDate& selected) = 0;
+    // A small modal box that says what the application is waiting for, with one
+    // button; pressing it calls `on_press` (the box stays until it is dropped).
+    // Returns at once; the box is on screen while the result lives.
+    virtual std::unique_ptr<Shown> show_wait(const QString& title, const QString& text, const QString& button,
+                                             std::function<void()> on_press) = 0;
 };
 
 } // namespace mql

@@ -7,6 +7,11 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QDialog>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace mql {
 
@@ -105,6 +110,67 @@ std::optional<QDate> QtPrompter::pick_date(const QString& title, const QDate& se
     dialog.setWindowTitle(title);
     if (dialog.exec() != QDialog::Accepted || !dialog.chosen_date().isValid()) return std::nullopt;
     return dialog.chosen_date();
+}
+
+namespace {
+
+// "Waiting for Pro Tools": its one button is the only way out (Escape and the
+// window's close button do nothing: the wait ends with the work, or by the button).
+class WaitDialog : public QDialog {
+public:
+    WaitDialog(const QString& title, const QString& text, const QString& button, std::function<void()> on_press,
+               QWidget* parent)
+        : QDialog(parent)
+    {
+        setWindowTitle(title);
+        setAccessibleName(title);
+        setModal(true);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 16, 20, 16);
+        layout->setSpacing(12);
+        auto* label = new QLabel(text, this);
+        label->setAccessibleName(text);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        auto* stop = new QPushButton(button, this);
+        stop->setAccessibleName(button);
+        stop->setAutoDefault(false);
+        layout->addWidget(stop, 0, Qt::AlignRight);
+        connect(stop, &QPushButton::clicked, this, [stop, on_press = std::move(on_press)] {
+            stop->setEnabled(false);  // once is enough: the work ends at its next safe point
+            if (on_press) on_press();
+        });
+        setMinimumWidth(340);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) return;
+        QDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+class ShownDialog : public Prompter::Shown {
+public:
+    explicit ShownDialog(WaitDialog* dialog) : dialog_(dialog) {}
+    ~ShownDialog() override { delete dialog_.data(); }
+    QObject* input_target() const override { return dialog_.data(); }
+
+private:
+    QPointer<WaitDialog> dialog_;
+};
+
+} // namespace
+
+std::unique_ptr<Prompter::Shown> QtPrompter::show_wait(const QString& title, const QString& text,
+                                                       const QString& button, std::function<void()> on_press)
+{
+    auto* dialog = new WaitDialog(title, text, button, std::move(on_press), parent_);
+    dialog->show();
+    return std::make_unique<ShownDialog>(dialog);
 }
 
 } // namespace mql

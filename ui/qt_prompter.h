@@ -27,6 +27,8 @@ public:
                                      const QString& filter) override;
     std::optional<QString> choose_directory(const QString& title, const QString& dir) override;
     std::optional<QDate> pick_date(const QString& title, const QDate& selected) override;
+    std::unique_ptr<Shown> show_wait(const QString& title, const QString& text, const QString& button,
+                                     std::function<void()> on_press) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -48,6 +48,7 @@ enum class Errc {
     not_directory,
     invalid_name,  // refused before asking the system (see above)
     unsupported,   // the platform or the file system cannot do this
+    not_regular,   // a FIFO, socket, device or folder where a regular file is needed
     other,
 };
 
@@ -120,6 +121,10 @@ Status open_directory_at(const Handle& dir, const std::string& name, Handle& out
 Status make_directory_at(const Handle& dir, const std::string& name);
 // Opens a file for reading; without follow_links a final link gives Errc::is_link.
 Status open_read(const std::string& path, Handle& out, bool follow_links = true);
+// Opens a file whose contents are to be copied, never waiting: the open cannot
+// block (a FIFO without a writer, a device), and what was opened must be a
+// regular file, else Errc::not_regular and nothing stays open. Follows links.
+Status open_source(const std::string& path, Handle& out);
 // Opens `name` inside `dir` for reading, never following a link.
 Status open_read_at(const Handle& dir, const std::string& name, Handle& out);
 // Creates `name` inside `dir` for writing, only when the name is free (Errc::exists
@@ -160,6 +165,14 @@ Status rename_at(const Handle& from_dir, const std::string& from_name, const Han
                  const std::string& to_name, bool replace);
 // Removes the file `name` inside `dir` (a link itself, never what it leads to).
 Status remove_at(const Handle& dir, const std::string& name);
+
+// ---- Names ---------------------------------------------------------------------------
+// The longest name one entry of the folder's file system takes, in the units
+// `name_length` counts (bytes on POSIX, UTF-16 code units on Windows); 255 when
+// it cannot be told.
+std::size_t max_name_length(const Handle& dir);
+// The length of a UTF-8 name in the units the file system limits.
+std::size_t name_length(std::string_view utf8_name);
 
 // ---- Volumes -------------------------------------------------------------------------
 // Whether the volume of `folder` compares names case-insensitively ("Take1.wav"

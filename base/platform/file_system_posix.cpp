@@ -194,6 +194,24 @@ Status open_read(const std::string& path, Handle& out, bool follow_links)
     return {};
 }
 
+Status open_source(const std::string& path, Handle& out)
+{
+    out.close();
+    if (path.empty() || path.find('\0') != std::string::npos) return invalid_name(path);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return errno_failure(path);
+    Handle h(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno_failure(path);
+    if (!S_ISREG(st.st_mode))
+        return {Errc::not_regular, "Not a regular file (a FIFO, device, socket or folder): " + path};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    out = std::move(h);
+    return {};
+}
+
 Status open_read_at(const Handle& dir, const std::string& name, Handle& out)
 {
     out.close();
@@ -360,6 +378,14 @@ Status remove_at(const Handle& dir, const std::string& name)
 }
 
 // ---- Volumes ---------------------------------------------------------------------------
+
+std::size_t max_name_length(const Handle& dir)
+{
+    const long n = ::fpathconf(fd_of(dir), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : 255;
+}
+
+std::size_t name_length(std::string_view utf8_name) { return utf8_name.size(); }
 
 std::optional<bool> names_case_insensitive(const std::string& folder)
 {

@@ -287,6 +287,25 @@ Status open_read(const std::string& path, Handle& out, bool follow_links)
     return open_file_for_reading(wide(path), path, follow_links, out);
 }
 
+Status open_source(const std::string& path, Handle& out)
+{
+    out.close();
+    if (path.empty() || path.find('\0') != std::string::npos) return invalid_name(path);
+    // A folder cannot be opened as a file at all: say what it is.
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {Errc::not_regular, "Not a regular file (a folder): " + path};
+    Handle h;
+    Status st = open_file_for_reading(wide(path), path, true, h);
+    if (!st) return st;
+    FileInfo fi;
+    if (!handle_info(handle_of(h), fi)) return last_failure(path);
+    if (fi.kind != Kind::file || GetFileType(handle_of(h)) != FILE_TYPE_DISK)
+        return {Errc::not_regular, "Not a regular file (a pipe, device or folder): " + path};
+    out = std::move(h);
+    return {};
+}
+
 Status open_read_at(const Handle& dir, const std::string& name, Handle& out)
 {
     out.close();
@@ -432,6 +451,22 @@ Status remove_at(const Handle& dir, const std::string& name)
 }
 
 // ---- Volumes ---------------------------------------------------------------------------
+
+std::size_t max_name_length(const Handle& dir)
+{
+    DWORD longest = 0;
+    if (GetVolumeInformationByHandleW(handle_of(dir), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) &&
+        longest > 0)
+        return longest;
+    return 255;
+}
+
+std::size_t name_length(std::string_view utf8_name)
+{
+    if (utf8_name.empty()) return 0;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8_name.data(), static_cast<int>(utf8_name.size()), nullptr, 0);
+    return n > 0 ? static_cast<std::size_t>(n) : utf8_name.size();
+}
 
 std::optional<bool> names_case_insensitive(const std::string& folder)
 {

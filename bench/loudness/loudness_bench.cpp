@@ -9,8 +9,9 @@
 //  (c) with --parts, our own arithmetic alone, measurement by measurement.
 // The files are generated in a temporary folder and deleted afterwards.
 #include "loudness/clip_analysis.h"
-#include "loudness/ffmpeg_command.h"
 #include "loudness/loudness_worker.h"
+
+#include "ffmpeg_reference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,19 +108,6 @@ struct Cost {
     double cpu = 0.0;
 };
 
-// FFmpeg's ebur128 with its true-peak meter, as the analysis ran it before it
-// measured the true peak itself.
-std::vector<std::string> ffmpeg_true_peak_arguments(const std::vector<std::string>& paths) {
-    std::vector<std::string> sorted = paths;
-    std::sort(sorted.begin(), sorted.end());
-    auto args = mql::ffmpeg_arguments(mql::default_ffmpeg_executable(), sorted);
-    for (auto& a : args) {
-        const auto at = a.find("ebur128=peak=none");
-        if (at != std::string::npos) a.replace(at, 17, "ebur128=peak=true");
-    }
-    return args;
-}
-
 Cost ffmpeg_alone(const std::vector<std::vector<std::string>>& clips, int at_once) {
     const double c0 = cpu_seconds();
     const auto t0 = Clock::now();
@@ -127,7 +115,7 @@ Cost ffmpeg_alone(const std::vector<std::vector<std::string>>& clips, int at_onc
     for (int lane = 0; lane < at_once; ++lane)
         lanes.emplace_back([&, lane] {
             for (std::size_t i = static_cast<std::size_t>(lane); i < clips.size(); i += static_cast<std::size_t>(at_once))
-                mql::run_child(ffmpeg_true_peak_arguments(clips[i]), nullptr, [](const char*, std::size_t) {});
+                mql::bench::run_ffmpeg_ebur128(clips[i], true);
         });
     for (auto& t : lanes) t.join();
     return {seconds_since(t0), cpu_seconds() - c0};
@@ -169,8 +157,7 @@ int main(int argc, char** argv) {
         std::cerr << "cannot create a temporary folder in " << base.toStdString() << "\n";
         return 1;
     }
-    std::printf("FFmpeg: %s; %u processors; load average %.1f\n", mql::default_ffmpeg_executable().c_str(),
-                std::thread::hardware_concurrency(), load_average());
+    std::printf("%u processors; load average %.1f\n", std::thread::hardware_concurrency(), load_average());
 
     mql::AnalysisOptions opts; // every measurement, as the report runs them by default
     for (double m : minutes) {
@@ -185,9 +172,7 @@ int main(int argc, char** argv) {
 
         const double before = current_rss_mb();
         const bool reset = reset_peak_rss();
-        mql::ProcessRegistry reg;
         mql::AnalysisContext ctx;
-        ctx.registry = &reg;
         const double c0 = cpu_seconds();
         t0 = Clock::now();
         const mql::LoudnessResult r = mql::_analyse("Print", "", paths, 0, opts, ctx);
@@ -206,14 +191,6 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
         if (parts) {
-            // Our own arithmetic alone: a stand-in FFmpeg that answers at once.
-            const QString fake = QDir(dir.path()).filePath("instant-ffmpeg");
-            {
-                std::ofstream out(fake.toStdString());
-                out << "#!/bin/sh\necho 'Summary:' >&2\n";
-            }
-            QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ctx.ffmpeg = fake.toStdString();
             for (int mode = 0; mode < 4; ++mode) {
                 mql::AnalysisOptions o;
                 o.run_voxa = mode & 1;
@@ -221,7 +198,7 @@ int main(int argc, char** argv) {
                 const double c1 = cpu_seconds();
                 const auto t1 = Clock::now();
                 mql::_analyse("Print", "", paths, 0, o, ctx);
-                std::printf("own arithmetic only, dialogue gate %-3s Leq(m) %-3s: wall %8.2f s  cpu %8.2f s\n",
+                std::printf("dialogue gate %-3s Leq(m) %-3s: wall %8.2f s  cpu %8.2f s\n",
                             o.run_voxa ? "on" : "off", o.run_leqm ? "on" : "off", seconds_since(t1), cpu_seconds() - c1);
                 std::fflush(stdout);
             }

@@ -5,9 +5,9 @@
 //      the analysis, and FFmpeg's ebur128 true-peak reading of the same file;
 //  (b) the meter's processor time per second of 48 kHz audio per channel.
 #include "loudness/clip_analysis.h"
-#include "loudness/ebur128_output.h"
-#include "loudness/ffmpeg_command.h"
 #include "loudness/true_peak.h"
+
+#include "ffmpeg_reference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,14 +46,7 @@ void write_wav(const std::string& path, const std::vector<float>& x, int rate, i
     sf_close(f);
 }
 
-double ffmpeg_true_peak(const std::string& path) {
-    std::vector<std::string> args = {mql::default_ffmpeg_executable(), "-hide_banner", "-nostats", "-i", path,
-                                     "-filter:a", "ebur128=peak=true", "-f", "null", "-"};
-    mql::Ebur128OutputParser parser;
-    mql::run_child(args, nullptr, [&](const char* d, std::size_t n) { parser.feed(d, n); });
-    parser.finish();
-    return parser.readings().true_peak;
-}
+double ffmpeg_true_peak(const std::string& path) { return mql::bench::run_ffmpeg_ebur128({path}, true).true_peak; }
 
 double thread_cpu() {
     timespec t{};

@@ -12,6 +12,7 @@
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
 #include "ptsl/connection_supervisor.h"
+#include "ptsl/feature_host.h"
 #include "ui/look.h"
 
 #include <QApplication>
@@ -44,7 +45,12 @@ std::vector<double> click_to_rows(int tracks, int per_track, int runs)
     row->addWidget(form);
     row->addWidget(panel, 1);
     mql::ConnectionSupervisor supervisor(session.address());
-    mql::RenameFlow flow({&window, &supervisor, &prompter, form, panel});
+    mql::FeatureHost host;
+    host.client = [&supervisor] { return supervisor.client(); };
+    host.ensure_connection = [&supervisor] { return supervisor.ensure_connected(); };
+    host.apply_pt_status = [&supervisor](bool connected) { supervisor.apply_status(connected); };
+    host.prompter = &prompter;
+    mql::RenameFlow flow({&window, &host, form, panel});
     supervisor.start();
     form->finish_setup();
     window.show();

@@ -4,11 +4,9 @@
 #include "naming/rename_runner.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preview_panel.h"
-#include "ptsl/connection_supervisor.h"
-#include "ptsl/ptsl_client.h"
-#include "timeline/edl_parser.h"
+#include "ptsl/feature_host.h"
+#include "timeline/selection.h"
 #include "timeline/session_export.h"
-#include "ui/blocking_call_guard.h"
 #include "ui/failure_report.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -39,7 +37,8 @@ RenameFlow::RenameFlow(Parts parts, QObject* parent) : QObject(parent), parts_(p
     connect(parts_.form, &NamingForm::highlight_changed, panel, [panel](const QString& id) {
         panel->set_highlighted_element(id.isEmpty() ? std::nullopt : std::optional(id.toStdString()));
     });
-    connect(parts_.supervisor, &ConnectionSupervisor::connection_changed, this, &RenameFlow::_on_connection_changed);
+    if (parts_.host->watch_connection)
+        parts_.host->watch_connection(this, [this](bool connected) { _on_connection_changed(connected); });
 }
 
 void RenameFlow::set_apply_btn_state(bool enabled) { parts_.panel->set_apply_enabled(enabled); }
@@ -63,8 +62,8 @@ void RenameFlow::_on_connection_changed(bool connected)
 
 void RenameFlow::_report_connection_lost(const QString& log_msg)
 {
-    parts_.supervisor->apply_status(false);
-    report_failure(*parts_.prompter, log_msg, LEVEL_WARNING, QStringLiteral("Pro Tools Not Connected"), not_connected_text());
+    if (parts_.host->apply_pt_status) parts_.host->apply_pt_status(false);
+    report_failure(*parts_.host->prompter, log_msg, LEVEL_WARNING, QStringLiteral("Pro Tools Not Connected"), not_connected_text());
 }
 
 void RenameFlow::build_preview_rows()
@@ -75,41 +74,44 @@ void RenameFlow::build_preview_rows()
 
 void RenameFlow::generate_preview()
 {
-    try {
-        const std::string path = session_info_path();
-        {
-            // Clicks made while Pro Tools exports never act afterwards.
-            BlockingCallGuard guard;
-            parts_.supervisor->ensure_connected();
-            const std::shared_ptr<PTSLClient> client = parts_.supervisor->client();
-            export_track_edl(*client, path);
-        }
-        clip_data_ = parse_edl(path);
-        // Apply stays off while the rows are built; the duplicate checks decide after.
-        preview_applicable_ = false;
-        build_preview_rows();
-
-        preview_shown_ = true;
-        emit preview_opened();
-        parts_.panel->set_stale(false);
-        preview_applicable_ = true;
-        // A preview without clips has nothing to apply (and an Apply would only
-        // put an empty record in the place of the last one).
-        set_apply_btn_state(!parts_.panel->warnings().any() && parts_.panel->row_count() > 0);
-
-        // The new rows get their sizes; user input waits until the preview is shown.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        _widen_for_preview();
-    } catch (const std::exception& e) {
-        const std::string err = e.what();
-        if (qgetenv("MQL_DEBUG_EDL") == "1") std::cout << "[MQL_DEBUG_EDL] preview failed: " << err << std::endl;
-        if (call_failure(e).connection_lost()) {
+    Prompter& prompter = *parts_.host->prompter;
+    const std::shared_ptr<PTSLClient> client = _connected_client();
+    Selection selection;
+    run_sequence(*parts_.host, QStringLiteral("exporting the selected tracks"), [&](std::stop_token) {
+        selection = read_selection(client, SelectionRequest{session_info_path()});
+    });
+    if (selection.failure) {
+        const CallFailure& failure = *selection.failure;
+        const QString err = QString::fromStdString(failure.message);
+        if (qgetenv("MQL_DEBUG_EDL") == "1") std::cout << "[MQL_DEBUG_EDL] preview failed: " << failure.message << std::endl;
+        if (failure.connection_lost()) {
             _report_connection_lost(QStringLiteral("Preview generation failed: Pro Tools not connected."));
+        } else if (failure.kind == PtslErrorKind::Cancelled) {
+            report_failure(prompter, QStringLiteral("Preview generation stopped: Pro Tools did not answer the export."),
+                           LEVEL_WARNING, QStringLiteral("Preview Stopped"),
+                           QStringLiteral("Stopped waiting for Pro Tools: no preview was made."));
         } else {
-            report_failure(*parts_.prompter, QStringLiteral("Preview generation failed: %1").arg(QString::fromStdString(err)),
-                           LEVEL_ERROR, QStringLiteral("Error"), QString::fromStdString(err));
+            report_failure(prompter, QStringLiteral("Preview generation failed: %1").arg(err), LEVEL_ERROR,
+                           QStringLiteral("Error"), err);
         }
+        return;
     }
+    clip_data_ = std::move(selection.clip_data);
+    // Apply stays off while the rows are built; the duplicate checks decide after.
+    preview_applicable_ = false;
+    build_preview_rows();
+
+    preview_shown_ = true;
+    emit preview_opened();
+    parts_.panel->set_stale(false);
+    preview_applicable_ = true;
+    // A preview without clips has nothing to apply (and an Apply would only
+    // put an empty record in the place of the last one).
+    set_apply_btn_state(!parts_.panel->warnings().any() && parts_.panel->row_count() > 0);
+
+    // The new rows get their sizes; user input waits until the preview is shown.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    _widen_for_preview();
 }
 
 void RenameFlow::_widen_for_preview()
@@ -134,7 +136,7 @@ void RenameFlow::_on_warnings_changed()
 
 void RenameFlow::_show(const UserMessage& message)
 {
-    Prompter& prompter = *parts_.prompter;
+    Prompter& prompter = *parts_.host->prompter;
     switch (message.kind) {
     case UserMessage::Kind::Information: prompter.information(message.title, message.text); break;
     case UserMessage::Kind::Warning: prompter.warning(message.title, message.text); break;
@@ -144,7 +146,7 @@ void RenameFlow::_show(const UserMessage& message)
 
 void RenameFlow::_take_outcome(const RenameOutcome& outcome)
 {
-    if (outcome.connection_lost) parts_.supervisor->apply_status(false);
+    if (outcome.connection_lost && parts_.host->apply_pt_status) parts_.host->apply_pt_status(false);
     // Every row says what became of it (an Apply's outcome has one per row).
     if (!outcome.rows.empty()) parts_.panel->show_outcomes(outcome.rows);
     if (outcome.preview_stale) {
@@ -161,27 +163,34 @@ void RenameFlow::_take_outcome(const RenameOutcome& outcome)
 std::shared_ptr<PTSLClient> RenameFlow::_connected_client()
 {
     try {
-        parts_.supervisor->ensure_connected();
-        return parts_.supervisor->client();
+        if (parts_.host->ensure_connection) parts_.host->ensure_connection();
+        return parts_.host->client ? parts_.host->client() : nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }
 }
 
+RenameRunner::Host RenameFlow::_runner_host(std::stop_token stop)
+{
+    RenameRunner::Host host;
+    host.stop_requested = [stop] { return stop.stop_requested(); };
+    return host;
+}
+
 void RenameFlow::apply_renaming()
 {
     const std::vector<RenameRow> rows = parts_.panel->rename_rows();
+    const std::shared_ptr<PTSLClient> client = _connected_client();
     RenameOutcome outcome;
-    {
-        BlockingCallGuard guard;
-        outcome = RenameRunner().apply(_connected_client(), rows);
-    }
+    run_sequence(*parts_.host, QStringLiteral("renaming clips"), [&](std::stop_token stop) {
+        outcome = RenameRunner(_runner_host(stop)).apply(client, rows);
+    });
     _take_outcome(outcome);
 }
 
 void RenameFlow::undo_renaming()
 {
-    Prompter& prompter = *parts_.prompter;
+    Prompter& prompter = *parts_.host->prompter;
     const std::optional<UndoState> state = read_undo_state(undo_state_path());
     if (!state || state->empty()) {
         prompter.warning(QStringLiteral("Undo"), QStringLiteral("No undo state found."));
@@ -193,11 +202,11 @@ void RenameFlow::undo_renaming()
         != Prompter::Answer::Yes)
         return;
 
+    const std::shared_ptr<PTSLClient> client = _connected_client();
     RenameOutcome outcome;
-    {
-        BlockingCallGuard guard;
-        outcome = RenameRunner().undo(_connected_client(), *state);
-    }
+    run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](std::stop_token stop) {
+        outcome = RenameRunner(_runner_host(stop)).undo(client, *state);
+    });
     _take_outcome(outcome);
 }
 

@@ -5,10 +5,13 @@
 // and records them for undo; "↩ Undo Last Rename" renames them back. Reports every
 // outcome in the diagnostics log and in a message box, and widens the window so
 // the preview fits.
+#include "naming/rename_runner.h"
 #include "timeline/clip_data.h"
 
 #include <QObject>
 #include <QString>
+
+#include <stop_token>
 
 #include <memory>
 
@@ -16,9 +19,8 @@ class QWidget;
 
 namespace mql {
 
-class ConnectionSupervisor;
+struct FeatureHost;
 class PTSLClient;
-struct RenameOutcome;
 struct UserMessage;
 class NamingForm;
 class PreviewPanel;
@@ -28,11 +30,10 @@ class RenameFlow : public QObject {
     Q_OBJECT
 public:
     struct Parts {
-        QWidget* window = nullptr;                  // widened for the preview
-        ConnectionSupervisor* supervisor = nullptr; // connection and client
-        Prompter* prompter = nullptr;               // every message box
-        NamingForm* form = nullptr;                 // names and the highlighted element
-        PreviewPanel* panel = nullptr;              // rows, warnings, Apply and Undo
+        QWidget* window = nullptr;          // widened for the preview
+        const FeatureHost* host = nullptr;  // connection, prompter, log, waiting for Pro Tools
+        NamingForm* form = nullptr;         // names and the highlighted element
+        PreviewPanel* panel = nullptr;      // rows, warnings, Apply and Undo
     };
     explicit RenameFlow(Parts parts, QObject* parent = nullptr);
 
@@ -63,6 +64,8 @@ private:
     void _report_connection_lost(const QString& log_msg);
     std::shared_ptr<PTSLClient> _connected_client();
     void _take_outcome(const RenameOutcome& outcome);
+    // The runner's view of a run: stopped when the wait is.
+    static RenameRunner::Host _runner_host(std::stop_token stop);
     void _show(const UserMessage& message);
 
     Parts parts_;

@@ -48,7 +48,7 @@ QFont font_pt(double points) {
 // cropped to what was drawn afterwards.
 constexpr double MARGIN_LEFT = 64, MARGIN_RIGHT = 44, MARGIN_TOP = 10, MARGIN_BOTTOM = 34;
 
-// Short-term loudness is measured over 3 s; FFmpeg's timestamps may fall a
+// Short-term loudness is measured over 3 s; a reading's time may fall a
 // hair before a window's end.
 constexpr double SHORT_TERM_WINDOW_S = 3.0;
 constexpr double WINDOW_TOLERANCE_S = 0.05;

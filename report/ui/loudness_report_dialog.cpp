@@ -304,14 +304,14 @@ void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optiona
     worker->clip_file_map = std::move(clip_file_map);
     worker->session_meta = std::move(session_meta);
     if (analysis_opts_) worker->analysis_opts = *analysis_opts_;
-    worker->ffmpeg_executable = hooks_.ffmpeg_executable;
     worker->voxa = hooks_.voxa;
     connect(worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
     connect(worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
     connect(worker, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
     worker_ = new ThreadOwner(QStringLiteral("loudness_worker"), this);
-    // cancel() is safe from any thread and kills the FFmpeg children; the worker
-    // is deleted only once its thread has ended, so it is still there to be asked.
+    // cancel() is safe from any thread and stops every pass at its next block;
+    // the worker is deleted only once its thread has ended, so it is still
+    // there to be asked.
     worker_->set_on_stop([worker] { worker->cancel(); });
     started_.start();
     worker_->start(worker, &LoudnessWorker::run);

@@ -38,7 +38,6 @@ struct VoxaLib;
 
 // What the dialog uses from outside; the defaults are the application's.
 struct ReportDialogHooks {
-    std::string ffmpeg_executable;  // empty: the application's FFmpeg
     const VoxaLib* voxa = nullptr;  // null: libvoxa from the resource folder
     // Opens a saved file; false when nothing could open it. Empty: the desktop's default application.
     std::function<bool(const QString&)> open_document;

@@ -36,6 +36,7 @@ QVariant sort_value(ResultColumn c, const LoudnessResult& r) {
     case ResultColumn::Format: return r.sample_rate > 0 ? QVariant(r.sample_rate) : QVariant();
     case ResultColumn::Lufs: return number(r.lufs);
     case ResultColumn::DialogLufs: return number(r.dialog_lufs);
+    case ResultColumn::SpeechPct: return number(r.speech_pct);
     case ResultColumn::TruePeak: return number(r.true_peak);
     case ResultColumn::Lra: return number(r.lra);
     case ResultColumn::Leqm: return number(r.leqm);
@@ -149,12 +150,21 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         if (verdict_col) {
             const std::string& name = standards_[static_cast<std::size_t>(index.column()) - columns_.size()];
             const std::optional<bool> v = verdict(index.row(), index.column());
-            return QStringLiteral("%1: %2").arg(QString::fromStdString(_standard_display_label(name)),
-                                                 v ? (*v ? QStringLiteral("pass") : QStringLiteral("fail"))
-                                                   : QStringLiteral("undetermined"));
+            QString text = QStringLiteral("%1: %2").arg(QString::fromStdString(_standard_display_label(name)),
+                                                         v ? (*v ? QStringLiteral("pass") : QStringLiteral("fail"))
+                                                           : QStringLiteral("undetermined"));
+            // A standard with a programme rule says which measure decided.
+            const StandardSpec& spec = DELIVERY_STANDARDS.at(name);
+            if (spec.programme_lufs)
+                text += QStringLiteral(" (%1)").arg(QString::fromStdString(_verdict_basis(r, spec)));
+            return text;
         }
         const ResultColumn c = columns_[static_cast<std::size_t>(index.column())].column;
         if (c == ResultColumn::DialogLufs && !r.dialog_info.empty()) return QString::fromStdString(r.dialog_info);
+        if (c == ResultColumn::SpeechPct && std::isfinite(r.speech_pct))
+            return QStringLiteral("Netflix judged on: %1")
+                .arg(QString::fromStdString(_verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
+        if (c == ResultColumn::Lufs && !r.info.empty()) return QString::fromStdString(r.info);
         if (c == ResultColumn::Format && !r.ch_labels.empty() && !r.ch_peaks_db.empty())
             return QStringLiteral("Channel peaks:  %1").arg(QString::fromStdString(channel_peaks_text(r)));
         return {};

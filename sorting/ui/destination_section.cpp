@@ -115,8 +115,13 @@ void DestinationSection::browse_destination()
     const std::optional<QString> dir =
         prompter_.choose_directory(QStringLiteral("Select Destination Root"), QDir::homePath());
     if (!dir || dir->isEmpty()) return;
-    _set_destination(*dir);
-    emit destination_chosen(*dir);
+    set_destination(*dir);
+}
+
+void DestinationSection::set_destination(const QString& path)
+{
+    _set_destination(path);
+    emit destination_chosen(path);
 }
 
 void DestinationSection::browse_template()
@@ -126,12 +131,17 @@ void DestinationSection::browse_template()
                                                     : QDir::homePath();
     const std::optional<QString> dir = prompter_.choose_directory(QStringLiteral("Select Template Folder"), start);
     if (!dir || dir->isEmpty()) return;
-    template_root_ = *dir;
-    template_label_->setText(QFileInfo(*dir).fileName());
+    load_template(*dir);
+}
+
+void DestinationSection::load_template(const QString& path)
+{
+    template_root_ = path;
+    template_label_->setText(QFileInfo(path).fileName());
     template_label_->setStyleSheet(DISPLAY_STYLE.arg(SET));
     set_clearing_enabled(clearing_enabled_);
-    _set_destination(*dir);
-    emit template_loaded(*dir);
+    _set_destination(path);
+    emit template_loaded(path);
 }
 
 void DestinationSection::clear_template()

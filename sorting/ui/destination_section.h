@@ -27,6 +27,10 @@ public:
     // The clear button, which also needs a loaded template (off while files move).
     void set_clearing_enabled(bool on);
 
+    // As if the user had chosen them (each emits its signal).
+    void set_destination(const QString& path);
+    void load_template(const QString& path);
+
 public slots:
     void browse_destination();
     void browse_template();

@@ -8,6 +8,8 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QBrush>
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <QItemSelection>
@@ -362,6 +364,18 @@ QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
 {
     static const QIcon icon(QStringLiteral(":/look/file.png"));
     const QString filename = name_of(src_path);
+    if (missing_.contains(src_path)) {
+        const QString text = filename + QString::fromUtf8(MISSING_SUFFIX);
+        auto* item = new QTreeWidgetItem(QStringList{text});
+        item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
+        item->setData(0, ROLE_DATA, src_path);
+        item->setData(0, Qt::AccessibleTextRole, text);
+        item->setToolTip(0, QStringLiteral("Missing on disk: %1").arg(src_path));
+        item->setForeground(0, QBrush(QColor(QString::fromLatin1(MISSING_COLOUR))));
+        item->setIcon(0, icon);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+        return item;
+    }
     auto* item = new QTreeWidgetItem(QStringList{filename});
     item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
     item->setData(0, ROLE_DATA, src_path);
@@ -393,6 +407,11 @@ void UnassignedPanel::fill(const std::vector<std::string>& src_paths)
     const QSignalBlocker quiet(this);
     clear();
     add_files(src_paths);
+}
+
+void UnassignedPanel::set_missing(QSet<QString> paths)
+{
+    missing_ = std::move(paths);
 }
 
 std::vector<std::string> UnassignedPanel::paths() const

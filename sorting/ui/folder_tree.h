@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -148,6 +149,8 @@ public:
     void fill(const std::vector<std::string>& src_paths);
     int file_count() const { return topLevelItemCount(); }
     std::vector<std::string> paths() const;
+    // Source paths not on disk: their items say so from the next fill or add on.
+    void set_missing(QSet<QString> paths);
     // What a drag from here carries: the selected file items, top to bottom.
     QList<DraggedFile> drag_files() const;
     // Takes out the items of these source paths (one each); the paths found.
@@ -178,6 +181,7 @@ private:
 
     FileDragSession& drag_;
     FolderTree* tree_ = nullptr;
+    QSet<QString> missing_;
 };
 
 } // namespace mql

@@ -101,18 +101,20 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (root_bucket) return root_name_.isEmpty() ? QStringLiteral("(destination root)") : root_name_;
+        if (n->kind == Kind::File && missing_.contains(n->data)) return n->label + QString::fromUtf8(MISSING_SUFFIX);
         return n->label;
     case Qt::DecorationRole:
         return n->kind == Kind::Folder ? folder_icon_ : file_icon_;
     case Qt::ForegroundRole:
         if (n->existing) return QBrush(QColor(QString::fromLatin1(EXISTING_COLOUR)));
+        if (n->kind == Kind::File && missing_.contains(n->data)) return QBrush(QColor(QString::fromLatin1(MISSING_COLOUR)));
         return {};
     case Qt::ToolTipRole:
         switch (n->kind) {
         case Kind::Folder:
             return root_bucket ? QStringLiteral("The destination root") : n->data;
         case Kind::File:
-            return n->data;
+            return missing_.contains(n->data) ? QStringLiteral("Missing on disk: %1").arg(n->data) : n->data;
         case Kind::Existing:
             return QStringLiteral("Already at the destination: %1").arg(n->data);
         }
@@ -384,6 +386,19 @@ void FolderTreeModel::rename_folder(const QModelIndex& index, const QString& lab
     n->label = label;
     n->data = subpath;
     emit dataChanged(index, index);
+}
+
+void FolderTreeModel::set_missing(QSet<QString> paths)
+{
+    missing_ = std::move(paths);
+}
+
+int FolderTreeModel::missing_count() const
+{
+    int n = 0;
+    for (auto it = by_path_.constBegin(); it != by_path_.constEnd(); ++it)
+        if (missing_.contains(it.key())) ++n;
+    return n;
 }
 
 } // namespace mql

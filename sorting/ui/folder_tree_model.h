@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <QMultiHash>
+#include <QSet>
 #include <vector>
 
 namespace mql {
@@ -29,6 +30,9 @@ inline constexpr const char* KIND_FOLDER = "folder";
 inline constexpr const char* KIND_FILE = "file";
 inline constexpr const char* KIND_EXISTING = "existing";
 inline constexpr const char* EXISTING_COLOUR = "#5588bb";
+// Planned files whose source is not on disk.
+inline constexpr const char* MISSING_COLOUR = "#cc6666";
+inline constexpr const char* MISSING_SUFFIX = "  \u2014 missing on disk";
 inline constexpr const char* ROOT_SUBPATH_TEXT = ".";
 
 class FolderTreeModel : public QAbstractItemModel {
@@ -59,6 +63,12 @@ public:
     ReadPlan read_plan() const;
     // The destination root's folder name shown on the root bucket.
     void set_root_name(const QString& dest_root);
+    // Source paths that are not on disk: their file items say so (text, colour,
+    // tooltip) from the next fill on.
+    void set_missing(QSet<QString> paths);
+    bool is_missing(const QString& src_path) const { return missing_.contains(src_path); }
+    // How many of the planned files are missing.
+    int missing_count() const;
 
     // ---- Item access ----------------------------------------------------------------
     Kind kind(const QModelIndex& index) const;
@@ -99,6 +109,7 @@ private:
     QIcon folder_icon_;
     QIcon file_icon_;
     QMultiHash<QString, Node*> by_path_;  // file items by source path
+    QSet<QString> missing_;
 };
 
 } // namespace mql

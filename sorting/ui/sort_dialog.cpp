@@ -1,14 +1,20 @@
 #include "sorting/ui/sort_dialog.h"
 
+#include "sorting/sort_memory.h"
 #include "sorting/ui/destination_section.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
-#include "ui/blocking_call_guard.h"
+#include "ui/wait_for_pro_tools.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
 
 #include <QButtonGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -50,11 +56,16 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     : QDialog(parent), prompter_(prompter), element_defs_(std::move(element_defs)),
       previewer_(element_defs_, std::move(naming_inputs))
 {
-    if (!host.blocking) host.blocking = [](const std::function<void()>& call) {
-        BlockingCallGuard guard;
-        call();
-    };
+    if (!host.wait)
+        host.wait = [&prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+            wait_for_pro_tools(prompter, what, sequence);
+        };
+    if (!host.prompter) host.prompter = &prompter;
     if (!host.parking) host.parking = parent;
+    if (host.session_name)
+        run_sequence(host, QStringLiteral("reading the session's name"),
+                     [&](std::stop_token) { session_name_ = host.session_name(); });
+    log_ = host.log;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);
     connect(runner_, &SortRunner::scan_finished, this, &SortToFoldersDialog::_on_scan_done);
@@ -67,6 +78,7 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     _build_ui();
     // Never larger than the screen it opens on: the left column scrolls instead.
     resize(bounded_to_screen(this, QSize(960, 900)));
+    _restore_remembered();
     _on_mode_changed();
     _start_session_scan();
 }
@@ -318,6 +330,11 @@ void SortToFoldersDialog::_on_scan_done(const ScanOutcome& outcome)
 {
     if (closed_) return;
     previewer_.set_scan(outcome.clip_data, outcome.resolved);
+    // Files the session plays that are not on disk are marked in the plan.
+    QSet<QString> missing;
+    for (const std::string& p : missing_on_disk(outcome.resolved)) missing.insert(QString::fromStdString(p));
+    tree->tree_model()->set_missing(missing);
+    panel->set_missing(missing);
     scan_error_ = outcome.error;
     scan_stats_ = outcome.stats;
     _set_scanning(false);
@@ -386,6 +403,12 @@ void SortToFoldersDialog::_update_move_btn()
                     QStringLiteral("#cc8844"));
     } else if (total > 0 && !mode_) {
         _set_status(QStringLiteral("%1 file(s) ready — pick Copy or Move").arg(total), QStringLiteral("#cc8844"));
+    } else if (const int missing = tree->tree_model()->missing_count(); total > 0 && missing > 0) {
+        _set_status(QStringLiteral("%1 file(s) ready to %2 · %3 missing on disk (they will fail)")
+                        .arg(total)
+                        .arg(*mode_)
+                        .arg(missing),
+                    QStringLiteral("#cc8844"));
     } else if (total > 0) {
         _set_status(QStringLiteral("%1 file(s) ready to %2").arg(total).arg(*mode_), QStringLiteral("#88aa88"));
     } else {
@@ -449,9 +472,48 @@ void SortToFoldersDialog::_on_transfer_finished(const TransferOutcome& outcome)
         progress_ = nullptr;
     }
     if (outcome.reopen_failure) _show(*outcome.reopen_failure);
-    _show(outcome.result);
+    _show_result(outcome.result);
     transferring_ = false;
     accept();
+}
+
+void SortToFoldersDialog::_show_result(const UserMessage& message)
+{
+    const std::optional<int> choice =
+        prompter_.choose(message.title, message.text, QString(),
+                         {{QStringLiteral("Show Folder"), Prompter::ButtonRole::Accept},
+                          {QStringLiteral("OK"), Prompter::ButtonRole::Reject}});
+    if (choice != 0) return;
+    const QString folder = dest_root();
+    const bool opened = open_folder_ ? open_folder_(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!opened)
+        prompter_.information(QStringLiteral("Show Folder"),
+                              QStringLiteral("No file manager could be started. The files are in:\n%1")
+                                  .arg(QDir::toNativeSeparators(folder)));
+}
+
+// ---- Remembered per session --------------------------------------------------------------
+
+void SortToFoldersDialog::_restore_remembered()
+{
+    const std::optional<SortMemory> memory = recall_sort_settings(session_name_);
+    if (!memory) return;
+    for (const std::string& id : memory->levels)
+        if (element_defs_.find(id)) levels_editor->add_level(QString::fromStdString(id));
+    // Folders that are gone since are not brought back.
+    if (!memory->template_root.isEmpty() && QFileInfo(memory->template_root).isDir())
+        destination_->load_template(memory->template_root);
+    if (!memory->dest_root.isEmpty() && memory->dest_root != dest_root() && QFileInfo(memory->dest_root).isDir())
+        destination_->set_destination(memory->dest_root);
+}
+
+void SortToFoldersDialog::_remember()
+{
+    if (session_name_.isEmpty()) return;
+    if (levels().empty() && dest_root().isEmpty() && template_root().isEmpty()) return;
+    if (!remember_sort_settings(session_name_, {levels(), template_root(), dest_root()}) && log_)
+        log_(QStringLiteral("Could not keep the sort settings in %1").arg(sort_memory_path()),
+             QStringLiteral("warning"));
 }
 
 void SortToFoldersDialog::_show(const UserMessage& message)
@@ -470,6 +532,7 @@ void SortToFoldersDialog::done(int result)
     if (transferring_ && result != QDialog::Accepted) return;  // no cancel once files move
     if (!closed_) {
         closed_ = true;
+        _remember();
         runner_->abandon_scan(parent());
     }
     QDialog::done(result);

@@ -13,6 +13,8 @@
 #include "sorting/ui/transfer_progress_dialog.h"
 
 #include <QDialog>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +61,11 @@ public:
     FileDragSession* drag_session() const { return drag_; }
     // Test seam for the transfer (see TransferOptions).
     void set_transfer_options(const TransferOptions& options) { transfer_options_ = options; }
+    // Opens a folder in the desktop's file manager ("Show Folder"); false when
+    // nothing could. The default asks the desktop.
+    void set_folder_opener(std::function<bool(const QString&)> open) { open_folder_ = std::move(open); }
+    // The session the levels, template and destination are remembered for.
+    const QString& session_name() const { return session_name_; }
 
     // The widgets.
     LevelsEditor* levels_editor = nullptr;
@@ -104,6 +111,10 @@ private:
     void _on_transfer_progress(int index, int total, const QString& file_name);
     void _on_transfer_finished(const TransferOutcome& outcome);
     void _show(const UserMessage& message);
+    // The completion box, with "Show Folder" for the destination.
+    void _show_result(const UserMessage& message);
+    void _restore_remembered();
+    void _remember();
 
     Prompter& prompter_;
     ElementDefs element_defs_;
@@ -122,6 +133,9 @@ private:
     TransferOptions transfer_options_;
     TransferProgressDialog* progress_ = nullptr;
     QButtonGroup* mode_group_ = nullptr;
+    QString session_name_;
+    std::function<bool(const QString&)> open_folder_;
+    std::function<void(const QString& message, const QString& level)> log_;
 };
 
 // Opens the dialog modally on `parent` and returns its result.

@@ -64,11 +64,6 @@ std::vector<Credit> credits()
                                    "Brackwater for Marquell, licensed to you under the Marquell License "
                                    "Agreement. Patent notice: Brackwater holds no patents on libvoxa and no "
                                    "third-party patent licence applies to it.")});
-    list.push_back({QStringLiteral("FFMPEG"),
-                    QStringLiteral("This application uses %1, licensed under the %2.")
-                        .arg(link(QStringLiteral("https://ffmpeg.org/"), QStringLiteral("FFmpeg")),
-                             link(QStringLiteral("https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html"),
-                                  QStringLiteral("GNU Lesser General Public License v2.1")))});
     list.push_back({QStringLiteral("QT"),
                     QStringLiteral("This application uses %1, licensed under the %2.")
                         .arg(link(QStringLiteral("https://www.qt.io/"), QStringLiteral("Qt")),

@@ -156,8 +156,8 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
     EXPECT_EQ(formats.value(QStringLiteral("Dx_04")), QStringLiteral("48000 / 24b / 2ch"));
     EXPECT_FALSE(formats.contains(QStringLiteral("Guide_Mix_R2")));
     // The measurements, then a verdict per standard (all of them: none was chosen).
-    EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "LRA",
-                                     "Leq(m)", "Dialnorm", "Clips", "EBU", "NFLX", "AMZN", "USB", "YT", "THEA",
+    EXPECT_EQ(headings, (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS", "Speech %", "dBTP",
+                                     "LRA", "Leq(m)", "Dialnorm", "Clips", "EBU", "NFLX", "AMZN", "USB", "YT", "THEA",
                                      "TRLR"}));
     EXPECT_EQ(received(server, "CId_ExportSessionInfoAsText"), 1);
     EXPECT_EQ(received(server, "CId_GetSessionName"), 1);
@@ -180,7 +180,6 @@ struct StopCase {
     bool absent_pro_tools = false;
     bool selected = true;
     std::optional<QString> missing_dependency;
-    QString ffmpeg;  // empty: the application's
     bool cancel_options = false;
     // What the user sees: the box's kind and title ("" for none), the text's start.
     std::string kind, title;
@@ -192,22 +191,18 @@ struct StopCase {
 
 TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
 {
-    const QString no_ffmpeg = QStringLiteral("/nonexistent/ffmpeg_bin/ffmpeg");
     const std::vector<StopCase> cases = {
         {"a run-time component cannot be loaded: nothing is asked of Pro Tools", false, true,
-         QStringLiteral("libvoxa"), {}, false, "critical", "Missing Dependencies",
+         QStringLiteral("libvoxa"), false, "critical", "Missing Dependencies",
          QStringLiteral("The loudness analysis needs a component that could not be loaded:\n\nlibvoxa"),
          QStringLiteral("[WARNING] Loudness report unavailable: missing dependency libvoxa"), 0, 0},
-        {"FFmpeg missing: its path and the hint, nothing exported", false, true, std::nullopt, no_ffmpeg, false,
-         "critical", "ffmpeg Not Found", QStringLiteral("ffmpeg binary not found at:\n") + no_ffmpeg + "\n\n" + ffmpeg_missing_hint(),
-         QStringLiteral("[WARNING] Loudness report unavailable: ffmpeg not found at ") + no_ffmpeg, 0, 0},
-        {"no track selected", false, false, std::nullopt, {}, false, "warning", "No Clips",
+        {"no track selected", false, false, std::nullopt, false, "warning", "No Clips",
          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a session is open, "
                         "and the tracks you want to analyse are selected in Pro Tools."),
          {}, 1, 0},
-        {"Pro Tools not running", true, true, std::nullopt, {}, false, "warning", "No Clips",
+        {"Pro Tools not running", true, true, std::nullopt, false, "warning", "No Clips",
          QStringLiteral("No clips found on selected tracks."), QStringLiteral("[ERROR] Loudness clip resolve failed: "), 0, 0},
-        {"options cancelled: no report", false, true, std::nullopt, {}, true, "", "", {}, {}, 1, 1},
+        {"options cancelled: no report", false, true, std::nullopt, true, "", "", {}, {}, 1, 1},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,7 +213,6 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
 
         LoudnessReportHooks hooks;
         if (c.missing_dependency) hooks.missing_dependency = [&c] { return c.missing_dependency; };
-        if (!c.ffmpeg.isEmpty()) hooks.ffmpeg_path = [&c] { return c.ffmpeg; };
         const std::string address = c.absent_pro_tools ? "127.0.0.1:" + std::to_string(test::closed_port()) : s.address();
         MainWindowDriver w(address, hooks);
         w.prompter().clear();
@@ -276,9 +270,12 @@ TEST(LoudnessReport, ReportTitledWithTheSessionNameOrSession)
                 QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
             }
         });
+        // Measured in process, the clip may be in before the dialog is closed:
+        // its results are then at stake and closing asks first ("Close").
+        w.prompter().choices.push_back(0);
         test::click(w->loudness_btn);
         EXPECT_EQ(title, name_fails ? QStringLiteral("Session") : QStringLiteral("Harbour Lights"));
-        EXPECT_TRUE(w.prompter().calls.empty());
+        for (const auto& call : w.prompter().calls) EXPECT_EQ(call.title, QStringLiteral("Close the Report?"));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ptsl/connection_supervisor.h"
 #include "ptsl/ptsl_client.h"
 #include "report/ui/loudness_report_dialog.h"
+#include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/ui/update_banner.h"
 #include "testlib/fake_ptsl_server.h"
@@ -105,8 +106,8 @@ TEST_F(MainWindowFrame, FrameGeometryAndHeader)
     // Nothing listens: the label keeps its first text and colour.
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connecting to Pro Tools..."));
     EXPECT_EQ(w->pt_status_label()->styleSheet(), QStringLiteral("font-size: 10px; color: #e8a030;"));
-    EXPECT_FALSE(w->_pt_connected());
-    EXPECT_FALSE(w->_ensure_pt_connection());
+    EXPECT_FALSE(w->supervisor()->is_connected());
+    EXPECT_FALSE(w->supervisor()->ensure_connected());
     EXPECT_TRUE(w->client());
 
     // Both logos ship in the resource folder: product left, status, maker right.
@@ -126,15 +127,15 @@ TEST_F(MainWindowFrame, StatusFollowsTheConnection)
     auto w = make_window(server.address());
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connected to Pro Tools"));
     EXPECT_EQ(w->pt_status_label()->styleSheet(), QStringLiteral("font-size: 10px; color: #4caf50;"));
-    EXPECT_TRUE(w->_pt_connected());
+    EXPECT_TRUE(w->supervisor()->is_connected());
     EXPECT_EQ(w->client()->session_id(), std::string("fake-session-1"));
 
     // A feature reporting a connection error.
-    w->_apply_pt_status(false);
+    w->supervisor()->apply_status(false);
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Waiting for Pro Tools..."));
     EXPECT_EQ(w->pt_status_label()->styleSheet(), QStringLiteral("font-size: 10px; color: #e8a030;"));
     const auto old_client = w->client();
-    EXPECT_TRUE(w->_ensure_pt_connection());
+    EXPECT_TRUE(w->supervisor()->ensure_connected());
     EXPECT_TRUE(w->client() != old_client);
     EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connected to Pro Tools"));
 
@@ -142,6 +143,30 @@ TEST_F(MainWindowFrame, StatusFollowsTheConnection)
     EXPECT_EQ(log.count(QStringLiteral("[WARNING] Connecting to Pro Tools...")), 1);
     EXPECT_EQ(log.count(QStringLiteral("[INFO] Connected to Pro Tools")), 2);
     EXPECT_EQ(log.count(QStringLiteral("[WARNING] Waiting for Pro Tools...")), 1);
+}
+
+// A move the last run did not finish is told at the next start, once.
+TEST_F(MainWindowFrame, AnInterruptedMoveIsToldOnceAtTheNextStart)
+{
+    {
+        MoveJournal journal;
+        ASSERT_TRUE(journal.begin("/Volumes/Media/Reel 1", 4, "/Sessions/Reel 1.ptx", {"/Volumes/Media/Reel 1/DX"}));
+        journal.record(TransferStep::Moved, "/Sessions/Audio Files/Dx_01.wav", "/Volumes/Media/Reel 1/DX/Dx_01.wav");
+    }  // the program ends here without finishing the journal
+    const std::string address = "127.0.0.1:" + std::to_string(unused_port());
+    {
+        auto w = make_window(address);
+        QApplication::processEvents();
+        ASSERT_TRUE(prompter_->shown(QStringLiteral("Move Interrupted"),
+                                     QStringLiteral("A move into /Volumes/Media/Reel 1 was interrupted: 1 of 4 files "
+                                                    "were moved; the list is in the diagnostics log; reopen the "
+                                                    "session in Pro Tools")));
+        EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    }
+    auto again = make_window(address);
+    QApplication::processEvents();
+    EXPECT_FALSE(prompter_->shown(QStringLiteral("Move Interrupted")));
+    EXPECT_TRUE(read_log_text().contains(QStringLiteral("Moved /Sessions/Audio Files/Dx_01.wav \u2192 ")));
 }
 
 TEST_F(MainWindowFrame, ApplicationMenu)
@@ -243,7 +268,7 @@ TEST_F(MainWindowFrame, UpdateBannerShowsOnceAnnouncedAndStaysDismissed)
     w->show();
     UpdateBanner* banner = w->update_banner();
     EXPECT_FALSE(banner->isVisible());
-    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/download"));
+    w->show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/download"));
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->text_label()->text(), QStringLiteral("Update available: v1.2.0"));
     EXPECT_EQ(banner->url(), QStringLiteral("https://example.invalid/download"));
@@ -258,7 +283,7 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
 {
     auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
     w->show();
-    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid"));
+    w->show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid"));
     QApplication::processEvents();
     int controls = 0;
     for (QWidget* widget : w->findChildren<QWidget*>()) {
@@ -407,7 +432,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
     s.add_track({"DX", "Mono", true, {{"Dx_01", 0, 4800, {s.add_file("Audio Files/Dx_01.wav")}}}});
     ASSERT_TRUE(s.start()) << s.error();
     test::MainWindowDriver w(s.address());
-    w->_show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/get"));
+    w->show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/get"));
     w.set_project(QStringLiteral("Harbour"));
 
     test::ScriptedPrompter prompter;
@@ -416,8 +441,12 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
 
     auto client = std::make_shared<PTSLClient>(s.address());
     client->connect();
-    SortDialogHost host{[client] { return client; }, [] { return true; }, [](bool) {},
-                        [](const QString&, const QString&) {}, &w.window(), {}, {}};
+    SortDialogHost host;
+    host.client = [client] { return client; };
+    host.ensure_connection = [] { return true; };
+    host.apply_pt_status = [](bool) {};
+    host.log = [](const QString&, const QString&) {};
+    host.parking = &w.window();
     SortToFoldersDialog sort(host, prompter, w->registry().defs(), w->naming_form()->naming_inputs());
 
     const auto read = [](QLabel* label, QAccessible::Text t) {

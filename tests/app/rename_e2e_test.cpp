@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -606,4 +608,64 @@ TEST_F(RenameE2E, EmptySelectionLostConnectionAndLostUndoAnswer)
     EXPECT_TRUE(session.audio_exists("Dlg_A.wav"));
     EXPECT_TRUE(session.audio_exists("Dlg_B.wav"));
     EXPECT_FALSE(w.undo_enabled());
+}
+
+// Pro Tools stops answering on the second rename. The window keeps answering
+// (a timer on the interface thread is never late by 100 ms), clicks on Generate
+// Preview made meanwhile never act, "Waiting for Pro Tools — renaming clips…"
+// comes after about two seconds, and "Stop Waiting" ends the run with a true
+// outcome: one clip renamed, one asked for and unanswered, both in the undo
+// record, the last never sent.
+TEST_F(RenameE2E, AProToolsThatHangsKeepsTheWindowAnsweringAndStopWaitingEndsTheRun)
+{
+    Session session;
+    sim::SimOptions options;
+    options.hang_on["CId_RenameTargetClip"] = 2;
+    ASSERT_TRUE(session.start(options)) << session.s.error();
+    Window w(session.s.address());
+    w.generate_preview();
+    ASSERT_TRUE(w.apply_enabled());
+    const int exports = session.received("CId_ExportSessionInfoAsText");
+    test::ScriptedPrompter& prompter = w.prompter();
+    prompter.clear();
+
+    QElapsedTimer since_tick;
+    qint64 worst_gap = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        worst_gap = std::max(worst_gap, since_tick.restart());
+        QPushButton* generate = w->generate_btn;
+        const QPointF at(generate->rect().center());
+        QCoreApplication::postEvent(generate, new QMouseEvent(QEvent::MouseButtonPress, at, generate->mapToGlobal(at),
+                                                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(generate, new QMouseEvent(QEvent::MouseButtonRelease, at,
+                                                              generate->mapToGlobal(at), Qt::LeftButton,
+                                                              Qt::NoButton, Qt::NoModifier));
+        if (prompter.wait_open) prompter.press_wait_button();
+    });
+    since_tick.start();
+    ticks.start(25);
+    QElapsedTimer t;
+    t.start();
+    w.apply();  // returns once the run is over
+    const qint64 took = t.elapsed();
+    ticks.stop();
+    QApplication::processEvents();
+
+    EXPECT_GE(took, 1900);
+    EXPECT_LT(took, 4000);
+    EXPECT_LT(worst_gap, 100);
+    EXPECT_TRUE(prompter.shown(QStringLiteral("Waiting for Pro Tools"),
+                               QStringLiteral("Waiting for Pro Tools \u2014 renaming clips\u2026")));
+    EXPECT_TRUE(prompter.shown(QStringLiteral("Renaming Stopped"), QStringLiteral("Stopped after renaming 1 of 3 clip(s).")));
+    EXPECT_TRUE(prompter.shown(QStringLiteral("Renaming Stopped"), QStringLiteral("whether it was renamed is not known")));
+    EXPECT_EQ(session.received("CId_ExportSessionInfoAsText"), exports);  // no click acted
+    EXPECT_EQ(session.received("CId_RenameTargetClip"), 2);              // nothing after the stop
+    const std::optional<UndoState> record = read_undo_state(undo_state_path());
+    ASSERT_TRUE(record);
+    int entries = 0;
+    for (const auto& [track, list] : *record) entries += static_cast<int>(list.size());
+    EXPECT_EQ(entries, 2);
+    EXPECT_TRUE(w.undo_enabled());
+    EXPECT_EQ(w->pt_status_label()->text(), QStringLiteral("Connected to Pro Tools"));
 }

@@ -5,10 +5,12 @@
 // laptop screen and on a large screen at display scales 1.5 and 2: whole on the
 // screen, and sound inside.
 #include "loudness/ui/analysis_options_dialog.h"
+#include "naming/element_defs.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_form.h"
 #include "naming/ui/preview_panel.h"
 #include "report/ui/loudness_report_dialog.h"
+#include "sorting/ui/sort_dialog.h"
 #include "support/ui/about_dialog.h"
 #include "testlib/layout_check.h"
 #include "testlib/main_window_driver.h"
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
@@ -232,6 +235,49 @@ TEST(WindowSizes, OnATallScreenTheHeightStepsWithTheFields)
     settle();
     EXPECT_EQ(w->height(), base);
     expect_fits(&w.window(), "main window after the fields");
+}
+
+// The report and sort dialogs open no larger than the screen's available area,
+// and at that size every control is inside the window, whole, overlapping none.
+TEST(WindowSizes, OnThisScreenTheReportAndSortDialogsFit) {
+    if (!on_a_test_screen()) GTEST_SKIP() << "run by ctest on each screen (WindowSizes_on_...)";
+    test::ScriptedPrompter prompter;
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(room.width()).arg(room.height()).toStdString());
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"report dialog, analysing", [&] { return report_dialog(prompter, 0); }},
+        {"report dialog, 60 rows", [&] { return report_dialog(prompter, 60); }},
+        {"sort dialog", [&] {
+             // Not connected: the dialog opens with its scan failed, as it does without Pro Tools.
+             SortDialogHost host;
+             host.ensure_connection = [] { return false; };
+             host.apply_pt_status = [](bool) {};
+             host.log = [](const QString&, const QString&) {};
+             return std::unique_ptr<QWidget>(
+                 std::make_unique<SortToFoldersDialog>(host, prompter, default_element_defs(), NamingInputs{}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QWidget> w = c.make();
+        w->show();
+        QApplication::processEvents();
+        expect_fits(w.get(), c.what);
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(least.width(), room.width());
+        EXPECT_LE(least.height(), room.height());
+        // The buttons of the bottom row are inside the window.
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->isVisible() && b->window() == w.get()) {
+                EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w.get(), QPoint(0, 0)), b->size())))
+                    << b->text().toStdString();
+            }
+        w->close();
+    }
 }
 
 } // namespace

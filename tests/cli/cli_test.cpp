@@ -121,13 +121,6 @@ bool wait_until(Pred done, std::chrono::seconds timeout = std::chrono::seconds(3
     return true;
 }
 
-std::vector<pid_t> pids_in(const std::string& marker) {
-    std::vector<pid_t> pids;
-    std::ifstream in(marker);
-    for (pid_t p; in >> p;) pids.push_back(p);
-    return pids;
-}
-
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -227,26 +220,25 @@ TEST_F(Cli, CsvToAFile) {
     EXPECT_NE(lines[2].find("Audio file not found on disk: nope.wav"), std::string::npos) << lines[2];
 }
 
-// A stop signal during the run cancels it: the FFmpeg children (here a stand-in
-// that notes its process id and sleeps) are killed and the tool exits with 130
-// without results.
+// A stop signal during the run cancels it: the passes stop at their next
+// block and the tool exits with 130 without results.
 TEST_F(Cli, StopSignalDuringTheRunCancelsIt) {
-    const std::string bin = dir_.path("bin");
-    const std::string marker = dir_.path("started");
-    test::write_file(bin + "/ffmpeg", "#!/bin/sh\necho $$ >> '" + marker + "'\nexec sleep 60\n");
-    QFile::setPermissions(QString::fromStdString(bin + "/ffmpeg"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string longer = dir_.path("Long.wav");
+    test::write_wav(longer, test::sine(48000 * 60, 1000.0, 0.125), 1, 48000, SF_FORMAT_PCM_16);
+    std::vector<std::string> args = {"-j", "2"};
+    for (int i = 0; i < 100; ++i) args.push_back(longer);  // minutes of work
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
-        std::remove(marker.c_str());
         const std::string err_path = dir_.path("err.txt");
-        RunningCli cli({"-j", "2", tone_, dir_.path("Pair.L.wav") + "," + dir_.path("Pair.R.wav")}, err_path, bin);
-        ASSERT_TRUE(wait_until([&] { return pids_in(marker).size() == 2; }));
+        RunningCli cli(args, err_path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ::kill(cli.pid(), sig);
         std::string out;
+        const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(cli.finish(&out, std::chrono::seconds(20)), 130);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
         EXPECT_TRUE(out.empty()) << out;
         EXPECT_NE(test::read_file(err_path).find("marquell-loudness: interrupted"), std::string::npos);
-        for (pid_t p : pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "FFmpeg child " << p << " still there";
     }
 }
 

@@ -1,4 +1,4 @@
-// One clip measured end to end with the installed FFmpeg.
+// One clip measured end to end in one pass.
 #include "loudness/clip_analysis.h"
 #include "loudness/leqm.h"
 #include "loudness/voxa_binding.h"
@@ -11,7 +11,11 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <map>
 
@@ -29,9 +33,7 @@ TEST(Analyse, OneStereoFile) {
     test::TempDir dir;
     const std::string path = dir.path("Music.wav");
     test::write_wav(path, test::interleave({test::sine(96000, 1000.0, 0.5), test::sine(96000, 500.0, 0.25)}), 2);
-    ProcessRegistry reg;
     AnalysisContext ctx;
-    ctx.registry = &reg;
     ctx.session_meta = SessionMeta{48000, 24000.0 / 1001.0, "00:59:59;23"};
     const LoudnessResult r = _analyse("Music", "Trk", {path}, 48048, opts(false, true), ctx);
     EXPECT_FALSE(r.is_error());
@@ -59,7 +61,8 @@ TEST(Analyse, OneStereoFile) {
     EXPECT_TRUE(std::isnan(r.dialog_lufs));
     EXPECT_EQ(r.dialog_info, "");
     EXPECT_EQ(r.wf_max.size(), 2000u);
-    EXPECT_EQ(reg.size(), 0u); // the child left the registry
+    EXPECT_TRUE(std::isnan(r.speech_pct));
+    EXPECT_EQ(r.info, "");
 }
 
 class AnalyseWithScriptedVoxa : public test::ScriptedVoxaTest {};
@@ -285,9 +288,9 @@ TEST(Analyse, ClassifierMissingLeavesAMeasurement) {
     EXPECT_TRUE(std::isfinite(r.lufs));
 }
 
-std::string failure(const std::vector<std::string>& paths, const std::string& ffmpeg = "") {
+std::string failure(const std::vector<std::string>& paths, const std::atomic<bool>* cancelled = nullptr) {
     AnalysisContext ctx;
-    ctx.ffmpeg = ffmpeg;
+    ctx.cancelled = cancelled;
     try {
         _analyse("x", "", paths, 0, opts(true, true), ctx);
     } catch (const std::exception& e) {
@@ -296,26 +299,81 @@ std::string failure(const std::vector<std::string>& paths, const std::string& ff
     return "(measured)";
 }
 
+// A WAV header declaring `rate` over a few samples of silence.
+void write_wav_declaring_rate(const std::string& path, std::uint32_t rate) {
+    std::string h = "RIFF";
+    const auto le32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) h += char((v >> (8 * i)) & 0xff); };
+    const auto le16 = [&](std::uint16_t v) { h += char(v & 0xff); h += char(v >> 8); };
+    le32(36 + 32);
+    h += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(rate);
+    le32(rate * 2u);
+    le16(2);
+    le16(16);
+    h += "data";
+    le32(32);
+    h += std::string(32, '\0');
+    test::write_file(path, h);
+}
+
 TEST(Analyse, FailureMessages) {
     test::TempDir dir;
     test::write_wav(dir.path("ok.wav"), test::sine(4800, 300.0, 0.3), 1);
-    EXPECT_EQ(failure({dir.path("ok.wav"), dir.path("gone.wav")}), "Audio file not found on disk: gone.wav");
-    EXPECT_EQ(failure({dir.path("ok.wav")}, "/nonexistent/ffmpeg"),
-              "ffmpeg failed to start (No such file or directory). ffmpeg path: '/nonexistent/ffmpeg'");
     std::ofstream(dir.path("notes.wav")) << "these are not audio samples";
-    const std::string bad = failure({dir.path("notes.wav")});
-    EXPECT_EQ(bad.rfind("ffmpeg produced no measurement (exit ", 0), 0u) << bad;
-    EXPECT_NE(bad.find("Output: "), std::string::npos);
-    EXPECT_EQ(bad.find("(no output)"), std::string::npos);
-    // FFmpeg measures an empty file; our arithmetic has nothing to work on.
     test::write_wav(dir.path("empty.wav"), {}, 1);
-    EXPECT_EQ(failure({dir.path("empty.wav")}), "No audio samples in empty.wav");
-    // FFmpeg reads it, the audio reader does not: the reader's message.
     ASSERT_EQ(test::run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                            "sine=frequency=440:duration=1", "-c:a", "aac", dir.path("clip.m4a")}),
               0);
-    const std::string reader = failure({dir.path("clip.m4a")});
-    EXPECT_EQ(reader.rfind("Error opening 'clip.m4a': ", 0), 0u) << reader;
+    // Hostile sources: a pipe named .wav (never opened: reading it would wait
+    // for ever), declared rates outside 8 kHz to 768 kHz (refused before a
+    // block is allocated), float samples that are not numbers.
+    ASSERT_EQ(::mkfifo(dir.path("pipe.wav").c_str(), 0600), 0);
+    write_wav_declaring_rate(dir.path("huge_rate.wav"), 2147483647u);
+    write_wav_declaring_rate(dir.path("100mhz.wav"), 100000000u);
+    write_wav_declaring_rate(dir.path("slow.wav"), 4000u);
+    std::vector<float> bad = test::sine(4800, 300.0, 0.3);
+    bad[100] = std::numeric_limits<float>::quiet_NaN();
+    test::write_wav(dir.path("nan.wav"), bad, 1, 48000, SF_FORMAT_FLOAT);
+    bad[100] = 0.1f;
+    bad[2000] = std::numeric_limits<float>::infinity();
+    test::write_wav(dir.path("inf.wav"), bad, 1, 48000, SF_FORMAT_FLOAT);
+
+    struct Case {
+        std::vector<std::string> files;
+        std::string message; // the whole message, or its start when it ends in "…"
+    };
+    const std::vector<Case> cases = {
+        {{"ok.wav", "gone.wav"}, "Audio file not found on disk: gone.wav"},
+        {{"notes.wav"}, "Error opening 'notes.wav': …"},
+        {{"empty.wav"}, "No audio samples in empty.wav"},
+        {{"clip.m4a"}, "Error opening 'clip.m4a': …"},
+        {{"pipe.wav"}, "'pipe.wav' is not a regular file"},
+        {{"ok.wav", "pipe.wav"}, "'pipe.wav' is not a regular file"},
+        {{"huge_rate.wav"}, "'huge_rate.wav' declares a sample rate of 2147483647 Hz (8 kHz to 768 kHz are measured)"},
+        {{"100mhz.wav"}, "'100mhz.wav' declares a sample rate of 100000000 Hz (8 kHz to 768 kHz are measured)"},
+        {{"slow.wav"}, "'slow.wav' declares a sample rate of 4000 Hz (8 kHz to 768 kHz are measured)"},
+        {{"nan.wav"}, "'nan.wav' holds NaN or infinite samples"},
+        {{"inf.wav"}, "'inf.wav' holds NaN or infinite samples"},
+        {{"ok.wav", "inf.wav"}, "'inf.wav' holds NaN or infinite samples"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> paths;
+        for (const auto& f : c.files) paths.push_back(dir.path(f));
+        const std::string got = failure(paths);
+        const std::string ellipsis = "…";
+        if (c.message.size() > ellipsis.size() && c.message.ends_with(ellipsis)) {
+            const std::string head = c.message.substr(0, c.message.size() - ellipsis.size());
+            EXPECT_EQ(got.rfind(head, 0), 0u) << got;
+        } else {
+            EXPECT_EQ(got, c.message) << c.files.back();
+        }
+    }
+    // A cancel stops the pass at its next block.
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(failure({dir.path("ok.wav")}, &cancelled), "Analysis cancelled");
 }
 
 } // namespace

@@ -38,7 +38,14 @@ TEST(LoudnessResultJson, UnmeasuredValuesAndAbsentFields) {
     EXPECT_EQ(k, (std::vector<std::string>{"name", "track", "file", "duration", "sample_rate", "channels",
                                            "bit_depth", "lufs", "lra", "true_peak", "leqm", "peak_time", "wf_max",
                                            "wf_min", "start_tc", "st_data", "clip_count", "ch_peaks_db", "ch_labels",
-                                           "dialnorm", "bwf_time_ref", "fps", "dialog_lufs", "dialog_info"}));
+                                           "dialnorm", "bwf_time_ref", "fps", "dialog_lufs", "dialog_info",
+                                           "speech_pct"}));
+    EXPECT_TRUE(loudness_result_to_json(r)["speech_pct"].is_null());
+    r.speech_pct = 8.0;
+    r.info = "a note";
+    const auto j2 = loudness_result_to_json(r);
+    EXPECT_EQ(j2["speech_pct"], 8.0);
+    EXPECT_EQ(j2["info"], "a note");  // only when there is something to say
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace mql {
 namespace {
@@ -39,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VerdictCase{"EBU R128", -22.0, -3.0, 5.0, N, N, true},      // upper end passes
         VerdictCase{"EBU R128", -21.95, -3.0, 5.0, N, N, false},
+        VerdictCase{"EBU R128", -21.96, -3.0, 5.0, N, N, false},    // judged unrounded: -21.96 is above -22.0
+        VerdictCase{"EBU R128", -22.004, -3.0, 5.0, N, N, true},
         VerdictCase{"EBU R128", -24.0, -3.0, 5.0, N, N, true},      // lower end passes
         VerdictCase{"EBU R128", -24.05, -3.0, 5.0, N, N, false},
         VerdictCase{"EBU R128", -23.0, -1.0, 5.0, N, N, true},      // true peak at the limit
@@ -128,6 +131,42 @@ TEST(Standards, EveryLimitOfEveryStandard) {
         } else if (ranged) {
             EXPECT_EQ(verdict_with(judged, -70.0), true) << "no lower end";
         }
+    }
+}
+
+// Netflix judges a programme with 15 % dialogue or less by its integrated
+// loudness against -24 +/- 2; Amazon keeps the dialogue-gated rule.
+TEST(Standards, LittleDialogueIsJudgedOnTheProgramme) {
+    struct Case {
+        const char* what;
+        const char* standard;
+        double speech_pct, lufs, dialog_lufs;
+        std::optional<bool> expected;
+        const char* basis;
+    };
+    const std::vector<Case> cases = {
+        {"1 % speech: programme loudness decides", "Netflix", 1.3, -24.0, -20.0, true, "programme, speech 1 %"},
+        {"1 % speech, programme too loud", "Netflix", 1.3, -21.9, -27.0, false, "programme, speech 1 %"},
+        {"1 % speech, programme at -26", "Netflix", 1.3, -26.0, -27.0, true, "programme, speech 1 %"},
+        {"15 % is still the programme", "Netflix", 15.0, -23.0, -20.0, true, "programme, speech 15 %"},
+        {"no speech at all: the programme", "Netflix", 0.0, -25.0, N, true, "programme, speech 0 %"},
+        {"a dialogue clip keeps the dialogue gate", "Netflix", 42.0, -24.0, -20.0, false, "dialogue, speech 42 %"},
+        {"just above 15 %", "Netflix", 15.2, -24.0, -27.0, true, "dialogue, speech 15 %"},
+        {"no share measured: dialogue gate, undetermined", "Netflix", N, -24.0, N, std::nullopt, "dialogue"},
+        {"Amazon keeps the dialogue gate", "Amazon", 1.3, -24.0, -20.0, false, "dialogue, speech 1 %"},
+        {"programme NaN: undetermined", "Netflix", 1.3, N, -27.0, std::nullopt, "programme, speech 1 %"},
+        {"not a dialogue-gated standard", "EBU R128", 1.3, -23.0, N, true, ""},
+    };
+    for (const Case& c : cases) {
+        LoudnessResult r;
+        r.speech_pct = c.speech_pct;
+        r.lufs = c.lufs;
+        r.dialog_lufs = c.dialog_lufs;
+        r.true_peak = -6.0;
+        r.lra = 5.0;
+        const StandardSpec& spec = DELIVERY_STANDARDS.at(c.standard);
+        EXPECT_EQ(_passes_standard(r, spec), c.expected) << c.what;
+        EXPECT_EQ(_verdict_basis(r, spec), c.basis) << c.what;
     }
 }
 

@@ -57,8 +57,16 @@ TEST(TruePeak, GeneratedSignalsWithinTheConformanceTolerance) {
         {"DC at half scale", 48000, 1, SF_FORMAT_PCM_24, [](auto n, int) { return std::vector<float>(n, 0.5f); }, db(0.5)},
         {"44.1 kHz, fs/4, 45 degrees", 44100, 1, SF_FORMAT_PCM_16, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 45); }, db(0.5)},
         {"96 kHz, 20 kHz at 30 degrees", 96000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 20000.0, 0.5, 30); }, db(0.5)},
+        // 88.2 and 96 kHz at fs/4 (a 24 kHz sine at 96 kHz): at 22.5 degrees
+        // 2x oversampling read 0.69 dB low.
+        {"96 kHz, fs/4, 0 degrees", 96000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 0); }, db(0.5)},
+        {"96 kHz, fs/4, 22.5 degrees", 96000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 22.5); }, db(0.5)},
         {"96 kHz, fs/4, 45 degrees", 96000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 45); }, db(0.5)},
-        {"192 kHz, 1 kHz (no oversampling)", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 1000.0, 0.5, 0); }, db(0.5)},
+        {"88.2 kHz, fs/4, 22.5 degrees", 88200, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, r / 4.0, 0.5, 22.5); }, db(0.5)},
+        {"88.2 kHz, fs/6, 10 degrees", 88200, 2, SF_FORMAT_PCM_24,
+         [](auto n, int r) { auto s = tone(n, r, r / 6.0, 0.5, 10); return test::interleave({s, s}); }, db(0.5)},
+        {"192 kHz, 1 kHz", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 1000.0, 0.5, 0); }, db(0.5)},
+        {"192 kHz, 20 kHz at 10 degrees", 192000, 1, SF_FORMAT_PCM_24, [](auto n, int r) { return tone(n, r, 20000.0, 0.5, 10); }, db(0.5)},
         {"5.1, peak in the fourth channel only", 48000, 6, SF_FORMAT_PCM_24,
          [](auto n, int r) { return surround_with_peak_in(n, r, 3, tone(n, r, r / 6.0, 0.7, 60)); }, db(0.7)},
     };
@@ -129,8 +137,8 @@ TEST(TruePeak, BlockSizesAndStridesAgree) {
 }
 
 TEST(TruePeak, OversamplingFactors) {
-    const std::vector<std::pair<int, int>> rates = {{8000, 8},  {32000, 6},  {44100, 4},  {48000, 4},
-                                                    {88200, 2}, {96000, 2},  {176400, 1}, {192000, 1}};
+    const std::vector<std::pair<int, int>> rates = {{8000, 8},  {32000, 6},  {44100, 4},  {48000, 4},  {88200, 4},
+                                                    {96000, 4}, {176400, 2}, {192000, 2}, {384000, 1}, {768000, 1}};
     for (const auto& [rate, factor] : rates) EXPECT_EQ(true_peak_factor(rate), factor) << rate;
 }
 

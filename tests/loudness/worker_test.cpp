@@ -123,47 +123,41 @@ TEST(LoudnessWorker, DeliversByQueuedSignalsFromItsThread) {
     EXPECT_TRUE(std::isfinite(results[0].lufs));
 }
 
-TEST(LoudnessWorker, CancelDuringRunKillsChildrenAndEnds) {
+TEST(LoudnessWorker, CancelDuringRunStopsAtTheNextBlockAndEnds) {
     test::TempDir dir;
-    const std::string marker = dir.path("started");
     LoudnessWorker w;
-    w.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
-    for (int i = 0; i < 5; ++i) {
+    // Long enough that a cancel lands inside a pass.
+    for (int i = 0; i < 6; ++i) {
         const std::string path = dir.path("c" + std::to_string(i) + ".wav");
-        test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
+        test::write_wav(path, test::sine(48000 * 60, 440.0, 0.3), 1, 48000, SF_FORMAT_PCM_16);
         w.clip_file_map["c" + std::to_string(i)] = ClipFileEntry{"", {path}, 0};
     }
     w.analysis_opts.max_workers = 2;
+    w.analysis_opts.run_voxa = false;
     Recorder rec;
     rec.attach(w);
-    std::thread runner([&] { w.run(); });
+    // The first finished clip cancels the run, from the pool thread itself.
+    QObject::connect(&w, &LoudnessWorker::progress, &w, [&w](int, int) { w.cancel(); }, Qt::DirectConnection);
     const auto t0 = std::chrono::steady_clock::now();
-    while (test::pids_in(marker).size() < 2 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(test::pids_in(marker).size(), 2u);
-    const auto t1 = std::chrono::steady_clock::now();
-    w.cancel();
-    runner.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(10));
-    for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
-    EXPECT_EQ(test::pids_in(marker).size(), 2u); // queued clips started no child
+    w.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     ASSERT_TRUE(rec.finished);
     EXPECT_TRUE(rec.finished->empty());
     ASSERT_FALSE(rec.progress.empty());
-    EXPECT_EQ(rec.progress.back(), std::make_pair(5, 5));
+    EXPECT_EQ(rec.progress.back(), std::make_pair(6, 6));
+    // The clip that was running beside the first one stopped mid-pass: at
+    // most two clips were ever taken up.
+    EXPECT_LE(rec.progress.size(), 3u);
 }
 
 TEST(LoudnessWorker, CancelBeforeRunStartsNothing) {
     test::TempDir dir;
-    const std::string marker = dir.path("started");
     LoudnessWorker w;
-    w.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
     for (int i = 0; i < 3; ++i) w.clip_file_map["c" + std::to_string(i)] = ClipFileEntry{"", {dir.path("x.wav")}, 0};
     Recorder rec;
     rec.attach(w);
     w.cancel();
     w.run();
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(marker)));
     ASSERT_TRUE(rec.finished);
     EXPECT_TRUE(rec.finished->empty());
     EXPECT_EQ(rec.progress, (std::vector<std::pair<int, int>>{{3, 3}}));

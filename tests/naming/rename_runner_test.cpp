@@ -233,3 +233,58 @@ TEST(RenameRunner, UndoGoesOnPastAFailingEntry)
     EXPECT_EQ(undo_state_to_text(*left), R"({"Dialog": [{"raw_name": "Dx_03", "new_name": "Scene_03"}]})");
     EXPECT_EQ(out.undo_offered, std::optional<bool>(true));
 }
+
+// "Stop Waiting" while Pro Tools hangs on the third rename: the waiting call is
+// cut off, the run ends there, and the undo record holds the two renames Pro
+// Tools confirmed and the one it never answered (whether it was done is not
+// known). An undo afterwards brings every clip back: the unanswered one is found
+// under its original name and counted as restored.
+TEST(RenameRunner, AStopWhileProToolsHangsCutsTheCallOffAndKeepsTheRecordExact)
+{
+    Fixture f;
+    sim::SimOptions options;
+    options.hang_on["CId_RenameTargetClip"] = 3;
+    ASSERT_TRUE(f.s.start(options)) << f.s.error();
+    const std::shared_ptr<PTSLClient> client = f.client();
+    std::stop_source stop;
+    RenameOutcome out;
+    std::thread run([&] {
+        PtslStopScope scope(stop.get_token());
+        out = f.runner([token = stop.get_token()] { return token.stop_requested(); }).apply(client, f.rows());
+    });
+    auto renames = [&f] {
+        int n = 0;
+        for (const auto& c : f.s.server().commands()) n += c.command == "CId_RenameTargetClip" ? 1 : 0;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (renames() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(renames(), 3);
+    const auto t0 = std::chrono::steady_clock::now();
+    stop.request_stop();
+    run.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+
+    EXPECT_TRUE(out.stopped);
+    EXPECT_FALSE(out.connection_lost);
+    EXPECT_EQ(out.result.renamed, 2);
+    ASSERT_TRUE(out.unanswered);
+    EXPECT_EQ(out.unanswered->old_name, clip(3));
+    EXPECT_EQ(renames(), 3);  // nothing after the stop
+    EXPECT_EQ(f.undo_entries(), 3);
+    ASSERT_TRUE(out.message);
+    EXPECT_EQ(out.message->title, QStringLiteral("Renaming Stopped"));
+    EXPECT_TRUE(out.message->text.startsWith(QStringLiteral("Stopped after renaming 2 of 5 clip(s).")));
+    EXPECT_TRUE(out.message->text.contains(QStringLiteral("whether it was renamed is not known")));
+    EXPECT_EQ(out.undo_offered, std::optional<bool>(true));
+
+    ASSERT_TRUE(f.s.restart()) << f.s.error();
+    const RenameOutcome undone = f.runner().undo(f.client(), *read_undo_state(f.undo_path()));
+    ASSERT_TRUE(undone.message);
+    EXPECT_EQ(undone.message->title, QStringLiteral("Undo Complete")) << undone.message->text.toStdString();
+    EXPECT_EQ(f.undo_entries(), 0);
+    std::vector<std::string> originals;
+    for (int i = 1; i <= CLIPS; ++i) originals.push_back(clip(i));
+    EXPECT_EQ(f.dialog_clips(), originals);
+}

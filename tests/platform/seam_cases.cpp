@@ -235,6 +235,31 @@ std::string case_insensitivity_is_told_as_the_volume_has_it(const std::string& f
     return entries == 1 ? std::string() : "the probe left a file behind";
 }
 
+std::string sources_are_regular_files_and_names_have_a_limit(const std::string& folder)
+{
+    Handle dir, h;
+    if (Status st = open_directory(folder, dir); !st) return "open_directory: " + status_text(st);
+    if (!write_text(join(folder, "take.wav"), "RIFF")) return "could not write the fixture";
+    if (Status st = open_source(join(folder, "take.wav"), h); !st) return "open_source of a file: " + status_text(st);
+    char buf[8] = {};
+    std::size_t got = 0;
+    if (Status st = read(h, buf, sizeof buf, got); !st || got != 4) return "reading the opened source";
+    if (Status st = make_directory_at(dir, "DX"); !st) return "make_directory_at: " + status_text(st);
+    if (open_source(join(folder, "DX"), h).code != Errc::not_regular) return "a folder is not refused as not_regular";
+    if (h.is_open()) return "a refused source stays open";
+    if (open_source(join(folder, "none.wav"), h).code != Errc::not_found) return "a missing source is not not_found";
+    const std::size_t limit = max_name_length(dir);
+    if (limit < 200 || limit > 4096) return "max_name_length says " + std::to_string(limit);
+    // The longest name the limit allows is taken; one more unit is not.
+    const std::string longest(limit, 'n');
+    if (Status st = create_new_at(dir, longest, h); !st) return "a name at the limit: " + status_text(st);
+    h.close();
+    if (create_new_at(dir, longest + "n", h)) return "a name beyond the limit was taken";
+    const std::string e_acute = "\xc3\xa9";
+    if (name_length(e_acute) != (WINDOWS_PATHS ? 1u : 2u)) return "name_length counts the wrong units";
+    return {};
+}
+
 } // namespace
 
 const std::vector<SeamCase>& seam_cases()
@@ -249,6 +274,7 @@ const std::vector<SeamCase>& seam_cases()
         {"NamesThatAreNotOneComponentAreRefused", names_that_are_not_one_component_are_refused},
         {"FoldersAreMadeAndOpened", folders_are_made_and_opened},
         {"CaseInsensitivityIsToldAsTheVolumeHasIt", case_insensitivity_is_told_as_the_volume_has_it},
+        {"SourcesAreRegularFilesAndNamesHaveALimit", sources_are_regular_files_and_names_have_a_limit},
     };
     return cases;
 }

@@ -175,9 +175,10 @@ TEST_P(PtslErrorRule, AppliesTheRule)
         } catch (const PtslError& e) {
             const std::string msg = e.what();
             EXPECT_EQ(msg.rfind("PTSL Error: ", 0), 0u) << msg;
-            EXPECT_EQ(e.kind(), PtslErrorKind::Refused);
-            EXPECT_EQ(e.name_taken(), c.name_taken) << msg;
             const ojson err = ojson::parse(c.error);
+            // A failure without a list of errors is a malformed reply; a listed one, refused.
+            EXPECT_EQ(e.kind(), err.contains("errors") ? PtslErrorKind::Refused : PtslErrorKind::MalformedReply);
+            EXPECT_EQ(e.name_taken(), c.name_taken) << msg;
             for (const auto& entry : err.value("errors", ojson::array()))
                 if (entry.contains("command_error_message")) {
                     EXPECT_NE(msg.find(entry["command_error_message"].get<std::string>()), std::string::npos) << msg;

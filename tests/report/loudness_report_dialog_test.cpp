@@ -202,7 +202,7 @@ TEST_F(ReportDialog, StartsAnalysingWithSavingDisabled) {
 
 TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
     const std::string error(60, 'x');
-    const QStringList all = {"Clip",  "Track", "Dur", "SR / Bit / Ch", "LUFS I",   "DG LUFS",
+    const QStringList all = {"Clip",  "Track", "Dur", "SR / Bit / Ch", "LUFS I",   "DG LUFS", "Speech %",
                              "dBTP",  "LRA",   "Leq(m)", "Dialnorm",   "Clips"};
     struct Case {
         std::optional<AnalysisOptions> opts;
@@ -211,9 +211,9 @@ TEST_F(ReportDialog, ColumnsFollowTheMeasurementsAndErrorTextLandsThird) {
     const std::vector<Case> cases = {
         {std::nullopt, {}},
         {options(true, true), {}},
-        {options(false, true), {"DG LUFS"}},
+        {options(false, true), {"DG LUFS", "Speech %"}},
         {options(true, false), {"Leq(m)"}},
-        {options(false, false), {"DG LUFS", "Leq(m)"}},
+        {options(false, false), {"DG LUFS", "Speech %", "Leq(m)"}},
     };
     for (const Case& c : cases) {
         auto dlg = open({measured("Dx_01"), failed("Dx_02", error)}, c.opts);
@@ -240,11 +240,12 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
     b.bit_depth = 0;
     LoudnessResult c = measured("Dx_03");
     c.duration = 0.9;  // shows a second, not "0:00"
+    a.speech_pct = 8.4;
     auto dlg = open({a, b, c});
     const Table t(*dlg);
-    const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0",
+    const QStringList row_a = {"Dx_01", "Dialogue", "2:05", "48000 / 24b / 2ch", "-23.0", "-27.0", "8",
                                "-2.0",  "6.2",      "80.0", "-23",               "0"};
-    const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0",
+    const QStringList row_b = {"Dx_02", "Dialogue", "62:05", "48000 / ?b / 2ch", DASH, "-27.0", DASH,
                                "-2.0",  "6.2",      "80.0",  DASH,               "0"};
     for (int col = 0; col < t.columnCount(); ++col) {
         EXPECT_EQ(t.item(0, col)->text(), row_a[col]);
@@ -255,6 +256,8 @@ TEST_F(ReportDialog, TextsOfAMeasurementRow) {
     EXPECT_EQ(t.item(2, 2)->text(), QStringLiteral("0:01"));
     // The format cell names the channels as the PDF and the CSV do.
     EXPECT_EQ(t.item(0, 3)->toolTip(), QStringLiteral("Channel peaks:  Ch1: -3.0  Ch2: -4.0"));
+    // The speech share says which measure Netflix judges.
+    EXPECT_EQ(t.item(0, 6)->toolTip(), QStringLiteral("Netflix judged on: programme, speech 8 %"));
     EXPECT_EQ(dlg->status_label()->text(), QStringLiteral("Done \u2014 3 clip(s) analysed."));
 }
 
@@ -317,6 +320,29 @@ TEST_F(ReportDialog, ColoursAtTheThresholdsAndTheDialogueTooltip) {
     EXPECT_TRUE(t.item(n + 1, dg)->toolTip().isEmpty());
 }
 
+// Real clips measured in the dialog's own process (the ctest
+// report_dialog_starts_no_process runs this test under strace): a mono file
+// and a per-channel pair, every figure there, no child process.
+TEST_F(ReportDialog, MeasuresTheClipsInItsOwnProcess) {
+    test::TempDir dir;
+    test::write_wav(dir.path("Dx.wav"), test::sine(96000, 1000.0, 0.1), 1);
+    test::write_wav(dir.path("Amb.L.wav"), test::sine(96000, 500.0, 0.1), 1);
+    test::write_wav(dir.path("Amb.R.wav"), test::sine(96000, 700.0, 0.1), 1);
+    ClipFileMap clips;
+    clips["Dx"] = ClipFileEntry{"T", {dir.path("Dx.wav")}, 0};
+    clips["Amb"] = ClipFileEntry{"T", {dir.path("Amb.L.wav"), dir.path("Amb.R.wav")}, 0};
+    LoudnessReportDialog dlg(clips, QStringLiteral("S"), std::nullopt, options(true, true), prompter_);
+    ASSERT_TRUE(test::wait_until([&] { return !dlg.table()->isHidden(); }));
+    ASSERT_EQ(dlg.results().size(), 2u);
+    for (const LoudnessResult& r : dlg.results()) {
+        ASSERT_FALSE(r.is_error()) << *r.error;
+        EXPECT_TRUE(std::isfinite(r.lufs));
+        EXPECT_TRUE(std::isfinite(r.true_peak));
+        EXPECT_GE(r.st_data.size(), 19u);
+    }
+    EXPECT_NEAR(dlg.results()[0].lufs, -23.0, 0.1);  // "Dx": a 1 kHz sine at -20 dBFS in one channel
+}
+
 TEST_F(ReportDialog, SizeFollowsTheRowCount) {
     // Header 25 and rows 30: ten rows fit (329 high), forty are capped at 420.
     EXPECT_EQ(LoudnessReportDialog::_dialog_size(25, 30, 10, 500), QSize(680, 509));
@@ -360,7 +386,7 @@ TEST_F(ReportDialog, ClipAndTrackColumnsTakeTheSpareWidthAndTheFrameCloses) {
                 EXPECT_GE(natural[c], t.view().fontMetrics().horizontalAdvance(t.item(r, c)->text())) << r << "," << c;
             }
 
-    for (const QSize size : {QSize(1600, 700), QSize(1100, 500)}) {
+    for (const QSize size : {QSize(1600, 700), QSize(1200, 500)}) {
         dlg->resize(size);
         QApplication::processEvents();
         const int viewport = t.view().viewport()->width();
@@ -404,7 +430,8 @@ TEST_F(ReportDialog, LegendSaysWhatGreenAndRedMean) {
 
 TEST_F(ReportDialog, GrownAtTheEndOfTheAnalysisItStaysCentredOnItsWindow) {
     QWidget parent;
-    parent.setGeometry(40, 30, 700, 520);
+    // In the middle of the 800-pixel test screen, which the grown dialog fills.
+    parent.setGeometry(50, 30, 700, 520);
     parent.show();
     auto dlg = std::make_unique<LoudnessReportDialog>(ClipFileMap{}, QStringLiteral("S"), std::nullopt, std::nullopt,
                                                       prompter_, &parent);
@@ -567,24 +594,39 @@ TEST_F(ReportDialog, CsvLogIsTheCommandLinesCsv) {
     EXPECT_TRUE(read_log_text().contains(QStringLiteral("CSV export failed: ") + prompter_.last()->text));
 }
 
-TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
+// A speech classifier that takes 20 ms a frame: a clip of a minute keeps a
+// pass busy for three seconds, which a cancel cuts short at its next block.
+namespace sleepy_voxa {
+std::atomic<int> frames{0};
+std::size_t query(unsigned, unsigned) { return 16; }
+int init(void*, std::size_t, unsigned, unsigned) { return 0; }
+int process(void*, const float*, unsigned) {
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+const VoxaLib LIB{query, init, process};
+} // namespace sleepy_voxa
+
+TEST_F(ReportDialog, ClosingDuringTheAnalysisStopsThePassesAndEndsSoon) {
     // Closed through reject(), and destroyed without being closed (its parent went away).
     for (const bool destroy : {false, true}) {
         test::TempDir dir;
-        const std::string marker = dir.path("started");
         ClipFileMap clips;
         for (int i = 0; i < 4; ++i) {
             const std::string path = dir.path("c" + std::to_string(i) + ".wav");
-            test::write_wav(path, test::sine(4800, 440.0, 0.3), 1);
+            test::write_wav(path, test::sine(48000 * 60, 440.0, 0.3), 1, 48000, SF_FORMAT_PCM_16);
             clips["c" + std::to_string(i)] = ClipFileEntry{"T", {path}, 0};
         }
+        sleepy_voxa::frames = 0;
         ReportDialogHooks hooks;
-        hooks.ffmpeg_executable = test::sleeping_ffmpeg(dir, marker);
-        AnalysisOptions opts = options(false, false);
+        hooks.voxa = &sleepy_voxa::LIB;
+        AnalysisOptions opts = options(true, false);
         opts.max_workers = 2;
         auto dlg = std::make_unique<LoudnessReportDialog>(clips, QStringLiteral("S"), std::nullopt, opts, prompter_,
                                                           nullptr, hooks);
-        ASSERT_TRUE(test::wait_until([&] { return test::pids_in(marker).size() == 2; }));
+        // Both passes are in their classifier.
+        ASSERT_TRUE(test::wait_until([&] { return sleepy_voxa::frames.load() >= 8; }));
         QPointer<QThread> thread = dlg->findChild<QThread*>();
         ASSERT_TRUE(thread);
 
@@ -592,9 +634,9 @@ TEST_F(ReportDialog, ClosingDuringTheAnalysisKillsTheChildrenAndEndsSoon) {
         t.start();
         if (destroy) dlg.reset();
         else dlg->reject();
-        EXPECT_LT(t.elapsed(), 5500) << (destroy ? "destroyed" : "rejected");
-        for (pid_t p : test::pids_in(marker)) EXPECT_NE(::kill(p, 0), 0) << "child " << p << " still there";
-        EXPECT_EQ(test::pids_in(marker).size(), 2u);  // queued clips started none
+        EXPECT_LT(t.elapsed(), 2500) << (destroy ? "destroyed" : "rejected");
+        // The two passes stopped within a block each; the queued clips never began.
+        EXPECT_LT(sleepy_voxa::frames.load(), 40);
         if (!destroy) {
             EXPECT_EQ(dlg->result(), QDialog::Rejected);
             ASSERT_TRUE(thread);

@@ -186,9 +186,10 @@ TEST_F(Report, TitleOverviewAndSectionsCarryTheirTexts) {
     for (const char* s : {"EBU R128: PASS", "Netflix: PASS", "Cinema Trailer: PASS", "Leq(m): PASS",
                           "EBU R128: FAIL", "Netflix: \u2014", "Leq(m): FAIL", "  |  "})
         EXPECT_TRUE(contains(all, s)) << s;
-    EXPECT_EQ(row_of(d, "INT LUFS"), (std::vector<std::string>{"INT LUFS", "DG LUFS", "dBTP", "LRA LU",
+    EXPECT_EQ(row_of(d, "INT LUFS"), (std::vector<std::string>{"INT LUFS", "DG LUFS", "SPEECH %", "dBTP", "LRA LU",
                                                               "Leq(m) dB SPL", "DIALNORM", "DIGITAL CLIPS"}));
-    EXPECT_EQ(row_of(d, "-23.0", 2), (std::vector<std::string>{"-23.0", "-27.0", "-2.5", "5.0", "78.0", "-23", "0"}));
+    EXPECT_EQ(row_of(d, "-23.0", 2),
+              (std::vector<std::string>{"-23.0", "-27.0", "\u2014", "-2.5", "5.0", "78.0", "-23", "0"}));
     EXPECT_EQ(d.images.size(), 2u);          // no graph for the error record
 }
 
@@ -229,7 +230,7 @@ TEST_F(Report, ChosenStandardsAndMeasurementsDecideTheColumns) {
         std::vector<std::string> heading, labels;
     } cases[] = {
         {true, true, {"Clip", "NFLX", "TRLR", "LUFS I", "DG LUFS", "Leq(m) dB", "DIALNORM"},  // joined below
-         {"INT LUFS", "DG LUFS", "dBTP", "LRA LU", "Leq(m) dB SPL", "DIALNORM", "DIGITAL CLIPS"}},
+         {"INT LUFS", "DG LUFS", "SPEECH %", "dBTP", "LRA LU", "Leq(m) dB SPL", "DIALNORM", "DIGITAL CLIPS"}},
         {false, false, {"Clip", "NFLX", "TRLR", "LUFS I", "DIALNORM"},
          {"INT LUFS", "dBTP", "LRA LU", "DIALNORM", "DIGITAL CLIPS"}},
     };

@@ -122,6 +122,58 @@ TEST(Transfer, MoveAcrossVolumesDeletesOnlyAfterAVerifiedCopy)
     if (shm_dir) fs::remove_all(*shm_dir);
 }
 
+// A FIFO among the sources (a link to one too) would block its open forever: it
+// is left in place and listed, and the other files go on, in both modes.
+TEST(Transfer, ASourceThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Fixture f;
+        const std::string fifo = f.src.path("pipe.wav");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string link = f.src.path("link.wav");
+        ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+        const std::string a = f.file("a.wav", "AAAA");
+        TransferOptions opt;
+        opt.force_cross_volume = true;
+        const TransferReport r =
+            transfer_files({{"M", {fifo, link, a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
+        EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+        ASSERT_EQ(r.refused.size(), 2u);
+        EXPECT_EQ(r.refused[0], "pipe.wav: not " + std::string(copy ? "copied" : "moved") +
+                                    ": it is not a regular file (a FIFO, device, socket or folder)");
+        EXPECT_EQ(read_file(f.out("M/a.wav")), "AAAA");
+        EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{"a.wav"}));
+        EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+    }
+}
+
+// Names of 241 to 255 bytes: the temporary file of a copy or a move across
+// volumes stays within the file system's limit.
+TEST(Transfer, LongNamesAreCopiedAndMovedAcrossVolumes)
+{
+    for (const std::size_t length : {std::size_t{241}, std::size_t{250}, std::size_t{255}}) {
+        for (const bool copy : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (copy ? " copy" : " move"));
+            Fixture f;
+            // Multi-byte letters near the cut: shortening never splits one.
+            std::string name = "Sc\u00e9ne_";
+            while (name.size() + 2 <= length - 4) name += "\u00e9";
+            while (name.size() < length - 4) name += 'x';
+            name += ".wav";
+            ASSERT_EQ(name.size(), length);
+            const std::string a = f.file(name, "RIFF-long");
+            TransferOptions opt;
+            opt.force_cross_volume = true;
+            const TransferReport r = transfer_files({{"M", {a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
+            EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+            EXPECT_EQ(read_file(f.out("M/" + name)), "RIFF-long");
+            EXPECT_EQ(fs::exists(a), copy);
+            EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{name}));
+        }
+    }
+}
+
 // A verified copy whose source cannot be deleted is reported; both copies stay.
 // An append-only folder refuses deletion even to root (where the file system allows
 // the attribute).

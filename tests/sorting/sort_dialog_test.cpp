@@ -2,6 +2,7 @@
 // levels, destination, copy and move with the session saved, closed and
 // reopened, conflicts, failures, templates, and closing while a scan runs.
 #include "sorting/ui/sort_dialog.h"
+#include "sorting/sort_memory.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "base/thread_owner.h"
@@ -21,6 +22,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -68,6 +70,12 @@ struct WatchedPrompter : ScriptedPrompter {
         if (on_box) on_box(title);
         ScriptedPrompter::warning(title, text);
     }
+    std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
+                              const std::vector<Choice>& buttons) override
+    {
+        if (on_box) on_box(title);
+        return ScriptedPrompter::choose(title, text, informative, buttons);
+    }
 };
 
 // "DX 1": Dx_01, Dx_02; "Boom" (stereo): Boom_01 .L/.R; "MnE Stems": Amb_01.
@@ -86,10 +94,12 @@ struct SortSession : test::SortStandIn {
         s.add_track({"Boom", "Stereo", true, {{"Boom_01", 0, 4800, {l, r}}}});
         s.add_track({"MnE Stems", "Mono", true, {{"Amb_01", 0, 4800, {a}}}});
     }
+    QString session_name;  // what the host says the open session is called (empty: none)
     SortDialogHost host()
     {
         SortDialogHost h = sort_host("sort");
         h.parking = &main_window;
+        if (!session_name.isEmpty()) h.session_name = [name = session_name] { return name; };
         return h;
     }
     NamingInputs inputs() const
@@ -508,7 +518,8 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
 
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(ss.prompter.count("question"), 1);
-    EXPECT_EQ(ss.prompter.count("information"), 1);
+    EXPECT_EQ(ss.prompter.count("choose"), 1);  // the result, with "Show Folder"
+    EXPECT_EQ(ss.prompter.count("information"), 0);
     EXPECT_EQ(ss.prompter.count("warning"), 0);
     EXPECT_TRUE(ss.prompter.shown("Copy Complete", "Copied 5 file(s) to:"));
     EXPECT_TRUE(enabled_at_result.empty()) << enabled_at_result.front().toStdString();
@@ -686,6 +697,99 @@ TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
     EXPECT_EQ(dlg->panel->file_count(), 1);
     EXPECT_FALSE(dlg->move_btn->isEnabled());
     EXPECT_EQ(dlg->status_label->text(), QString::fromUtf8("4 sorted · 1 unsorted — drag them into a folder above"));
+}
+
+TEST(SortDialog, LevelsTemplateAndDestinationAreRememberedPerSession)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    ss.session_name = QStringLiteral("Harbour Reel 1");
+    {
+        auto dlg = ss.open();
+        ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+        EXPECT_EQ(dlg->session_name(), ss.session_name);
+        dlg->levels_editor->add_level("track");
+        dlg->levels_editor->add_level("project");
+        ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+        button(*dlg, "Browse for the destination root")->click();
+        dlg->reject();
+    }
+    ASSERT_TRUE(QFile::exists(sort_memory_path()));
+    // A new dialog reads them back from the file, as after a restart.
+    {
+        auto dlg = ss.open();
+        ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+        EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
+        EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
+        EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
+        dlg->reject();
+    }
+    // Another session starts empty; a template is remembered as the template.
+    test::TempDir tpl;
+    fs::create_directories(tpl.root_path() / "DX");
+    ss.session_name = QStringLiteral("Harbour Reel 2");
+    {
+        auto dlg = ss.open();
+        ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+        EXPECT_TRUE(dlg->levels().empty());
+        EXPECT_TRUE(dlg->dest_root().isEmpty());
+        ss.prompter.paths = {QString::fromStdString(tpl.root())};
+        button(*dlg, "Browse for a template folder")->click();
+        dlg->reject();
+    }
+    {
+        auto dlg = ss.open();
+        ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+        EXPECT_EQ(dlg->template_root(), QString::fromStdString(tpl.root()));
+        EXPECT_EQ(dlg->dest_root(), QString::fromStdString(tpl.root()));
+        dlg->reject();
+    }
+    EXPECT_EQ(recall_sort_settings(QStringLiteral("Harbour Reel 1"))->levels,
+              (std::vector<std::string>{"track", "project"}));
+    // A destination that is gone is not brought back.
+    const fs::path gone = tpl.root_path() / "gone";
+    fs::create_directories(gone);
+    ASSERT_TRUE(remember_sort_settings(QStringLiteral("Reel 3"), {{}, {}, QString::fromStdString(gone.string())}));
+    fs::remove(gone);
+    ss.session_name = QStringLiteral("Reel 3");
+    auto dlg = ss.open();
+    EXPECT_TRUE(dlg->dest_root().isEmpty());
+}
+
+TEST(SortDialog, FilesMissingOnDiskAreMarkedAndTheResultOffersShowFolder)
+{
+    SortSession ss;
+    ASSERT_TRUE(ss.start());
+    fs::remove(ss.s.root() / "Audio Files/Dx_02.wav");
+    auto dlg = ss.open();
+    ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
+    QStringList opened;
+    dlg->set_folder_opener([&](const QString& f) {
+        opened << f;
+        return true;
+    });
+    dlg->levels_editor->add_level("track");
+    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    button(*dlg, "Browse for the destination root")->click();
+    dlg->copy_radio->click();
+    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    QStringList texts;
+    for (int i = 0; i < dlg->tree->tree_model()->rowCount(dx); ++i)
+        texts << dlg->tree->tree_model()->index(i, 0, dx).data().toString().trimmed();
+    EXPECT_EQ(texts, (QStringList{"Dx_01.wav", QString::fromUtf8("Dx_02.wav  \u2014 missing on disk")}));
+    EXPECT_TRUE(dlg->tree->tree_model()->index(1, 0, dx).data(Qt::ToolTipRole).toString().startsWith("Missing on disk"));
+    EXPECT_EQ(dlg->status_label->text(), QString::fromUtf8("5 file(s) ready to copy · 1 missing on disk (they will fail)"));
+
+    // The completion box offers the destination folder.
+    ss.prompter.answers = {Prompter::Answer::Yes};
+    ss.prompter.choices = {0};
+    dlg->move_btn->click();
+    ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
+    const auto* box = ss.prompter.last();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->kind, "choose");
+    EXPECT_EQ(box->extra, "Show Folder,OK");
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(ss.dest.root())});
 }
 
 } // namespace

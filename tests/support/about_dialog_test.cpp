@@ -53,21 +53,18 @@ TEST(AboutDialog, HeaderCreditsAndClose)
 
     QStringList titles;
     for (const QLabel* t : dialog.findChildren<QLabel*>(QStringLiteral("credit_title"))) titles << t->text();
-    ASSERT_EQ(titles.size(), 6);
+    ASSERT_EQ(titles.size(), 5);
     EXPECT_EQ(titles[0], QStringLiteral("AVID PTSL SDK"));
-    EXPECT_EQ(titles[2], QStringLiteral("FFMPEG"));
-    EXPECT_EQ(titles[3], QStringLiteral("QT"));
-    EXPECT_EQ(titles[4], QStringLiteral("OPEN SOURCE COMPONENTS"));
+    EXPECT_EQ(titles[2], QStringLiteral("QT"));
+    EXPECT_EQ(titles[3], QStringLiteral("OPEN SOURCE COMPONENTS"));
 
     const auto texts = dialog.findChildren<QLabel*>(QStringLiteral("credit_text"));
-    ASSERT_GE(texts.size(), 4);
+    ASSERT_GE(texts.size(), 3);
     EXPECT_EQ(plain(texts[0]), QStringLiteral("Uses the Avid Pro Tools Scripting Language SDK under license. "
                                               "Distribution rights covered by signed NDA with Avid Technology."));
     EXPECT_EQ(plain(texts[2]),
-              QStringLiteral("This application uses FFmpeg, licensed under the GNU Lesser General Public License v2.1."));
-    EXPECT_EQ(plain(texts[3]),
               QStringLiteral("This application uses Qt, licensed under the GNU Lesser General Public License v3."));
-    EXPECT_TRUE(texts[2]->text().contains(QStringLiteral("href=\"https://ffmpeg.org/\"")));
+    EXPECT_TRUE(texts[2]->text().contains(QStringLiteral("href=\"https://www.qt.io/\"")));
     EXPECT_TRUE(plain(dialog.findChild<QLabel*>(QStringLiteral("about_rights")))
                     .contains(QString::number(QDate::currentDate().year())));
 
@@ -102,9 +99,9 @@ TEST(AboutDialog, CreditLinksOpenInTheBrowser)
     AboutDialog dialog;
     const auto texts = dialog.findChildren<QLabel*>(QStringLiteral("credit_text"));
     ASSERT_GE(texts.size(), 3);
-    emit texts[2]->linkActivated(QStringLiteral("https://ffmpeg.org/"));
+    emit texts[2]->linkActivated(QStringLiteral("https://www.qt.io/"));
     ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://ffmpeg.org/")));
+    EXPECT_EQ(catcher.opened[0], QUrl(QStringLiteral("https://www.qt.io/")));
 }
 
 TEST(WebLink, OnlyHttpAndHttpsReachTheDesktop)

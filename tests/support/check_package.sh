@@ -2,13 +2,13 @@
 # Builds the Debian package and checks it from a scratch root:
 #   check_package.sh <build folder> <paths probe program>
 # - the listing holds the programs, the core library, the resource folder (icon,
-#   logos, root certificates, libvoxa, ffmpeg_bin/ffmpeg -> the system's FFmpeg),
+#   logos, root certificates, libvoxa; no FFmpeg: the loudness is measured in process),
 #   the desktop entry and icons, and no build-tree paths in RPATH;
 # - Depends names the runtime packages, and every library the programs load comes
 #   from a package that Depends pulls in (what a clean system would install);
-# - unpacked with dpkg-deb -x, an installed program finds its resources, FFmpeg,
-#   libvoxa and core library in the scratch root, never an FFmpeg in the current
-#   folder; marquell-loudness --version runs there.
+# - unpacked with dpkg-deb -x, an installed program finds its resources,
+#   libvoxa and core library in the scratch root; marquell-loudness --version
+#   runs there.
 set -euo pipefail
 build="$1"
 probe="$2"
@@ -37,7 +37,6 @@ for entry in \
   "./usr/lib/marquell/resources/bkw_marquell_about@2x.png" \
   "./usr/lib/marquell/resources/bkwLogo@3x.png" \
   "./usr/lib/marquell/resources/bkwLogo_hover.png" \
-  "./usr/lib/marquell/resources/ffmpeg_bin/ffmpeg -> /usr/bin/ffmpeg" \
   "./usr/share/applications/marquell.desktop" \
   "./usr/share/icons/hicolor/scalable/apps/marquell.svg" \
   "./usr/share/icons/hicolor/48x48/apps/marquell.png" \
@@ -45,11 +44,12 @@ for entry in \
   "./usr/share/doc/marquell/copyright"; do
   grep -qxF -- "$entry" "$work/list" || fail "not in the package: $entry"
 done
+grep -qi "ffmpeg" "$work/list" && fail "the package still holds FFmpeg: $(grep -i ffmpeg "$work/list")"
 
 # -- Dependencies ---------------------------------------------------------------
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for pkg in ffmpeg fonts-dejavu-core libqt6widgets6 libqt6network6 libsndfile1 libfftw3-double3 \
+for pkg in fonts-dejavu-core libqt6widgets6 libqt6network6 libsndfile1 libebur128-1 libfftw3-double3 \
   libprotobuf32 libc6; do
   grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg"
 done
@@ -58,6 +58,7 @@ grep -q "grpc++" <<<"$depends" || fail "Depends lacks the gRPC library"
 grep -q "libqt6svg" <<<"$depends" && fail "Depends names Qt's SVG module"
 grep -q "/resources/.*\.svg$" "$work/list" && fail "an SVG drawing in the resource folder: $(grep "/resources/.*\.svg$" "$work/list")"
 grep -qi "mql\|marquell" <<<"$depends" && fail "Depends names our own library"
+grep -qi "ffmpeg" <<<"$depends" && fail "Depends still names FFmpeg"
 
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root"
@@ -101,18 +102,14 @@ echo "$(wc -l <"$work/libs") libraries, all from packages that Depends pulls in"
 # -- The installed programs in the scratch root -------------------------------
 cp "$probe" "$private/mql_paths_probe"
 mkdir -p "$work/cwd"
-printf '#!/bin/sh\necho wrong ffmpeg\n' >"$work/cwd/ffmpeg"
-chmod +x "$work/cwd/ffmpeg"
-out="$(cd "$work/cwd" && PATH=".:$PATH" "$private/mql_paths_probe")"
+out="$(cd "$work/cwd" && "$private/mql_paths_probe")"
 echo "$out"
 want() { grep -qxF -- "$1" <<<"$out" || fail "installed program sees '$(grep "^${1%%=*}=" <<<"$out")', expected '$1'"; }
 want "build_tree=0"
 want "resource_dir=$private/resources"
-want "ffmpeg=$private/resources/ffmpeg_bin/ffmpeg"
 want "libvoxa=$private/resources/libvoxa.so"
 want "core=$private/libmql_core.so"
 [ -f "$private/resources/libvoxa.so" ] || fail "libvoxa.so missing"
-"$private/resources/ffmpeg_bin/ffmpeg" -hide_banner -version >/dev/null || fail "the resource folder's FFmpeg does not run"
 
 version_line="$(cd "$work/cwd" && "$root/usr/bin/marquell-loudness" --version)" || fail "marquell-loudness --version"
 echo "marquell-loudness --version: $version_line"

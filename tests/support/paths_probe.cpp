@@ -1,4 +1,4 @@
-// Reports where this program finds its resources, FFmpeg, libvoxa and the core
+// Reports where this program finds its resources, libvoxa and the core
 // library, one "key=value" line each. Copied beside an installed program, it sees
 // what that program sees.
 #include "base/app_paths.h"
@@ -17,7 +17,6 @@ int main(int argc, char** argv)
     const bool found = dladdr(reinterpret_cast<void*>(&mql::resource_dir), &info) != 0;
     std::printf("build_tree=%d\n", mql::_running_from_build_tree() ? 1 : 0);
     std::printf("resource_dir=%s\n", qPrintable(mql::resource_dir()));
-    std::printf("ffmpeg=%s\n", qPrintable(mql::ffmpeg_path()));
     std::printf("libvoxa=%s\n", qPrintable(mql::_find_libvoxa()));
     std::printf("core=%s\n", found && info.dli_fname ? info.dli_fname : "");
     return 0;

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,12 @@ public:
     std::deque<std::optional<QString>> texts;      // for get_text
     std::deque<std::optional<QString>> paths;      // for open_file, save_file, choose_directory
     std::deque<std::optional<QDate>> dates;        // for pick_date
+    // show_wait: recorded as "wait" (button label as `extra`); the box is open
+    // while `wait_open`; press_wait_button() presses its button. With
+    // `press_wait_at_once` the button is pressed as soon as the box shows.
+    bool wait_open = false;
+    bool press_wait_at_once = false;
+    std::function<void()> wait_button;
 
     void information(const QString& title, const QString& text) override { record("information", title, text); }
     void warning(const QString& title, const QString& text) override { record("warning", title, text); }
@@ -100,6 +108,29 @@ public:
         const std::optional<QDate> date = dates.front();
         dates.pop_front();
         return date;
+    }
+
+    std::unique_ptr<Shown> show_wait(const QString& title, const QString& text, const QString& button,
+                                     std::function<void()> on_press) override
+    {
+        record("wait", title, text, button);
+        wait_open = true;
+        wait_button = std::move(on_press);
+        if (press_wait_at_once) press_wait_button();
+        struct Box : Shown {
+            ScriptedPrompter* p;
+            explicit Box(ScriptedPrompter* prompter) : p(prompter) {}
+            ~Box() override
+            {
+                p->wait_open = false;
+                p->wait_button = nullptr;
+            }
+        };
+        return std::make_unique<Box>(this);
+    }
+    void press_wait_button()
+    {
+        if (wait_open && wait_button) wait_button();
     }
 
     // Helpers for assertions.

@@ -168,20 +168,4 @@ int closed_port()
     return port;
 }
 
-std::string sleeping_ffmpeg(const TempDir& dir, const std::string& marker)
-{
-    const std::string path = dir.path("fake-ffmpeg");
-    std::ofstream(path) << "#!/bin/sh\necho $$ >> '" << marker << "'\nexec sleep 60\n";
-    fs::permissions(path, fs::perms::owner_all);
-    return path;
-}
-
-std::vector<pid_t> pids_in(const std::string& marker)
-{
-    std::vector<pid_t> pids;
-    std::ifstream in(marker);
-    for (pid_t p; in >> p;) pids.push_back(p);
-    return pids;
-}
-
 } // namespace mql::test

@@ -65,10 +65,5 @@ bool make_speech_wav(const std::string& path, const std::string& text);
 // A loopback TCP port that was free a moment ago and on which nothing listens now.
 int closed_port();
 
-// A stand-in for FFmpeg in `dir` that appends its process id to the file `marker`
-// and sleeps for a minute; its path.
-std::string sleeping_ffmpeg(const TempDir& dir, const std::string& marker);
-// The process ids noted in `marker` so far.
-std::vector<pid_t> pids_in(const std::string& marker);
 
 } // namespace mql::test
