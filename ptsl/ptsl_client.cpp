@@ -267,7 +267,7 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
         }
         // Pro Tools says the command failed: that stands, however the reason is written.
         if (failed && !errors)
-            throw PtslError(PtslErrorKind::Refused,
+            throw PtslError(PtslErrorKind::MalformedReply,
                             "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +
                                 as_text());
         const ojson none = ojson::array();
