@@ -296,6 +296,21 @@ NamingInputs NamingForm::naming_inputs() const
     return in;
 }
 
+RememberedInputs NamingForm::remembered_inputs() const
+{
+    return RememberedInputs{project_input->text().toStdString(), version_input->text().toStdString(),
+                            format_combo->currentText().toStdString(), language_input->text().toStdString()};
+}
+
+void NamingForm::restore_inputs(const RememberedInputs& inputs)
+{
+    project_input->setText(QString::fromStdString(inputs.project));
+    version_input->setText(QString::fromStdString(inputs.version));
+    const int format = format_combo->findText(QString::fromStdString(inputs.format), Qt::MatchExactly);
+    if (format >= 0) format_combo->setCurrentIndex(format);
+    language_input->setText(QString::fromStdString(inputs.language));
+}
+
 // ---- Settings, enable states and the date --------------------------------------
 
 void NamingForm::begin_batch()
