@@ -99,6 +99,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     left_layout->setContentsMargins(20, 20, 10, 20);
     _build_header(left_layout);
     update_banner_ = new UpdateBanner(left_panel_);
+    update_banner_->set_prompter(prompter_.get());
     left_layout->addWidget(update_banner_);
     // The form scrolls inside the window when the screen is too short for all of it;
     // the header and the feature buttons stay in view.
@@ -154,6 +155,8 @@ MainWindow::MainWindow(MainWindowOptions opts)
     if (const std::optional<RememberedInputs> kept = load_remembered_inputs(remembered_inputs_path()))
         naming_form_->restore_inputs(*kept);
     preset_row_->_refresh_preset_combo();
+    // The window opens with the cursor in "Project Name:", the first input.
+    naming_form_->setFocus(Qt::OtherFocusReason);
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);

@@ -98,6 +98,8 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
     naming_builder = new NamingConventionBuilder(registry_, this);
     layout->addWidget(naming_builder);
 
+    // The form's focus goes to its first input.
+    setFocusProxy(project_input);
     _connect_inputs();
     _connect_fields();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
