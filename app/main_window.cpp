@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "ui/look.h"
+
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
@@ -121,7 +123,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     divider_ = new QFrame(central);
     divider_->setObjectName(QStringLiteral("divider"));
     divider_->setFrameShape(QFrame::VLine);
-    divider_->setStyleSheet(QStringLiteral("QFrame { color: #3a3a3a; background: #3a3a3a; }"));
+    divider_->setStyleSheet(look_sheet("QFrame { color: @border; background: @border; }"));
     divider_->setFixedWidth(1);
     divider_->hide();
 
@@ -154,7 +156,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     naming_form_->finish_setup();
     if (const std::optional<RememberedInputs> kept = load_remembered_inputs(remembered_inputs_path()))
         naming_form_->restore_inputs(*kept);
-    preset_row_->_refresh_preset_combo();
+    preset_row_->refresh_preset_combo();
     // The window opens with the cursor in "Project Name:", the first input.
     naming_form_->setFocus(Qt::OtherFocusReason);
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
@@ -181,7 +183,7 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     header->setSpacing(8);
 
     const double ratio = devicePixelRatioF();
-    const QPixmap product = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
+    const QPixmap product = load_logo_pixmap(resource_path({QStringLiteral("bkw_marquell_header.png")}), ratio);
     if (!product.isNull()) {
         product_logo_ = new QLabel(left_panel_);
         product_logo_->setObjectName(QStringLiteral("product_logo"));
@@ -195,13 +197,13 @@ void MainWindow::_build_header(QVBoxLayout* left_layout)
     pt_status_label_->setObjectName(QStringLiteral("pt_status_label"));
     pt_status_label_->setAccessibleDescription(QStringLiteral("Pro Tools connection"));
     pt_status_label_->setAlignment(Qt::AlignCenter);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(PT_COLOUR_WAIT));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(PT_COLOUR_WAIT)));
     header->addWidget(pt_status_label_, 0, Qt::AlignCenter);
     header->addStretch(1);
 
-    const QPixmap maker = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo.png")}), ratio);
+    const QPixmap maker = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo.png")}), ratio);
     if (!maker.isNull()) {
-        const QPixmap maker_hover = _load_logo_pixmap(_resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
+        const QPixmap maker_hover = load_logo_pixmap(resource_path({QStringLiteral("bkwLogo_hover.png")}), ratio);
         maker_logo_ = new ClickableLogoLabel(maker, maker_hover, QUrl(QString::fromUtf8(MAKER_WEB_SITE)),
                                              left_panel_);
         maker_logo_->setObjectName(QStringLiteral("maker_logo"));
@@ -281,7 +283,7 @@ void MainWindow::_build_menu()
 void MainWindow::_on_pt_status(const QString& text, const QString& colour)
 {
     pt_status_label_->setText(text);
-    pt_status_label_->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(colour));
+    pt_status_label_->setStyleSheet(look_sheet(QStringLiteral("font-size: 10px; color: @%1;").arg(colour)));
 }
 
 void MainWindow::copy_diagnostics_to_clipboard()
@@ -297,7 +299,7 @@ void MainWindow::show_diagnostics_log()
         prompter_->information(QStringLiteral("Diagnostics"), QStringLiteral("Nothing has been logged yet."));
         return;
     }
-    if (!_reveal_in_file_manager(path)) {
+    if (!reveal_in_file_manager(path)) {
         log_outcome(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
                     QStringLiteral("warning"));
         prompter_->warning(QStringLiteral("Diagnostics"),
@@ -369,13 +371,11 @@ void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
     generate_btn = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
     generate_btn->setObjectName(QStringLiteral("generate_preview"));
     loudness_btn = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
-    loudness_btn->setStyleSheet(QStringLiteral(
-        "background: #1a2a1a; color: #66aa66; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a5a2a;"));
+    loudness_btn->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @go_border;"));
     sort_btn = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
-    sort_btn->setStyleSheet(QStringLiteral(
-        "background: #1a1a2a; color: #6688cc; font-size: 12px; padding: 6px; border-radius: 6px; "
-        "border: 1px solid #2a3a6a;"));
+    sort_btn->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+        "border: 1px solid @sort_border;"));
     for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);

@@ -40,7 +40,7 @@ int run_application(int argc, char** argv, MainWindowOptions opts)
     // Ties the windows to the installed desktop entry (marquell.desktop) and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("marquell"));
 
-    const QIcon icon(_resource_path({QStringLiteral("Marquell.ico")})); // 8
+    const QIcon icon(resource_path({QStringLiteral("Marquell.ico")})); // 8
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) QApplication::setWindowIcon(icon);
 
     apply_look(app);                  // 9

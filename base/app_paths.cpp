@@ -67,7 +67,7 @@ QString resource_dir()
     return QString::fromUtf8(MQL_BUILD_RESOURCE_DIR);
 }
 
-QString _resource_path(std::initializer_list<QString> parts)
+QString resource_path(std::initializer_list<QString> parts)
 {
     QString path = resource_dir();
     for (const QString& part : parts) path += QLatin1Char('/') + part;
@@ -95,7 +95,7 @@ QString app_data_path(const QString& file_name)
     return QDir(app_data_dir()).filePath(file_name);
 }
 
-bool _reveal_in_file_manager(const QString& path)
+bool reveal_in_file_manager(const QString& path)
 {
 #if defined(Q_OS_WIN)
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());

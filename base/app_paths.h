@@ -16,7 +16,7 @@ bool _running_from_build_tree();
 // build tree's resource folder.
 QString resource_dir();
 // Joins the resource folder with relative path pieces; does not check existence.
-QString _resource_path(std::initializer_list<QString> parts);
+QString resource_path(std::initializer_list<QString> parts);
 // Per-user data folder (XDG data home on Linux) named Marquell. Not created here.
 QString app_data_dir();
 // Full path of a file in the application data folder.
@@ -24,7 +24,7 @@ QString app_data_path(const QString& file_name);
 // Shows `path` in the platform's file manager without waiting for it (Linux:
 // xdg-open on the file's folder, started directly, never through a shell).
 // False when the file manager could not be started.
-bool _reveal_in_file_manager(const QString& path);
+bool reveal_in_file_manager(const QString& path);
 // What the platform's file manager is called in menus: "Finder" on macOS,
 // "Explorer" on Windows, "File Manager" elsewhere.
 QString file_manager_name();

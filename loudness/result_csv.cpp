@@ -74,7 +74,7 @@ std::string loudness_results_csv(const std::vector<LoudnessResult>& results, con
         for (const auto& s : standards) {
             const StandardSpec& spec = DELIVERY_STANDARDS.at(s);
             out << "," << verdict_text(_passes_standard(r, spec));
-            if (spec.dialog_gated) out << "," << csv_text(_verdict_basis(r, spec));
+            if (spec.dialog_gated) out << "," << csv_text(verdict_basis(r, spec));
         }
         out << "\r\n";
     }

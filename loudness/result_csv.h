@@ -15,7 +15,7 @@ namespace mql {
 // joined by ";"), the measured fields, error, then one per standard in
 // `standards` (headed by its short code) with "pass", "fail" or
 // "undetermined"; a dialogue-gated standard's column is followed by
-// "{code}_basis", the measure that decided it (_verdict_basis). Every real has CSV_DECIMALS decimals; integers are whole.
+// "{code}_basis", the measure that decided it (verdict_basis). Every real has CSV_DECIMALS decimals; integers are whole.
 // Text cells that a spreadsheet would run as a formula start with an
 // apostrophe (csv_text). An error record leaves the measured fields and
 // verdicts empty. `standards` are names of DELIVERY_STANDARDS.

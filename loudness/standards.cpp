@@ -65,7 +65,7 @@ bool judged_on_programme(const LoudnessResult& result, const StandardSpec& spec)
            result.speech_pct <= spec.programme_max_speech_pct;
 }
 
-std::string _verdict_basis(const LoudnessResult& result, const StandardSpec& spec) {
+std::string verdict_basis(const LoudnessResult& result, const StandardSpec& spec) {
     if (!spec.dialog_gated) return {};
     const std::string measure = judged_on_programme(result, spec) ? "programme" : "dialogue";
     if (!std::isfinite(result.speech_pct)) return measure;

@@ -44,7 +44,7 @@ bool judged_on_programme(const LoudnessResult& result, const StandardSpec& spec)
 // speech 8 %" or "dialogue, speech 42 %" (the share as a whole percent, ties
 // to even), "dialogue" when no share was measured; empty for a standard that
 // is not dialogue-gated.
-std::string _verdict_basis(const LoudnessResult& result, const StandardSpec& spec);
+std::string verdict_basis(const LoudnessResult& result, const StandardSpec& spec);
 
 std::string _standard_display_label(const std::string& name);
 std::string _standard_short_code(const std::string& name);

@@ -44,7 +44,7 @@ QString _find_libvoxa() {
         std::lock_guard<std::mutex> lock(lib_lock());
         if (!lib_path_override().isEmpty()) return lib_path_override();
     }
-    return _resource_path({libvoxa_file_name()});
+    return resource_path({libvoxa_file_name()});
 }
 
 void _set_libvoxa_path_for_testing(const QString& path) {

@@ -23,8 +23,9 @@ inline constexpr double PT_LIVENESS_TIMEOUT_S = 3.0;
 inline constexpr const char* PT_STATUS_CONNECTING = "Connecting to Pro Tools...";
 inline constexpr const char* PT_STATUS_CONNECTED = "Connected to Pro Tools";
 inline constexpr const char* PT_STATUS_WAITING = "Waiting for Pro Tools...";
-inline constexpr const char* PT_COLOUR_OK = "#4caf50";
-inline constexpr const char* PT_COLOUR_WAIT = "#e8a030";
+// The look's colour roles of the two states (ui/look turns them into colours).
+inline constexpr const char* PT_COLOUR_OK = "ok";
+inline constexpr const char* PT_COLOUR_WAIT = "waiting";
 
 class ConnectionSupervisor : public QObject {
     Q_OBJECT
@@ -63,7 +64,7 @@ public:
     const QTimer& timer() const { return timer_; }
 
 signals:
-    // Every status text shown, with its colour (e.g. "#4caf50").
+    // Every status text shown, with its colour role ("ok" or "waiting").
     void status_changed(const QString& text, const QString& colour);
     // Every change of state (not emitted for repeats).
     void connection_changed(bool connected);

@@ -265,7 +265,8 @@ ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const 
             auto it = err.find("errors");
             if (it != err.end() && it->is_array()) errors = &*it;
         }
-        // Pro Tools says the command failed: that stands, however the reason is written.
+        // Pro Tools says the command failed: that stands, however the reason is
+        // written; an error reply that lists no errors is not what the protocol says.
         if (failed && !errors)
             throw PtslError(PtslErrorKind::MalformedReply,
                             "PTSL Error: Pro Tools reported a failure with an error reply that lists no errors: " +

@@ -263,7 +263,7 @@ Block badges(const LoudnessResult& r, const ReportOptions& o, const std::vector<
         const StandardSpec& spec = DELIVERY_STANDARDS.at(s);
         const std::string label = _standard_display_label(s);
         // A standard with a programme rule says which measure decided.
-        const std::string basis = spec.programme_lufs ? " (" + _verdict_basis(r, spec) + ")" : std::string();
+        const std::string basis = spec.programme_lufs ? " (" + verdict_basis(r, spec) + ")" : std::string();
         if (!v) add(label + ": " + DASH + basis, col::BADGE_UNDETERMINED);
         else if (*v) add(label + ": PASS" + basis, col::BADGE_PASS);
         else add(label + ": FAIL" + basis, col::BADGE_FAIL);

@@ -47,7 +47,7 @@ QString root_certificates_path()
         QMutexLocker lock(&override_lock());
         if (!root_certificates_override().isEmpty()) return root_certificates_override();
     }
-    return _resource_path({QString::fromUtf8(ROOT_CERTIFICATES_FILE)});
+    return resource_path({QString::fromUtf8(ROOT_CERTIFICATES_FILE)});
 }
 
 } // namespace

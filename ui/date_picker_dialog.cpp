@@ -1,5 +1,7 @@
 #include "ui/date_picker_dialog.h"
 
+#include "ui/look.h"
+
 #include <QCalendarWidget>
 #include <QIcon>
 #include <QPainter>
@@ -17,14 +19,14 @@ namespace {
 QIcon chevron_icon(bool left)
 {
     QIcon icon;
-    for (const auto& [mode, colour] : {std::pair{QIcon::Normal, "#d4d4d4"}, std::pair{QIcon::Disabled, "#555555"}}) {
+    for (const auto& [mode, colour] : {std::pair{QIcon::Normal, "text"}, std::pair{QIcon::Disabled, "text_off"}}) {
         for (const int scale : {1, 2}) {
             QPixmap pm(16 * scale, 16 * scale);
             pm.setDevicePixelRatio(scale);
             pm.fill(Qt::transparent);
             QPainter p(&pm);
             p.setRenderHint(QPainter::Antialiasing);
-            QPen pen{QColor(QString::fromLatin1(colour)), 2.0};
+            QPen pen{look_colour(QString::fromLatin1(colour)), 2.0};
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
             p.setPen(pen);
@@ -53,18 +55,17 @@ DatePickerDialog::DatePickerDialog(const QDate& selected, QWidget* parent) : QDi
     calendar_ = new QCalendarWidget(this);
     calendar_->setGridVisible(true);
     calendar_->setSelectedDate(selected);
-    calendar_->setStyleSheet(QStringLiteral(
-        "QCalendarWidget QWidget { background-color: #2d2d2d; color: #d4d4d4; }"
-        "QCalendarWidget QToolButton { background-color: #2d2d2d; color: #d4d4d4; border: none; padding: 4px; }"
-        "QCalendarWidget QToolButton:hover { background-color: #3a3a3a; border-radius: 4px; }"
-        "QCalendarWidget QMenu { background-color: #2d2d2d; color: #d4d4d4; }"
-        "QCalendarWidget QAbstractItemView:enabled { background-color: #1e1e1e; color: #d4d4d4; "
-        "selection-background-color: #0066cc; selection-color: white; }"
-        "QCalendarWidget QAbstractItemView:disabled { color: #555; }"));
+    calendar_->setStyleSheet(look_sheet("QCalendarWidget QWidget { background-color: @button; color: @text; }"
+        "QCalendarWidget QToolButton { background-color: @button; color: @text; border: none; padding: 4px; }"
+        "QCalendarWidget QToolButton:hover { background-color: @border; border-radius: 4px; }"
+        "QCalendarWidget QMenu { background-color: @button; color: @text; }"
+        "QCalendarWidget QAbstractItemView:enabled { background-color: @window; color: @text; "
+        "selection-background-color: @accent_strong; selection-color: white; }"
+        "QCalendarWidget QAbstractItemView:disabled { color: @line; }"));
     // Weekends in the look's accent colour instead of the default red.
     for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
         QTextCharFormat format = calendar_->weekdayTextFormat(day);
-        format.setForeground(QColor(QStringLiteral("#569cd6")));
+        format.setForeground(QColor(look_sheet("@accent")));
         calendar_->setWeekdayTextFormat(day, format);
     }
     // Month navigation drawn in the text colour instead of the platform's icons.

@@ -35,7 +35,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(QString::fromLatin1(FOCUS_RING_COLOUR)), RING_WIDTH);
+        QPen pen(look_colour(QStringLiteral("focus")), RING_WIDTH);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const qreal inset = RING_WIDTH / 2.0;

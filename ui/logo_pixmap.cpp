@@ -18,7 +18,7 @@ QString _logo_scale_path(const QString& png_path, int scale)
     return png_path.left(at) + QStringLiteral("@%1x").arg(scale) + png_path.mid(at);
 }
 
-QPixmap _load_logo_pixmap(const QString& png_path, double device_pixel_ratio)
+QPixmap load_logo_pixmap(const QString& png_path, double device_pixel_ratio)
 {
     if (!QFileInfo(png_path).isFile()) return {};
     constexpr int LARGEST = 3;

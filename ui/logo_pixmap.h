@@ -12,7 +12,7 @@ namespace mql {
 // any denser screen), else the densest one there is, with its device pixel
 // ratio set so that it shows at the 1x image's size. Null when the 1x file is
 // missing or no image of it can be read.
-QPixmap _load_logo_pixmap(const QString& png_path, double device_pixel_ratio);
+QPixmap load_logo_pixmap(const QString& png_path, double device_pixel_ratio);
 
 // The file of `png_path` at `scale` (1, 2 or 3): "x.png", "x@2x.png", "x@3x.png".
 QString _logo_scale_path(const QString& png_path, int scale);

@@ -5,10 +5,170 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QVersionNumber>
 
+#include <map>
+
 namespace mql {
+
+namespace {
+
+// Role -> colour; one place for every colour a widget shows.
+const std::map<QString, QString>& palette_roles()
+{
+    static const std::map<QString, QString> roles{
+    {"window", "#1e1e1e"},
+    {"base", "#252525"},
+    {"button", "#2d2d2d"},
+    {"hover", "#333333"},
+    {"panel", "#2a2a2a"},
+    {"dark", "#1a1a1a"},
+    {"darker", "#181818"},
+    {"darkest", "#161616"},
+    {"border", "#3a3a3a"},
+    {"border_strong", "#444444"},
+    {"border_mid", "#4a4a4a"},
+    {"line", "#555555"},
+    {"outline", "#696969"},
+    {"white", "#ffffff"},
+    {"text", "#d4d4d4"},
+    {"text_soft", "#cccccc"},
+    {"text_mid", "#c8c8c8"},
+    {"text_light", "#bbbbbb"},
+    {"text_grey", "#a0a0a0"},
+    {"text_muted", "#9a9a9a"},
+    {"text_quiet", "#999999"},
+    {"placeholder", "#8a8a8a"},
+    {"text_dim", "#888888"},
+    {"text_low", "#777777"},
+    {"text_lower", "#606060"},
+    {"text_faint", "#666666"},
+    {"text_off", "#555555"},
+    {"accent", "#569cd6"},
+    {"accent_hover", "#7ab8f5"},
+    {"accent_strong", "#0066cc"},
+    {"accent_deep", "#004488"},
+    {"highlight", "#3a5a8a"},
+    {"focus", "#5aa0ff"},
+    {"link_dim", "#4a8ac4"},
+    {"existing", "#5588bb"},
+    {"lavender", "#a88db1"},
+    {"plum", "#7a4a50"},
+    {"go", "#2a6a2a"},
+    {"go_hover", "#3a8a3a"},
+    {"go_border", "#2a5a2a"},
+    {"go_ground", "#1a2a1a"},
+    {"go_text", "#66aa66"},
+    {"ok", "#4caf50"},
+    {"ok_ground", "#1a3a1a"},
+    {"pass", "#55cc66"},
+    {"news_text", "#88cc88"},
+    {"news_link", "#aaffaa"},
+    {"moss", "#88aa88"},
+    {"progress", "#2a6a9a"},
+    {"progress_hover", "#3a8aba"},
+    {"selection", "#2a4a6a"},
+    {"sort_ground", "#1a1a2a"},
+    {"sort_text", "#6688cc"},
+    {"sort_border", "#2a3a6a"},
+    {"tree_selected", "#2a3a4a"},
+    {"menu_selected", "#3a4a5a"},
+    {"info_ground", "#1a2a3a"},
+    {"fail", "#cc5555"},
+    {"fail_ground", "#3a1a1a"},
+    {"danger", "#cc4444"},
+    {"danger_soft", "#cc6666"},
+    {"danger_border", "#553333"},
+    {"danger_border_dark", "#552222"},
+    {"danger_off", "#7a4d4d"},
+    {"danger_off_border", "#4a3535"},
+    {"alert", "#ff7070"},
+    {"alert_ground", "#5a1a1a"},
+    {"alert_strong", "#ff6666"},
+    {"alert_strong_ground", "#551a1a"},
+    {"error_ground", "#2a1a1a"},
+    {"error_text", "#cc7777"},
+    {"error_border", "#664444"},
+    {"error_field", "#1a0a0a"},
+    {"toggle_off", "#cc4444"},
+    {"waiting", "#e8a030"},
+    {"warn", "#ffd60a"},
+    {"warn_ground", "#7a5c00"},
+    {"orange", "#cc8844"},
+    };
+    return roles;
+}
+
+} // namespace
+
+QColor look_colour(const QString& role)
+{
+    const auto& roles = palette_roles();
+    const auto it = roles.find(role);
+    return it == roles.end() ? QColor() : QColor(it->second);
+}
+
+QString look_sheet(const QString& sheet)
+{
+    static const QRegularExpression token(QStringLiteral("@([a-z_]+)"));
+    const auto& roles = palette_roles();
+    QString out;
+    out.reserve(sheet.size());
+    qsizetype at = 0;
+    for (auto it = token.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(sheet).mid(at, m.capturedStart() - at);
+        const auto role = roles.find(m.captured(1));
+        if (role != roles.end()) {
+            out += role->second;
+        } else {
+            static bool said = false;
+            if (!said) qWarning("look: no colour role \"%s\"", qPrintable(m.captured(1)));
+            said = true;
+            out += m.captured(0);
+        }
+        at = m.capturedEnd();
+    }
+    out += QStringView(sheet).mid(at);
+    return out;
+}
+
+QString tone_name(Tone tone)
+{
+    switch (tone) {
+    case Tone::Pass: return QStringLiteral("pass");
+    case Tone::Fail: return QStringLiteral("fail");
+    case Tone::Existing: return QStringLiteral("existing");
+    case Tone::Missing: return QStringLiteral("missing");
+    }
+    return {};
+}
+
+QString tone_colour_name(Tone tone)
+{
+    switch (tone) {
+    case Tone::Pass: return look_colour(QStringLiteral("pass")).name();
+    case Tone::Fail: return look_colour(QStringLiteral("fail")).name();
+    case Tone::Existing: return look_colour(QStringLiteral("existing")).name();
+    case Tone::Missing: return look_colour(QStringLiteral("danger_soft")).name();
+    }
+    return {};
+}
+
+QBrush tone_foreground(Tone tone) { return QBrush(QColor(tone_colour_name(tone))); }
+
+QBrush tone_background(Tone tone)
+{
+    switch (tone) {
+    case Tone::Pass: return QBrush(look_colour(QStringLiteral("ok_ground")));
+    case Tone::Fail: return QBrush(look_colour(QStringLiteral("fail_ground")));
+    case Tone::Existing:
+    case Tone::Missing: return {};
+    }
+    return {};
+}
 
 const char* const APP_STYLE_SHEET = R"(
 QMainWindow, QWidget { background-color: #1e1e1e; color: #d4d4d4; }

@@ -1,17 +1,17 @@
-// Time and memory to show the preview rows: the preview model with its list view
-// side by side with the widget-per-row preview it replaced, in one run, for
-// 2,000 clips (20 tracks x 100) and 20,000 clips (40 tracks x 500): composition,
-// duplicate checks, layout and first paint, and the width measurement; then
-// scrolling the 20,000 rows page by page. Generate Preview end to end against
-// the stand-in is bench_generate_preview. Run offscreen:
-//   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs] [--no-widgets-20000]
+// Time and memory to show the preview rows with the preview model and its list
+// view, for 2,000 clips (20 tracks x 100) and 20,000 clips (40 tracks x 500):
+// composition, duplicate checks, layout and first paint, and the width
+// measurement; then scrolling the 20,000 rows page by page. The 2,000-clip
+// figure is set beside the one recorded for the widget-per-row preview the model
+// replaced. Generate Preview end to end against the stand-in is
+// bench_generate_preview. Run offscreen:
+//   QT_QPA_PLATFORM=offscreen ./bench_preview_rows [runs]
 #include "bench/median.h"
 #include "naming/composer.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
-#include "widget_rows_preview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +29,13 @@
 namespace {
 
 using mql::bench::median;
+
+// The widget-per-row preview (two widgets a row, every row alive in a scroll
+// area), measured by this benchmark for 2,000 clips before the model replaced
+// it: median of 5 runs, load average 3 on 2 cores.
+constexpr int RECORDED_CLIPS = 2000;
+constexpr double RECORDED_WIDGET_ROWS_MS = 343.0;
+constexpr double RECORDED_WIDGET_ROWS_MB = 41.6;
 
 mql::ClipData make_clips(int tracks, int per_track)
 {
@@ -122,10 +128,6 @@ int main(int argc, char** argv)
     qputenv("MQL_UPDATE_URL", "none");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    bool widgets_large = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--no-widgets-20000") == 0) widgets_large = false;
-    }
 
     mql::NamingInputs inputs;
     inputs.active_elements = mql::BUILTIN_ELEMENT_IDS;
@@ -144,21 +146,11 @@ int main(int argc, char** argv)
             p.set_highlighted_element(std::string("track"));
             p.build_rows(clips, inputs);
         });
-        Figure widgets;
-        if (n <= 2000 || widgets_large) {
-            widgets = measure<mql::widget_rows::PreviewPanel>(
-                "widget rows", n > 2000 ? std::min(runs, 2) : runs, [&](mql::widget_rows::PreviewPanel& p) {
-                    p.build_rows(clips, inputs, std::string("track"));
-                    p._check_duplicate_names();
-                    p._check_duplicate_original_names();
-                });
-        }
         std::printf("RESULT %d clips: model and view median %.1f ms, best %.1f ms, +%.1f MB", n, median(model.ms),
                     *std::min_element(model.ms.begin(), model.ms.end()), model.memory_mb);
-        if (!widgets.ms.empty())
-            std::printf("; widget rows median %.1f ms, best %.1f ms, +%.1f MB (%.1fx)", median(widgets.ms),
-                        *std::min_element(widgets.ms.begin(), widgets.ms.end()), widgets.memory_mb,
-                        median(widgets.ms) / std::max(0.001, median(model.ms)));
+        if (n == RECORDED_CLIPS)
+            std::printf("; widget rows as recorded %.0f ms, +%.1f MB (%.1fx)", RECORDED_WIDGET_ROWS_MS,
+                        RECORDED_WIDGET_ROWS_MB, RECORDED_WIDGET_ROWS_MS / std::max(0.001, median(model.ms)));
         std::printf("\n");
         std::fflush(stdout);
         if (n > 2000) scroll_pages(clips, inputs);

@@ -8,6 +8,7 @@
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_dialog.h"
+#include "ui/look.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ QTreeWidgetItem* widget_item(const mql::PreviewItem& p, std::vector<QTreeWidgetI
     item->setData(0, Qt::AccessibleTextRole, QString::fromStdString(p.label));
     item->setFlags(folder ? Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsSelectable
                           : Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
-    if (p.existing) item->setForeground(0, QBrush(QColor(QString::fromLatin1(mql::EXISTING_COLOUR))));
+    if (p.existing) item->setForeground(0, mql::tone_foreground(mql::Tone::Existing));
     QList<QTreeWidgetItem*> children;
     for (const auto& c : p.children) children << widget_item(*c, expand);
     item->addChildren(children);

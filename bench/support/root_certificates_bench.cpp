@@ -22,7 +22,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const QString path = mql::_resource_path({QString::fromUtf8(mql::ROOT_CERTIFICATES_FILE)});
+    const QString path = mql::resource_path({QString::fromUtf8(mql::ROOT_CERTIFICATES_FILE)});
     std::vector<double> ms;
     qsizetype count = 0;
     for (int i = 0; i < runs; ++i) {

@@ -1,5 +1,7 @@
 #include "loudness/ui/analysis_options_dialog.h"
 
+#include "ui/look.h"
+
 #include "loudness/standards.h"
 
 #include <QCheckBox>
@@ -18,32 +20,29 @@ namespace {
 constexpr int DIALOG_WIDTH = 380;
 constexpr int MARGIN = 22;
 
-const char* const TITLE_STYLE = "QLabel { font-size: 14px; font-weight: bold; color: #d4d4d4; }";
-const char* const SUBTITLE_STYLE = "QLabel { font-size: 11px; color: #999; }";
-const char* const SECTION_STYLE = "QLabel { font-size: 10px; color: #888; letter-spacing: 0.5px; margin-top: 6px; }";
-const char* const NOTE_STYLE = "QLabel { font-size: 10px; color: #999; }";
-const char* const ROW_LABEL_STYLE = "QLabel { font-size: 12px; color: #d4d4d4; }";
-const char* const SEPARATOR_STYLE = "QFrame { color: #3a3a3a; background-color: #3a3a3a; border: none; }";
-const char* const CHECK_STYLE =
-    "QCheckBox { font-size: 12px; color: #d4d4d4; spacing: 6px; }"
+const QString TITLE_STYLE = look_sheet("QLabel { font-size: 14px; font-weight: bold; color: @text; }");
+const QString SUBTITLE_STYLE = look_sheet("QLabel { font-size: 11px; color: @text_quiet; }");
+const QString SECTION_STYLE = look_sheet("QLabel { font-size: 10px; color: @text_dim; letter-spacing: 0.5px; margin-top: 6px; }");
+const QString NOTE_STYLE = look_sheet("QLabel { font-size: 10px; color: @text_quiet; }");
+const QString ROW_LABEL_STYLE = look_sheet("QLabel { font-size: 12px; color: @text; }");
+const QString SEPARATOR_STYLE = look_sheet("QFrame { color: @border; background-color: @border; border: none; }");
+const QString CHECK_STYLE = look_sheet("QCheckBox { font-size: 12px; color: @text; spacing: 6px; }"
     "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 3px; }"
-    "QCheckBox::indicator:unchecked { background-color: #252525; border: 1px solid #696969; }"
-    "QCheckBox::indicator:checked { background-color: #2a6a9a; border: 1px solid #2a6a9a; }";
-const char* const RUN_STYLE =
-    "QPushButton { background-color: #2a6a9a; color: white; font-weight: bold; border: none; border-radius: 4px;"
+    "QCheckBox::indicator:unchecked { background-color: @base; border: 1px solid @outline; }"
+    "QCheckBox::indicator:checked { background-color: @progress; border: 1px solid @progress; }");
+const QString RUN_STYLE = look_sheet("QPushButton { background-color: @progress; color: white; font-weight: bold; border: none; border-radius: 4px;"
     " padding: 6px 16px; }"
-    "QPushButton:hover { background-color: #3a8aba; }";
-const char* const CANCEL_STYLE =
-    "QPushButton { background-color: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 16px; }"
-    "QPushButton:hover { background-color: #444; }";
+    "QPushButton:hover { background-color: @progress_hover; }");
+const QString CANCEL_STYLE = look_sheet("QPushButton { background-color: @hover; color: @text_soft; border: none; border-radius: 4px; padding: 6px 16px; }"
+    "QPushButton:hover { background-color: @border_strong; }");
 
 const char* const NOTE_TEXT = "     Measurements are chosen automatically based on selected standards.\n"
                               "     (Netflix / Amazon \u2192 Dialogue-gated LUFS, Cinema Trailer \u2192 Leq(m))";
 
-QLabel* label(const QString& text, const char* style, const char* name) {
+QLabel* label(const QString& text, const QString& style, const char* name) {
     auto* l = new QLabel(text);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QString::fromLatin1(style));
+    l->setStyleSheet(style);
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -67,11 +66,11 @@ QLabel* note_label() {
     return note;
 }
 
-QPushButton* button(const QString& text, const char* style, const char* name) {
+QPushButton* button(const QString& text, const QString& style, const char* name) {
     auto* b = new QPushButton(text);
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(text);
-    b->setStyleSheet(QString::fromLatin1(style));
+    b->setStyleSheet(style);
     b->setAutoDefault(false);
     return b;
 }
@@ -97,7 +96,7 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) 
         auto* box = new QCheckBox(text);
         box->setObjectName(QString::fromStdString(name));
         box->setAccessibleName(text);
-        box->setStyleSheet(QString::fromLatin1(CHECK_STYLE));
+        box->setStyleSheet(CHECK_STYLE);
         box->setChecked(true);
         layout->addWidget(box);
         boxes_.emplace_back(name, box);
@@ -110,7 +109,7 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent) : QDialog(parent) 
     line->setObjectName(QStringLiteral("separator"));
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setStyleSheet(QString::fromLatin1(SEPARATOR_STYLE));
+    line->setStyleSheet(SEPARATOR_STYLE);
     auto* line_box = new QVBoxLayout;
     line_box->setContentsMargins(0, 4, 0, 4);
     line_box->addWidget(line);

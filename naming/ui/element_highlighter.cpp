@@ -1,5 +1,7 @@
 #include "naming/ui/element_highlighter.h"
 
+#include "ui/look.h"
+
 #include "naming/element_registry.h"
 
 #include <QCheckBox>
@@ -28,27 +30,27 @@ ElementHighlighter::ElementHighlighter(const ElementRegistry& registry, QObject*
 
 QString ElementHighlighter::widget_style(const std::string& element_id, double alpha, QWidget* widget) const
 {
-    const QString bg = alpha > 0 ? registry_.rgba(element_id, alpha) : QStringLiteral("#2d2d2d");
+    const QString bg = alpha > 0 ? registry_.rgba(element_id, alpha) : look_sheet("@button");
     if (qobject_cast<QLabel*>(widget))
-        return QStringLiteral("background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4;").arg(bg);
+        return look_sheet("background: %1; border-radius: 3px; padding: 2px 4px; color: @text;").arg(bg);
     // Disabled inputs keep the application's disabled look.
     if (qobject_cast<QComboBox*>(widget))
-        return QStringLiteral("QComboBox { background: %1; border: 1px solid #696969; border-radius: 4px; "
-                              "padding: 4px 8px; color: #d4d4d4; } "
-                              "QComboBox:disabled { background: #252525; color: #555; border-color: #333; }")
+        return look_sheet("QComboBox { background: %1; border: 1px solid @outline; border-radius: 4px; "
+                              "padding: 4px 8px; color: @text; } "
+                              "QComboBox:disabled { background: @base; color: @line; border-color: @hover; }")
             .arg(bg);
     if (qobject_cast<QLineEdit*>(widget))
-        return QStringLiteral("QLineEdit { background: %1; border: 1px solid #696969; border-radius: 4px; "
-                              "padding: 4px; color: #d4d4d4; } "
-                              "QLineEdit:disabled { background: #252525; color: #555; border-color: #333; }")
+        return look_sheet("QLineEdit { background: %1; border: 1px solid @outline; border-radius: 4px; "
+                              "padding: 4px; color: @text; } "
+                              "QLineEdit:disabled { background: @base; color: @line; border-color: @hover; }")
             .arg(bg);
     // Buttons and check boxes show no highlight; their disabled colour is restated
     // because a widget's own rule outranks the application's :disabled rule.
     if (qobject_cast<QPushButton*>(widget))
-        return QStringLiteral("QPushButton { color: #d4d4d4; } QPushButton:disabled { color: #666; }");
+        return look_sheet("QPushButton { color: @text; } QPushButton:disabled { color: @text_faint; }");
     if (qobject_cast<QCheckBox*>(widget))
-        return QStringLiteral("QCheckBox { color: #d4d4d4; } QCheckBox:disabled { color: #555; }");
-    return QStringLiteral("QWidget { color: #d4d4d4; } QWidget:disabled { color: #555; }");
+        return look_sheet("QCheckBox { color: @text; } QCheckBox:disabled { color: @line; }");
+    return look_sheet("QWidget { color: @text; } QWidget:disabled { color: @line; }");
 }
 
 void ElementHighlighter::add(const std::string& element_id, const std::vector<QWidget*>& widgets)

@@ -1,5 +1,7 @@
 #include "naming/ui/field_rows.h"
 
+#include "ui/look.h"
+
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
@@ -25,33 +27,33 @@ const QString CUSTOM_VALUE_NAME = QStringLiteral("custom_value");
 const QString ITERATOR_INPUT_NAME = QStringLiteral("iterator_input");
 const QString ITERATOR_FORMAT_NAME = QStringLiteral("iterator_format");
 const QString ITERATOR_LABEL_NAME = QStringLiteral("iterator_label");
-const QString NORMAL_BACKGROUND = QStringLiteral("#2d2d2d");
+const QString NORMAL_BACKGROUND = look_sheet("@button");
 
 QString field_name_rules(const QString& background)
 {
-    return QStringLiteral("background: %1; border-radius: 3px; padding: 2px 4px; color: #d4d4d4; "
+    return look_sheet("background: %1; border-radius: 3px; padding: 2px 4px; color: @text; "
                           "border: 1px solid transparent;")
         .arg(background);
 }
 
 QString custom_value_rules(const QString& background)
 {
-    return QStringLiteral("background: %1; border: 1px solid #696969; border-radius: 4px; padding: 4px; "
-                          "color: #d4d4d4;")
+    return look_sheet("background: %1; border: 1px solid @outline; border-radius: 4px; padding: 4px; "
+                          "color: @text;")
         .arg(background);
 }
 
 QString iterator_input_rules(const QString& background, const QString& padding)
 {
-    return QStringLiteral("background: %1; border: 1px solid #696969; border-radius: 3px; padding: %2; "
-                          "color: #d4d4d4;")
+    return look_sheet("background: %1; border: 1px solid @outline; border-radius: 3px; padding: %2; "
+                          "color: @text;")
         .arg(background, padding);
 }
 
 QString iterator_label_rules(bool lit)
 {
     return QStringLiteral("color: %1; padding: 0 2px; background: transparent;")
-        .arg(lit ? QStringLiteral("#a0a0a0") : QStringLiteral("#606060"));
+        .arg(lit ? look_sheet("@text_grey") : look_sheet("@text_lower"));
 }
 
 QPushButton* make_delete_button(bool loaded, QWidget* parent)
@@ -117,12 +119,12 @@ QString field_list_style()
         sheet += selector + QStringLiteral(" { ") + rules + QStringLiteral(" }\n");
     };
     rule(QStringLiteral("QPushButton#%1, QPushButton#%2").arg(DELETE_NAME, LOADED_DELETE_NAME),
-         QStringLiteral("background: #3a1a1a; color: #cc4444; border: 1px solid #552222; border-radius: 3px; "
+         look_sheet("background: @fail_ground; color: @danger; border: 1px solid @danger_border_dark; border-radius: 3px; "
                         "font-size: 12px; font-weight: bold; padding: 0 6px;"));
     rule(QStringLiteral("QPushButton#%1:hover, QPushButton#%2:hover").arg(DELETE_NAME, LOADED_DELETE_NAME),
-         QStringLiteral("background: #551a1a; color: #ff6666;"));
+         look_sheet("background: @alert_strong_ground; color: @alert_strong;"));
     // A preset's rows have no pressed look.
-    rule(QStringLiteral("QPushButton#%1:pressed").arg(DELETE_NAME), QStringLiteral("background: #1a0a0a;"));
+    rule(QStringLiteral("QPushButton#%1:pressed").arg(DELETE_NAME), look_sheet("background: @error_field;"));
     rule(QStringLiteral("QLineEdit#%1").arg(FIELD_NAME), field_name_rules(NORMAL_BACKGROUND));
     rule(QStringLiteral("QLineEdit#%1").arg(CUSTOM_VALUE_NAME), custom_value_rules(NORMAL_BACKGROUND));
     rule(QStringLiteral("QLineEdit#%1").arg(ITERATOR_INPUT_NAME),

@@ -1,5 +1,7 @@
 #include "naming/ui/fields_section.h"
 
+#include "ui/look.h"
+
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
 #include "naming/ui/element_highlighter.h"
@@ -21,17 +23,16 @@ namespace mql {
 
 namespace {
 
-const char* const ADD_BUTTON_STYLE =
-    "QPushButton { background: #252525; color: #888; border: 1px dashed #444; border-radius: 4px; "
+const QString ADD_BUTTON_STYLE = look_sheet("QPushButton { background: @base; color: @text_dim; border: 1px dashed @border_strong; border-radius: 4px; "
     "font-size: 11px; padding: 0 10px; } "
-    "QPushButton:hover { background: #2d2d2d; color: #bbb; border-color: #666; } "
-    "QPushButton:pressed { background: #1a1a1a; }";
+    "QPushButton:hover { background: @button; color: @text_light; border-color: @text_faint; } "
+    "QPushButton:pressed { background: @dark; }");
 
 QPushButton* make_add_button(const QString& text, QWidget* parent)
 {
     auto* btn = new QPushButton(text, parent);
     btn->setFixedHeight(22);
-    btn->setStyleSheet(QString::fromLatin1(ADD_BUTTON_STYLE));
+    btn->setStyleSheet(ADD_BUTTON_STYLE);
     btn->setAccessibleName(text);
     return btn;
 }

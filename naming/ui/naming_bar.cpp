@@ -1,5 +1,7 @@
 #include "naming/ui/naming_bar.h"
 
+#include "ui/look.h"
+
 #include "ui/flow_layout.h"
 #include "ui/naming_chip.h"
 #include "naming/element_registry.h"
@@ -31,8 +33,7 @@ NamingBar::NamingBar(QString bar_type, const ElementRegistry& registry, QWidget*
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setMinimumHeight(MIN_BAR_HEIGHT);
-    setStyleSheet(QStringLiteral(
-        "QFrame { background-color: #252525; border: 1px solid #333; border-radius: 4px; }"));
+    setStyleSheet(look_sheet("QFrame { background-color: @base; border: 1px solid @hover; border-radius: 4px; }"));
     flow_ = new FlowLayout(this, 5, 3, 3);
     connect(registry_, &ElementRegistry::changed, this, &NamingBar::refresh_chips);
 }
@@ -419,7 +420,7 @@ void NamingBar::paintEvent(QPaintEvent* event)
     if (!drop_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::white, 2);
+    QPen pen(look_colour(QStringLiteral("white")), 2);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     const int x = drop_->x;

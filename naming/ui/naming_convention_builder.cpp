@@ -1,5 +1,7 @@
 #include "naming/ui/naming_convention_builder.h"
 
+#include "ui/look.h"
+
 #include "naming/element_registry.h"
 #include "naming/ui/naming_bar.h"
 #include "ui/fitting_scroll_area.h"
@@ -42,15 +44,15 @@ NamingConventionBuilder::NamingConventionBuilder(const ElementRegistry& registry
     layout->setContentsMargins(8, 8, 8, 8);
 
     auto* active_label = new QLabel(QStringLiteral("Active — drag to reorder:"), this);
-    active_label->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 10px;"));
+    active_label->setStyleSheet(look_sheet("color: @ok; font-size: 10px;"));
     active_bar = new NamingBar(QStringLiteral("active"), registry, this);
     auto* inactive_label = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
-    inactive_label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
+    inactive_label->setStyleSheet(look_sheet("color: @text_dim; font-size: 10px;"));
     inactive_bar = new NamingBar(QStringLiteral("inactive"), registry, this);
     // Word-wrapped, and wrapped inside a name too long for one line.
     sample_label = new WrapAnywhereLabel(this);
     sample_label->setAccessibleDescription(QStringLiteral("Sample of the composed clip name"));
-    sample_label->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
+    sample_label->setStyleSheet(look_sheet("color: @accent; font-size: 9px; font-style: italic;"));
 
     layout->addWidget(active_label);
     layout->addWidget(bar_area(active_bar, this));

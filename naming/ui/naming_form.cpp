@@ -1,5 +1,7 @@
 #include "naming/ui/naming_form.h"
 
+#include "ui/look.h"
+
 #include "naming/custom_fields.h"
 #include "naming/element_defs.h"
 #include "naming/element_registry.h"
@@ -29,7 +31,7 @@ namespace mql {
 
 namespace {
 
-const char* const GROUP_TITLE_STYLE = "QGroupBox::title { color: #A88DB1; padding: 0 4px; }";
+const QString GROUP_TITLE_STYLE = look_sheet("QGroupBox::title { color: @lavender; padding: 0 4px; }");
 // Labels and check boxes let a group's tint show through.
 const char* const GROUP_CHILDREN_STYLE = "QLabel, QCheckBox { background: transparent; }";
 // What a line edit keeps clear on each side of its text, inside its frame and padding.
@@ -117,9 +119,9 @@ void NamingForm::_build_project_group(QVBoxLayout* layout)
 {
     project_group = new QGroupBox(QStringLiteral("Project Info"), this);
     project_group->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid #3a3a3a; border-radius: 6px; margin-top: 6px; "
+        look_sheet("QGroupBox { border: 1px solid @border; border-radius: 6px; margin-top: 6px; "
                        "padding-top: 10px; } ")
-        + QString::fromLatin1(GROUP_TITLE_STYLE));
+        + GROUP_TITLE_STYLE);
     auto* grid = new QGridLayout(project_group);
     project_input = make_line_edit(PROJECT_PLACEHOLDER,
                                    QStringLiteral("The project or film title — used as the first segment in clip names"),
@@ -415,10 +417,10 @@ void NamingForm::_add_element_row(QGridLayout* grid, int row, const std::string&
 
 void NamingForm::_style_group(QGroupBox* group, const std::string& element_id, double alpha)
 {
-    group->setStyleSheet(QStringLiteral("QGroupBox { background: %1; border: 1px solid #3a3a3a; border-radius: 6px; "
+    group->setStyleSheet(look_sheet("QGroupBox { background: %1; border: 1px solid @border; border-radius: 6px; "
                                         "margin-top: 6px; padding-top: 10px; } ")
                              .arg(registry_.rgba(element_id, alpha))
-                         + QString::fromLatin1(GROUP_TITLE_STYLE) + QLatin1Char(' ')
+                         + GROUP_TITLE_STYLE + QLatin1Char(' ')
                          + QString::fromLatin1(GROUP_CHILDREN_STYLE));
 }
 

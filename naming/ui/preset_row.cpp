@@ -1,5 +1,7 @@
 #include "naming/ui/preset_row.h"
 
+#include "ui/look.h"
+
 #include "base/atomic_file.h"
 #include "naming/custom_fields.h"
 #include "naming/element_registry.h"
@@ -32,8 +34,8 @@ QPushButton* make_button(const QString& text, const char* colours, QWidget* pare
 {
     auto* btn = new QPushButton(text, parent);
     btn->setFixedHeight(22);
-    btn->setStyleSheet(QStringLiteral("QPushButton { %1padding: 0 10px; } QPushButton:hover { border-color: #777; }")
-                           .arg(QString::fromLatin1(colours)));
+    btn->setStyleSheet(look_sheet(QStringLiteral("QPushButton { %1padding: 0 10px; } QPushButton:hover { border-color: @text_low; }")
+                                      .arg(QString::fromLatin1(colours))));
     btn->setAccessibleName(text);
     return btn;
 }
@@ -82,7 +84,7 @@ PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
     row->setSpacing(4);
 
     auto* label = new QLabel(QStringLiteral("Presets:"), this);
-    label->setStyleSheet(QStringLiteral("color: #A88DB1; font-size: 10px;"));
+    label->setStyleSheet(look_sheet("color: @lavender; font-size: 10px;"));
     preset_combo = new AutoWidthComboBox(this);
     preset_combo->setFixedHeight(22);
     // The row's controls are 22 pixels tall: less padding than other combo boxes, so
@@ -93,15 +95,15 @@ PresetRow::PresetRow(Prompter& prompter, NamingForm& form, QWidget* parent)
     label->setBuddy(preset_combo);
 
     load_btn = make_button(QStringLiteral("Load"), "", this);
-    save_btn = make_button(QStringLiteral("Save"), "color: #4caf50; background-color: #1a3a1a; ", this);
-    delete_btn = make_button(QStringLiteral("Delete"), "color: #cc4444; background-color: #3a1a1a; ", this);
+    save_btn = make_button(QStringLiteral("Save"), "color: @ok; background-color: @ok_ground; ", this);
+    delete_btn = make_button(QStringLiteral("Delete"), "color: @danger; background-color: @fail_ground; ", this);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
     separator->setFixedSize(1, 16);
-    separator->setStyleSheet(QStringLiteral("QFrame { color: #444; background: #444; border: none; }"));
-    export_btn = make_button(QStringLiteral("Export"), "color: #569cd6; background-color: #1a2a3a; ", this);
+    separator->setStyleSheet(look_sheet("QFrame { color: @border_strong; background: @border_strong; border: none; }"));
+    export_btn = make_button(QStringLiteral("Export"), "color: @accent; background-color: @info_ground; ", this);
     export_btn->setToolTip(QStringLiteral("Export preset to .mqlpreset file"));
-    import_btn = make_button(QStringLiteral("Import"), "color: #569cd6; background-color: #1a2a3a; ", this);
+    import_btn = make_button(QStringLiteral("Import"), "color: @accent; background-color: @info_ground; ", this);
     import_btn->setToolTip(QStringLiteral("Import preset from .mqlpreset file"));
 
     row->addWidget(label);
@@ -142,7 +144,7 @@ QString PresetRow::selected_preset() const
     return text == QString::fromUtf8(PRESET_PLACEHOLDER) ? QString() : text;
 }
 
-void PresetRow::_refresh_preset_combo()
+void PresetRow::refresh_preset_combo()
 {
     const QString current = preset_combo->currentText();
     const QSignalBlocker block(preset_combo);
@@ -170,7 +172,7 @@ void PresetRow::save_preset()
         return;
     presets->insert_or_assign(name.toStdString(), preset_record_to_json(form_.preset_record()));
     if (!_save_preset_file(*presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
     preset_combo->setCurrentIndex(preset_combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
@@ -207,7 +209,7 @@ void PresetRow::delete_preset()
     if (!presets) return;
     presets->erase(name.toStdString());
     if (!_save_preset_file(*presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
 }
 
 void PresetRow::export_preset()
@@ -263,7 +265,7 @@ void PresetRow::import_preset()
         presets.insert_or_assign(name, record);
     }
     if (!_save_preset_file(presets)) return;
-    _refresh_preset_combo();
+    refresh_preset_combo();
     // An empty file names no preset: the selection stays.
     if (!last.isEmpty()) preset_combo->setCurrentIndex(preset_combo->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

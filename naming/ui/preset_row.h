@@ -30,7 +30,7 @@ public:
     // Writes the file; a failure is logged as an unhandled error and gives false.
     bool _save_preset_file(const PresetMap& presets);
     // Refills the drop-down from the file, keeping the selection while it exists.
-    void _refresh_preset_combo();
+    void refresh_preset_combo();
     // The selected preset name; empty while the placeholder is selected.
     QString selected_preset() const;
 

@@ -1,5 +1,7 @@
 #include "naming/ui/preview_list.h"
 
+#include "ui/look.h"
+
 #include "naming/element_registry.h"
 #include "naming/rename_preview_model.h"
 #include "ui/look.h"
@@ -162,7 +164,7 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     if (option.state & QStyle::State_HasFocus) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(QColor(QString::fromLatin1(FOCUS_RING_COLOUR)), 1.5));
+        p->setPen(QPen(look_colour(QStringLiteral("focus")), 1.5));
         p->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
         p->restore();
     }
@@ -179,8 +181,9 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     QFont glyph_font = option.font;
     glyph_font.setPixelSize(14);
     p->setFont(glyph_font);
-    QColor colour = e.skipped ? QColor(0xcc, 0x44, 0x44) : QColor(0x56, 0x9c, 0xd6);
-    if (hovered_toggle_ == index.row()) colour = e.skipped ? QColor(0xff, 0x66, 0x66) : QColor(0x7a, 0xb8, 0xf5);
+    QColor colour = look_colour(e.skipped ? QStringLiteral("toggle_off") : QStringLiteral("accent"));
+    if (hovered_toggle_ == index.row())
+        colour = look_colour(e.skipped ? QStringLiteral("alert_strong") : QStringLiteral("accent_hover"));
     p->setPen(colour);
     p->drawText(g.toggle, Qt::AlignCenter, toggle_text(e.skipped));
 
@@ -200,24 +203,24 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     // The row's mark: an icon and a word, so it does not rest on colour alone.
     if (const QString badge = badge_text(index); !badge.isEmpty()) {
         const QVariant outcome = index.data(RenamePreviewModel::OutcomeRole);
-        const char* colour = LOOK_OUTCOME_FAILED;
+        const char* role = "alert";
         if (outcome.isValid()) {
             switch (static_cast<RowResult>(outcome.toInt())) {
             case RowResult::Renamed:
-                colour = LOOK_OUTCOME_DONE;
+                role = "pass";
                 break;
             case RowResult::Refused:
-                colour = LOOK_OUTCOME_REFUSED;
+                role = "waiting";
                 break;
             case RowResult::Skipped:
-                colour = LOOK_OUTCOME_MUTED;
+                role = "text_dim";
                 break;
             case RowResult::NotRenamed:
                 break;
             }
         }
         p->setOpacity(1.0);
-        p->setPen(QColor(QString::fromLatin1(colour)));
+        p->setPen(look_colour(QString::fromLatin1(role)));
         p->drawText(x, baseline, badge);
         x += std::max(badge_room_, cfm.horizontalAdvance(badge) + 2 * PAD_X);
         if (e.skipped) p->setOpacity(SKIPPED_OPACITY);
@@ -238,7 +241,7 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
             path.addRoundedRect(QRectF(x, top, w, text_h + 2), 2, 2);
             p->fillPath(path, *bg);
         }
-        p->setPen(Qt::white);
+        p->setPen(look_colour(QStringLiteral("white")));
         p->drawText(x + PAD_X, baseline, value);
         x += w;
         if (x > g.name_cell.right()) break;
@@ -250,8 +253,7 @@ QWidget* PreviewDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     const PreviewEntry* e = entry_of(index);
     if (!e || e->heading) return nullptr;
     auto* editor = new QLineEdit(parent);
-    editor->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: #2d2d2d; color: #d4d4d4; border: 1px solid #569cd6; "
+    editor->setStyleSheet(look_sheet("QLineEdit { background: @button; color: @text; border: 1px solid @accent; "
         "border-radius: 2px; padding: 1px 3px; font-size: 11px; }"));
     editor->setAccessibleName(QStringLiteral("New name"));
     editing_ = index;
@@ -347,8 +349,7 @@ PreviewList::PreviewList(RenamePreviewModel& model, const ElementRegistry& regis
 {
     setObjectName(QStringLiteral("preview_list"));
     setAccessibleName(QStringLiteral("Preview"));
-    setStyleSheet(QStringLiteral(
-        "QListView#preview_list { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }"));
+    setStyleSheet(look_sheet("QListView#preview_list { background: @window; border: 1px solid @border; border-radius: 6px; }"));
     delegate_ = new PreviewDelegate(registry, this);
     setItemDelegate(delegate_);
     setModel(&model);

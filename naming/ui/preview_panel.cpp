@@ -1,5 +1,7 @@
 #include "naming/ui/preview_panel.h"
 
+#include "ui/look.h"
+
 #include "naming/ui/preview_list.h"
 
 #include <QFont>
@@ -21,23 +23,19 @@ namespace mql {
 
 namespace {
 
-const char* const APPLY_ENABLED =
-    "background-color: #0066cc; color: white; font-size: 16px; padding: 10px; border-radius: 6px;";
-const char* const APPLY_DISABLED =
-    "background-color: #333; color: #666; font-size: 16px; padding: 10px; border-radius: 6px; "
-    "border: 1px solid #444;";
-const char* const UNDO_ENABLED =
-    "background-color: #2a1a1a; color: #cc7777; font-size: 12px; padding: 6px; border-radius: 6px; "
-    "border: 1px solid #664444;";
-const char* const UNDO_DISABLED =
-    "background-color: #2a2a2a; color: #555; font-size: 12px; padding: 6px; border-radius: 6px; "
-    "border: 1px solid #3a3a3a;";
+const QString APPLY_ENABLED = look_sheet("background-color: @accent_strong; color: white; font-size: 16px; padding: 10px; border-radius: 6px;");
+const QString APPLY_DISABLED = look_sheet("background-color: @hover; color: @text_faint; font-size: 16px; padding: 10px; border-radius: 6px; "
+    "border: 1px solid @border_strong;");
+const QString UNDO_ENABLED = look_sheet("background-color: @error_ground; color: @error_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+    "border: 1px solid @error_border;");
+const QString UNDO_DISABLED = look_sheet("background-color: @panel; color: @line; font-size: 12px; padding: 6px; border-radius: 6px; "
+    "border: 1px solid @border;");
 
 QLabel* warning_label(const QString& text, const char* colors, const char* name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(QString::fromLatin1(colors) + QStringLiteral(" padding: 8px; border-radius: 4px;"));
+    label->setStyleSheet(look_sheet(QString::fromLatin1(colors) + QStringLiteral(" padding: 8px; border-radius: 4px;")));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->hide();
@@ -106,11 +104,11 @@ PreviewPanel::PreviewPanel(const ElementRegistry& registry, QWidget* parent) : Q
     list_ = new PreviewList(model_, registry, this);
 
     stale_warning_ = warning_label(QStringLiteral("Settings changed — click Generate Preview to update"),
-                                   "background: #7a5c00; color: #ffd60a;", "stale_warning", this);
-    dup_warning_ = warning_label(new_name_duplicate_warning_text(), "background: #5a1a1a; color: #ff7070;",
+                                   "background: @warn_ground; color: @warn;", "stale_warning", this);
+    dup_warning_ = warning_label(new_name_duplicate_warning_text(), "background: @alert_ground; color: @alert;",
                                  "dup_warning", this);
-    orig_dup_warning_ = warning_label(QString(), "background: #5a1a1a; color: #ff7070;", "orig_dup_warning", this);
-    no_clips_note_ = warning_label(no_clips_text(), "background: #7a5c00; color: #ffd60a;", "no_clips_note", this);
+    orig_dup_warning_ = warning_label(QString(), "background: @alert_ground; color: @alert;", "orig_dup_warning", this);
+    no_clips_note_ = warning_label(no_clips_text(), "background: @warn_ground; color: @warn;", "no_clips_note", this);
 
     apply_btn_ = new QPushButton(QStringLiteral("Apply Renaming"), this);
     apply_btn_->setObjectName(QStringLiteral("apply_btn"));
@@ -229,7 +227,7 @@ void PreviewPanel::set_apply_enabled(bool enabled)
     const bool had_focus = apply_btn_->hasFocus();
     if (had_focus && !enabled) (undo_btn_->isEnabled() ? static_cast<QWidget*>(undo_btn_) : list_)->setFocus();
     apply_btn_->setEnabled(enabled);
-    apply_btn_->setStyleSheet(QString::fromLatin1(enabled ? APPLY_ENABLED : APPLY_DISABLED));
+    apply_btn_->setStyleSheet(enabled ? APPLY_ENABLED : APPLY_DISABLED);
 }
 
 void PreviewPanel::set_undo_enabled(bool enabled)
@@ -239,7 +237,7 @@ void PreviewPanel::set_undo_enabled(bool enabled)
         undo_btn_->setFocus();
     }
     undo_btn_->setEnabled(enabled);
-    undo_btn_->setStyleSheet(QString::fromLatin1(enabled ? UNDO_ENABLED : UNDO_DISABLED));
+    undo_btn_->setStyleSheet(enabled ? UNDO_ENABLED : UNDO_DISABLED);
 }
 
 bool PreviewPanel::apply_enabled() const { return apply_btn_->isEnabled(); }

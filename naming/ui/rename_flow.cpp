@@ -87,9 +87,8 @@ void RenameFlow::generate_preview()
         if (failure.connection_lost()) {
             _report_connection_lost(QStringLiteral("Preview generation failed: Pro Tools not connected."));
         } else if (failure.kind == PtslErrorKind::Cancelled) {
-            report_failure(prompter, QStringLiteral("Preview generation stopped: Pro Tools did not answer the export."),
-                           LEVEL_WARNING, QStringLiteral("Preview Stopped"),
-                           QStringLiteral("Stopped waiting for Pro Tools: no preview was made."));
+            log_outcome(QStringLiteral("Preview generation stopped: Pro Tools did not answer the export."), LEVEL_WARNING);
+            prompter.warning(QStringLiteral("Preview Stopped"), QStringLiteral("Stopped waiting for Pro Tools: no preview was made."));
         } else {
             report_failure(prompter, QStringLiteral("Preview generation failed: %1").arg(err), LEVEL_ERROR,
                            QStringLiteral("Error"), err);

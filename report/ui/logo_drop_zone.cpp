@@ -1,5 +1,7 @@
 #include "report/ui/logo_drop_zone.h"
 
+#include "ui/look.h"
+
 #include "ui/prompter.h"
 
 #include <QDragEnterEvent>
@@ -15,9 +17,8 @@ namespace mql {
 
 namespace {
 
-const char* const PLACEHOLDER_STYLE =
-    "QLabel { border: 1px dashed #555; border-radius: 4px; color: #666; font-size: 10px; background: #1e1e1e; }";
-const char* const LOGO_STYLE = "QLabel { border: 1px solid #444; border-radius: 4px; background: #1e1e1e; }";
+const QString PLACEHOLDER_STYLE = look_sheet("QLabel { border: 1px dashed @line; border-radius: 4px; color: @text_faint; font-size: 10px; background: @window; }");
+const QString LOGO_STYLE = look_sheet("QLabel { border: 1px solid @border_strong; border-radius: 4px; background: @window; }");
 
 QString first_local_file(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty()) return {};
@@ -60,7 +61,7 @@ bool LogoDropZone::accepts_file_name(const QString& path) {
 void LogoDropZone::show_placeholder() {
     setPixmap(QPixmap());
     setText(QStringLiteral("Drop logo\nhere"));
-    setStyleSheet(QString::fromLatin1(PLACEHOLDER_STYLE));
+    setStyleSheet(PLACEHOLDER_STYLE);
 }
 
 void LogoDropZone::set_logo(const QString& path) {
@@ -73,7 +74,7 @@ void LogoDropZone::set_logo(const QString& path) {
         path_ = path;
         setText(QString());
         setPixmap(QPixmap::fromImage(image.scaled(136, 86, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        setStyleSheet(QString::fromLatin1(LOGO_STYLE));
+        setStyleSheet(LOGO_STYLE);
     }
     emit logo_changed(path_);
 }

@@ -3,8 +3,7 @@
 #include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "base/number_format.h"
-#include "base/thread_owner.h"
-#include "loudness/loudness_worker.h"
+#include "loudness/loudness_run.h"
 #include "loudness/result_csv.h"
 #include "report/report_options.h"
 #include "report/ui/report_renderers.h"
@@ -56,27 +55,24 @@ constexpr int WAIT_MS = 4000;        // for the worker's thread at a close
 constexpr int WAIT_MORE_MS = 1000;   // at most this much more before it is let go
 constexpr int MAX_TABLE_HEIGHT = 420;
 
-const char* const STATUS_STYLE = "QLabel { color: #d4d4d4; font-size: 12px; }";
-const char* const BAR_STYLE =
-    "QProgressBar { background: #252525; border: 1px solid #3a3a3a; border-radius: 4px; text-align: center;"
-    " color: #888; min-height: 18px; }"
-    "QProgressBar::chunk { background: #2a6a9a; border-radius: 3px; }";
-const char* const TABLE_STYLE =
-    "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
-    " gridline-color: #333; font-size: 11px; border: 1px solid #333; selection-background-color: #2a4a6a;"
-    " selection-color: #ffffff; }"
-    "QHeaderView::section { background: #2a2a2a; color: #888; font-size: 10px; padding: 4px 6px; border: none;"
-    " border-right: 1px solid #333; border-bottom: 1px solid #333; }"
-    "QTableCornerButton::section { background: #2a2a2a; border: none; }";
-const char* const GREEN_STYLE =
-    "QPushButton { background: #2a6a2a; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #3a8a3a; }"
-    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
-const char* const CLOSE_STYLE =
-    "QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #444; }"
-    "QPushButton:disabled { background: #2a2a2a; color: #555; }";
-const char* const CHECK_STYLE = "QCheckBox { color: #d4d4d4; font-size: 11px; }";
+const QString STATUS_STYLE = look_sheet("QLabel { color: @text; font-size: 12px; }");
+const QString BAR_STYLE = look_sheet("QProgressBar { background: @base; border: 1px solid @border; border-radius: 4px; text-align: center;"
+    " color: @text_dim; min-height: 18px; }"
+    "QProgressBar::chunk { background: @progress; border-radius: 3px; }");
+const QString TABLE_STYLE = look_sheet("QTableView { background: @window; alternate-background-color: @base; color: @text;"
+    " gridline-color: @hover; font-size: 11px; border: 1px solid @hover; selection-background-color: @selection;"
+    " selection-color: @white; }"
+    "QHeaderView::section { background: @panel; color: @text_dim; font-size: 10px; padding: 4px 6px; border: none;"
+    " border-right: 1px solid @hover; border-bottom: 1px solid @hover; }"
+    "QTableCornerButton::section { background: @panel; border: none; }");
+const QString GREEN_STYLE = look_sheet("QPushButton { background: @go; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
+    "QPushButton:hover { background: @go_hover; }"
+    "QPushButton:disabled { background: @panel; color: @line; }");
+const QString CLOSE_STYLE = look_sheet("QPushButton { background: @hover; color: @text_soft; border: none; border-radius: 4px; padding: 6px 14px; }"
+    "QPushButton:hover { background: @border_strong; }"
+    "QPushButton:disabled { background: @panel; color: @line; }");
+const QString CHECK_STYLE = look_sheet("QCheckBox { color: @text; font-size: 11px; }"
+    "QCheckBox:focus { color: @white; text-decoration: underline; }");
 
 // A selected cell keeps its pass or fail colours: the selection shows as a
 // tint over them and a line along the row's top and bottom.
@@ -129,19 +125,12 @@ protected:
     }
 };
 
-// "1 min 05 s", "45 s".
-QString duration_text(qint64 ms) {
-    const qint64 seconds = std::max<qint64>(1, (ms + 500) / 1000);
-    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
-    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 // The shortcut's text as the platform writes it ("Ctrl+S", "⌘S").
 QString shortcut_text(const QKeySequence& keys) { return keys.toString(QKeySequence::NativeText); }
 
-QPushButton* make_button(const QString& text, const char* style, QWidget* parent) {
+QPushButton* make_button(const QString& text, const QString& style, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(QString::fromLatin1(style) + focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("4px 12px")));
+    b->setStyleSheet(style + focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("4px 12px")));
     b->setAccessibleName(text);
     b->setAutoDefault(false);
     return b;
@@ -188,7 +177,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
 
     status_ = new QLabel(QStringLiteral("Analysing %1 clip(s)\u2026").arg(clips), this);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
+    status_->setStyleSheet(STATUS_STYLE);
     // Its changing text is what assistive technology reads: no fixed name.
     status_->setAccessibleDescription(QStringLiteral("Progress and outcome of the analysis and of saving"));
     layout->addWidget(status_);
@@ -197,7 +186,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     bar_->setObjectName(QStringLiteral("progress"));
     bar_->setRange(0, clips);
     bar_->setValue(0);
-    bar_->setStyleSheet(QString::fromLatin1(BAR_STYLE));
+    bar_->setStyleSheet(BAR_STYLE);
     bar_->setAccessibleName(QStringLiteral("Analysis progress"));
     layout->addWidget(bar_);
 
@@ -231,7 +220,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setStyleSheet(QString::fromLatin1(TABLE_STYLE) + focus_ring_rule(QStringLiteral("QTableView")));
+    table_->setStyleSheet(TABLE_STYLE + focus_ring_rule(QStringLiteral("QTableView")));
     table_->setAccessibleName(QStringLiteral("Loudness results"));
     table_->horizontalHeader()->setAccessibleName(QStringLiteral("Result columns"));
     table_->verticalHeader()->setAccessibleName(QStringLiteral("Result rows"));
@@ -245,7 +234,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     legend_->setObjectName(QStringLiteral("legend"));
     legend_->setTextFormat(Qt::RichText);
     legend_->setWordWrap(true);
-    legend_->setStyleSheet(QStringLiteral("QLabel { color: #888; font-size: 11px; }"));
+    legend_->setStyleSheet(look_sheet("QLabel { color: @text_dim; font-size: 11px; }"));
     legend_->setText(_legend_html());
     legend_->setAccessibleName(QTextDocumentFragment::fromHtml(legend_->text()).toPlainText());
     legend_->setAccessibleDescription(QStringLiteral("What the colours of the table mean"));
@@ -261,7 +250,7 @@ void LoudnessReportDialog::_build_ui(int clips) {
     failures_only_->setAccessibleName(QStringLiteral("Failures only"));
     failures_only_->setToolTip(
         QStringLiteral("Show only the clips that fail a limit or a standard, or could not be measured"));
-    failures_only_->setStyleSheet(QString::fromLatin1(CHECK_STYLE));
+    failures_only_->setStyleSheet(CHECK_STYLE);
     failures_only_->hide();
     connect(failures_only_, &QCheckBox::toggled, this, [this](bool on) { sorted_->set_failures_only(on); });
     buttons->addWidget(failures_only_);
@@ -300,34 +289,17 @@ void LoudnessReportDialog::_set_save_enabled(bool enabled) {
 // ---- The worker ------------------------------------------------------------------
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map, std::optional<SessionMeta> session_meta) {
-    auto* worker = new LoudnessWorker;
-    worker->clip_file_map = std::move(clip_file_map);
-    worker->session_meta = std::move(session_meta);
-    if (analysis_opts_) worker->analysis_opts = *analysis_opts_;
-    worker->voxa = hooks_.voxa;
-    connect(worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress);
-    connect(worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished);
-    connect(worker, &LoudnessWorker::error, this, &LoudnessReportDialog::_on_worker_error);
-    worker_ = new ThreadOwner(QStringLiteral("loudness_worker"), this);
-    // cancel() is safe from any thread and stops every pass at its next block;
-    // the worker is deleted only once its thread has ended, so it is still
-    // there to be asked.
-    worker_->set_on_stop([worker] { worker->cancel(); });
+    worker_ = new LoudnessRun(this);
+    connect(worker_, &LoudnessRun::progress, this, &LoudnessReportDialog::_on_progress);
+    connect(worker_, &LoudnessRun::finished, this, &LoudnessReportDialog::_on_finished);
+    connect(worker_, &LoudnessRun::error, this, &LoudnessReportDialog::_on_worker_error);
     started_.start();
-    worker_->start(worker, &LoudnessWorker::run);
+    worker_->start(std::move(clip_file_map), std::move(session_meta), analysis_opts_.value_or(AnalysisOptions{}),
+                   hooks_.voxa);
 }
 
 void LoudnessReportDialog::_stop_worker() {
-    if (!worker_ || !worker_->running()) return;
-    worker_->request_stop();
-    if (!worker_->join(WAIT_MS + WAIT_MORE_MS)) {
-        // Clips still being decoded finish on their own; the thread and its
-        // worker are deleted when it ends, never while it runs. Nothing it
-        // still emits reaches the dialog.
-        log(QStringLiteral("Loudness analysis still ending after the report closed; left to finish on its own."),
-            QStringLiteral("warning"));
-        worker_->park(this, nullptr);
-    }
+    if (worker_) worker_->end(WAIT_MS + WAIT_MORE_MS);
 }
 
 void LoudnessReportDialog::done(int result) {
@@ -368,16 +340,20 @@ void LoudnessReportDialog::_on_progress(int current, int total) {
     bar_->setValue(current);
     measured_ = std::max(measured_, std::min(current + 1, total));
     QString text = QStringLiteral("Analysing clip %1 of %2\u2026").arg(std::min(current + 1, total)).arg(total);
-    if (const std::optional<qint64> left = _time_left(measured_, total))
-        text += QStringLiteral(" about %1 left").arg(duration_text(*left));
+    if (const std::optional<qint64> left = _time_left(started_.isValid() ? started_.elapsed() : 0, measured_, total))
+        text += QStringLiteral(" about %1 left").arg(_duration_text(*left));
     status_->setText(text);
 }
 
-std::optional<qint64> LoudnessReportDialog::_time_left(int measured, int total) const {
-    // Once a clip is in and a few seconds have passed, the rest at the pace so far.
-    const qint64 elapsed = started_.isValid() ? started_.elapsed() : 0;
-    if (measured < 1 || measured >= total || elapsed < 2000) return std::nullopt;
-    return elapsed * (total - measured) / measured;
+std::optional<qint64> LoudnessReportDialog::_time_left(qint64 elapsed_ms, int measured, int total) {
+    if (measured < 1 || measured >= total || elapsed_ms < 2000) return std::nullopt;
+    return elapsed_ms * (total - measured) / measured;
+}
+
+QString LoudnessReportDialog::_duration_text(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(1, (ms + 500) / 1000);
+    if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void LoudnessReportDialog::_stop_analysis() {
@@ -385,13 +361,14 @@ void LoudnessReportDialog::_stop_analysis() {
     stopping_ = true;
     stop_btn_->setEnabled(false);
     status_->setText(QStringLiteral("Stopping\u2026"));
-    worker_->request_stop();  // the worker's cancel: what is finished still arrives, as the analysis's result
+    worker_->stop();  // what is finished still arrives, as the analysis's result
 }
 
 void LoudnessReportDialog::_on_worker_error(QString message) {
     if (closed_) return;
     log(QStringLiteral("Loudness analysis failed: %1").arg(message), QStringLiteral("error"));
     status_->setText(QStringLiteral("Analysis failed."));
+    stop_btn_->hide();  // nothing is running any more
     prompter_.critical(QStringLiteral("Analysis Error"), message);
 }
 
@@ -442,8 +419,8 @@ QString LoudnessReportDialog::_legend_html() const {
         default: break;
         }
     }
-    return QStringLiteral("<span style=\"color: #55cc66;\">Green</span>: within %1. "
-                          "<span style=\"color: #cc5555;\">Red</span>: outside, or digital clips.")
+    return look_sheet("<span style=\"color: @pass;\">Green</span>: within %1. "
+                          "<span style=\"color: @fail;\">Red</span>: outside, or digital clips.")
         .arg(limits.join(QStringLiteral(", ")).toHtmlEscaped());
 }
 

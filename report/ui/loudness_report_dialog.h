@@ -29,8 +29,7 @@ class QTableView;
 
 namespace mql {
 
-class LoudnessWorker;
-class ThreadOwner;
+class LoudnessRun;
 class Prompter;
 class ResultsModel;
 class ResultsTable;
@@ -70,6 +69,12 @@ public:
     // The file name the save dialogs suggest for `session_name`: the name with
     // the characters that file systems refuse replaced, then `suffix`.
     static QString _suggested_file_name(const QString& session_name, const QString& suffix);
+
+    // The time the rest of the analysis takes at the pace so far, once a clip is
+    // in and two seconds have passed; nothing before, and nothing when all are in.
+    static std::optional<qint64> _time_left(qint64 elapsed_ms, int measured, int total);
+    // "45 s", "1 min 05 s" (whole seconds, at least one).
+    static QString _duration_text(qint64 ms);
 
     // For tests and the window around it.
     QTableView* table() const { return table_; }
@@ -115,7 +120,6 @@ private:
     QString _legend_html() const;
     void _span_error_rows();
     bool _may_close();
-    std::optional<qint64> _time_left(int measured, int total) const;
     QString _saved_text(const QString& what, const QString& path) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -144,7 +148,7 @@ private:
     QElapsedTimer started_;
     std::optional<int> pending_done_;  // a close asked for while a report was written
 
-    ThreadOwner* worker_ = nullptr;  // the measurement's thread while it runs
+    LoudnessRun* worker_ = nullptr;  // the measurement
 
     QLabel* status_ = nullptr;
     QProgressBar* bar_ = nullptr;

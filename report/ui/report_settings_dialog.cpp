@@ -1,5 +1,7 @@
 #include "report/ui/report_settings_dialog.h"
 
+#include "ui/look.h"
+
 #include "report/ui/logo_drop_zone.h"
 #include "ui/prompter.h"
 
@@ -19,16 +21,14 @@ namespace mql {
 
 namespace {
 
-const char* const HEADING_STYLE =
-    "QLabel { color: #4a8ac4; font-size: 9px; font-weight: bold; letter-spacing: 1px; margin-top: 4px; }";
-const char* const FORM_LABEL_STYLE = "QLabel { color: #888; font-size: 11px; }";
-const char* const SAVE_STYLE =
-    "QPushButton { background: #2a6a2a; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
-    "QPushButton:hover { background: #3a8a3a; }";
+const QString HEADING_STYLE = look_sheet("QLabel { color: @link_dim; font-size: 9px; font-weight: bold; letter-spacing: 1px; margin-top: 4px; }");
+const QString FORM_LABEL_STYLE = look_sheet("QLabel { color: @text_dim; font-size: 11px; }");
+const QString SAVE_STYLE = look_sheet("QPushButton { background: @go; color: white; border: none; border-radius: 4px; padding: 6px 14px; }"
+    "QPushButton:hover { background: @go_hover; }");
 
 QLabel* heading(const QString& text) {
     auto* label = new QLabel(text);
-    label->setStyleSheet(QString::fromLatin1(HEADING_STYLE));
+    label->setStyleSheet(HEADING_STYLE);
     return label;
 }
 
@@ -71,7 +71,7 @@ ReportSettingsDialog::ReportSettingsDialog(Prompter& prompter, QWidget* parent)
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(label);
         auto* l = new QLabel(label);
-        l->setStyleSheet(QString::fromLatin1(FORM_LABEL_STYLE));
+        l->setStyleSheet(FORM_LABEL_STYLE);
         l->setBuddy(edit);
         form->addRow(l, edit);
         return edit;
@@ -114,7 +114,7 @@ ReportSettingsDialog::ReportSettingsDialog(Prompter& prompter, QWidget* parent)
     buttons->addStretch();
     auto* cancel = button(QStringLiteral("Cancel"), "cancel");
     auto* save = button(QStringLiteral("Save PDF\u2026"), "save_pdf");
-    save->setStyleSheet(QString::fromLatin1(SAVE_STYLE));
+    save->setStyleSheet(SAVE_STYLE);
     save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);

@@ -1,5 +1,7 @@
 #include "report/ui/results_model.h"
 
+#include "ui/look.h"
+
 #include "loudness/standards.h"
 
 #include <QBrush>
@@ -16,12 +18,6 @@ const QString& dash() {
     return d;
 }
 
-const QBrush& brush(bool pass, bool background) {
-    static const QBrush pass_bg(QColor(0x1a, 0x3a, 0x1a)), pass_fg(QColor(0x55, 0xcc, 0x66));
-    static const QBrush fail_bg(QColor(0x3a, 0x1a, 0x1a)), fail_fg(QColor(0xcc, 0x55, 0x55));
-    if (background) return pass ? pass_bg : fail_bg;
-    return pass ? pass_fg : fail_fg;
-}
 
 QVariant number(double v) { return std::isfinite(v) ? QVariant(v) : QVariant(); }
 QVariant number(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
@@ -42,7 +38,14 @@ QVariant sort_value(ResultColumn c, const LoudnessResult& r) {
     case ResultColumn::Leqm: return number(r.leqm);
     case ResultColumn::Dialnorm: return number(r.dialnorm);
     case ResultColumn::Clips: return count(static_cast<long long>(r.clip_count));
-    default: return result_cell_text(c, r);
+    default: {
+        // Any other column: by its number when its text is one, else by the text.
+        const QString text = result_cell_text(c, r);
+        bool is_number = false;
+        const double v = text.toDouble(&is_number);
+        if (is_number) return v;
+        return text == dash() ? QVariant() : QVariant(text);
+    }
     }
 }
 
@@ -135,14 +138,18 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         if (r.is_error() && index.column() == 2) return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         return QVariant(Qt::AlignCenter);
+    case TONE_ROLE:
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {
+        // The cell's tone (pass or fail); the look turns it into colours.
         if (r.is_error()) return {};
         const std::optional<bool> pass =
             verdict_col ? verdict(index.row(), index.column())
                         : result_cell_pass(columns_[static_cast<std::size_t>(index.column())].column, r);
         if (!pass) return {};
-        return brush(*pass, role == Qt::BackgroundRole);
+        const Tone tone = *pass ? Tone::Pass : Tone::Fail;
+        if (role == TONE_ROLE) return tone_name(tone);
+        return role == Qt::BackgroundRole ? tone_background(tone) : tone_foreground(tone);
     }
     case Qt::ToolTipRole: {
         // An error row says its whole message wherever the pointer is.
@@ -156,14 +163,14 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
             // A standard with a programme rule says which measure decided.
             const StandardSpec& spec = DELIVERY_STANDARDS.at(name);
             if (spec.programme_lufs)
-                text += QStringLiteral(" (%1)").arg(QString::fromStdString(_verdict_basis(r, spec)));
+                text += QStringLiteral(" (%1)").arg(QString::fromStdString(verdict_basis(r, spec)));
             return text;
         }
         const ResultColumn c = columns_[static_cast<std::size_t>(index.column())].column;
         if (c == ResultColumn::DialogLufs && !r.dialog_info.empty()) return QString::fromStdString(r.dialog_info);
         if (c == ResultColumn::SpeechPct && std::isfinite(r.speech_pct))
             return QStringLiteral("Netflix judged on: %1")
-                .arg(QString::fromStdString(_verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
+                .arg(QString::fromStdString(verdict_basis(r, DELIVERY_STANDARDS.at("Netflix"))));
         if (c == ResultColumn::Lufs && !r.info.empty()) return QString::fromStdString(r.info);
         if (c == ResultColumn::Format && !r.ch_labels.empty() && !r.ch_peaks_db.empty())
             return QStringLiteral("Channel peaks:  %1").arg(QString::fromStdString(channel_peaks_text(r)));

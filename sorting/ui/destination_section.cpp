@@ -1,5 +1,7 @@
 #include "sorting/ui/destination_section.h"
 
+#include "ui/look.h"
+
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
 #include "ui/prompter.h"
@@ -19,15 +21,13 @@ namespace mql {
 
 namespace {
 
-const QString DISPLAY_STYLE = QStringLiteral(
-    "color: %1; font-size: 10px; background: #252525; border: 1px solid #3a3a3a; border-radius: 4px;"
+const QString DISPLAY_STYLE = look_sheet("color: %1; font-size: 10px; background: @base; border: 1px solid @border; border-radius: 4px;"
     " padding: 4px 6px;");
-const QString CLEAR_STYLE = QStringLiteral(
-    "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; padding: 0px;"
+const QString CLEAR_STYLE = look_sheet("QPushButton { color: @danger_soft; background: @button; border: 1px solid @danger_border; padding: 0px;"
     " font-size: 14px; }"
-    "QPushButton:disabled { color: #7a4d4d; border: 1px solid #4a3535; }");
-const QString UNSET = QStringLiteral("#888");
-const QString SET = QStringLiteral("#d4d4d4");
+    "QPushButton:disabled { color: @danger_off; border: 1px solid @danger_off_border; }");
+const QString UNSET = look_sheet("@text_dim");
+const QString SET = look_sheet("@text");
 
 // A path display and its Browse button (named `browse_name`), side by side in `row`.
 std::pair<QLabel*, QPushButton*> path_row(QHBoxLayout* row, const QString& empty_text, const QString& description,
@@ -63,7 +63,7 @@ DestinationSection::DestinationSection(Prompter& prompter, QWidget* parent) : QW
 
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #3a3a3a; background: #3a3a3a;"));
+    line->setStyleSheet(look_sheet("color: @border; background: @border;"));
     line->setFixedHeight(1);
     col->addWidget(line);
 
@@ -85,7 +85,7 @@ DestinationSection::DestinationSection(Prompter& prompter, QWidget* parent) : QW
     template_clear_btn_->setEnabled(false);
     template_clear_btn_->setToolTip(QStringLiteral("Clear template — return to chip mode"));
     template_clear_btn_->setAccessibleName(QStringLiteral("Clear template"));
-    template_clear_btn_->setStyleSheet(CLEAR_STYLE);
+    template_clear_btn_->setStyleSheet(CLEAR_STYLE + focus_ring_rule(QStringLiteral("QPushButton")));
     connect(template_clear_btn_, &QPushButton::clicked, this, &DestinationSection::clear_template);
     tpl_row->addWidget(template_clear_btn_, 0, Qt::AlignTop);
     col->addLayout(tpl_row);

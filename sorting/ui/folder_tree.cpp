@@ -1,5 +1,7 @@
 #include "sorting/ui/folder_tree.h"
 
+#include "ui/look.h"
+
 #include "ui/prompter.h"
 
 #include <QContextMenuEvent>
@@ -24,17 +26,16 @@ namespace mql {
 
 namespace {
 
-const QString TREE_STYLE = QStringLiteral(
-    "QTreeView { background: %1; border: 1px solid #3a3a3a; border-radius: 4px; color: #d4d4d4; }"
+const QString TREE_STYLE = look_sheet("QTreeView { background: %1; border: 1px solid @border; border-radius: 4px; color: @text; }"
     "QTreeView::item { padding: 2px 0px; }"
-    "QTreeView::item:selected { background: #2a3a4a; }"
-    "QTreeView::item:hover { background: #252525; }"
-    "QTreeView::branch { background: %1; }");
+    "QTreeView::item:selected { background: @tree_selected; }"
+    "QTreeView::item:hover { background: @base; }"
+    "QTreeView::branch { background: %1; }"
+    "QTreeView:focus { border: 2px solid @focus; }");
 
-const QString MENU_STYLE = QStringLiteral(
-    "QMenu { background: #2d2d2d; border: 1px solid #555; color: #d4d4d4; }"
-    "QMenu::item:selected { background: #3a4a5a; }"
-    "QMenu::item:disabled { color: #555; }");
+const QString MENU_STYLE = look_sheet("QMenu { background: @button; border: 1px solid @line; color: @text; }"
+    "QMenu::item:selected { background: @menu_selected; }"
+    "QMenu::item:disabled { color: @line; }");
 
 const QString SEP = QString(QChar::fromLatin1(PATH_SEP));
 
@@ -90,7 +91,7 @@ FolderTree::FolderTree(Prompter& prompter, FileDragSession& drag, QWidget* paren
     setDropIndicatorShown(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#1e1e1e")));
+    setStyleSheet(TREE_STYLE.arg(look_sheet("@window")));
     setAccessibleName(QStringLiteral("Destination"));
     setAccessibleDescription(QStringLiteral("Folders under the destination root and the files planned for them. "
                                             "Menu key or Shift+F10: move a file or edit a folder."));
@@ -354,7 +355,7 @@ UnassignedPanel::UnassignedPanel(FileDragSession& drag, QWidget* parent) : QTree
     setAcceptDrops(true);
     setDefaultDropAction(Qt::MoveAction);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setStyleSheet(TREE_STYLE.arg(QStringLiteral("#181818")));
+    setStyleSheet(TREE_STYLE.arg(look_sheet("@darker")));
     setAccessibleName(QStringLiteral("Unsorted Clips"));
     setAccessibleDescription(
         QStringLiteral("Files that have no folder yet. Menu key or Shift+F10: move a file to a folder."));
@@ -371,7 +372,7 @@ QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
         item->setData(0, ROLE_DATA, src_path);
         item->setData(0, Qt::AccessibleTextRole, text);
         item->setToolTip(0, QStringLiteral("Missing on disk: %1").arg(src_path));
-        item->setForeground(0, QBrush(QColor(QString::fromLatin1(MISSING_COLOUR))));
+        item->setForeground(0, tone_foreground(Tone::Missing));
         item->setIcon(0, icon);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
         return item;

@@ -1,5 +1,7 @@
 #include "sorting/ui/folder_tree_model.h"
 
+#include "ui/look.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QDir>
@@ -106,8 +108,12 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         return n->kind == Kind::Folder ? folder_icon_ : file_icon_;
     case Qt::ForegroundRole:
-        if (n->existing) return QBrush(QColor(QString::fromLatin1(EXISTING_COLOUR)));
-        if (n->kind == Kind::File && missing_.contains(n->data)) return QBrush(QColor(QString::fromLatin1(MISSING_COLOUR)));
+        if (n->existing) return tone_foreground(Tone::Existing);
+        if (n->kind == Kind::File && missing_.contains(n->data)) return tone_foreground(Tone::Missing);
+        return {};
+    case TONE_ROLE:
+        if (n->existing) return tone_name(Tone::Existing);
+        if (n->kind == Kind::File && missing_.contains(n->data)) return tone_name(Tone::Missing);
         return {};
     case Qt::ToolTipRole:
         switch (n->kind) {

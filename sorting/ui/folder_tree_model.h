@@ -29,9 +29,7 @@ inline constexpr int ROLE_EXISTING = Qt::UserRole + 2;
 inline constexpr const char* KIND_FOLDER = "folder";
 inline constexpr const char* KIND_FILE = "file";
 inline constexpr const char* KIND_EXISTING = "existing";
-inline constexpr const char* EXISTING_COLOUR = "#5588bb";
 // Planned files whose source is not on disk.
-inline constexpr const char* MISSING_COLOUR = "#cc6666";
 inline constexpr const char* MISSING_SUFFIX = "  \u2014 missing on disk";
 inline constexpr const char* ROOT_SUBPATH_TEXT = ".";
 

@@ -20,11 +20,9 @@ namespace mql {
 
 namespace {
 
-const QString ARROW_STYLE = QStringLiteral(
-    "QPushButton { color: #888; background: #2d2d2d; border: 1px solid #444; border-radius: 3px; font-size: 11px;"
+const QString ARROW_STYLE = look_sheet("QPushButton { color: @text_dim; background: @button; border: 1px solid @border_strong; border-radius: 3px; font-size: 11px;"
     " padding: 0px; }");
-const QString REMOVE_STYLE = QStringLiteral(
-    "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; border-radius: 3px;"
+const QString REMOVE_STYLE = look_sheet("QPushButton { color: @danger_soft; background: @button; border: 1px solid @danger_border; border-radius: 3px;"
     " font-size: 13px; padding: 0px; }");
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -56,8 +54,9 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
 
     col->addWidget(section_label(QStringLiteral("Folder Levels"), this));
     levels_scroll_ = new FitScrollArea(64, this);
-    levels_scroll_->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #3a3a3a; border-radius: 4px; }"));
+    levels_scroll_->setStyleSheet(look_sheet("QScrollArea { border: 1px solid @border; border-radius: 4px; }"));
     levels_scroll_->setAccessibleName(QStringLiteral("Folder Levels"));
+    levels_scroll_->setFocusPolicy(Qt::NoFocus);  // its rows' buttons take the focus
     levels_container_ = new QWidget(levels_scroll_);
     levels_layout_ = new QVBoxLayout(levels_container_);
     levels_layout_->setContentsMargins(6, 6, 6, 6);
@@ -73,7 +72,7 @@ LevelsEditor::LevelsEditor(ElementDefs element_defs, QWidget* parent)
     // Every chip shows: the box grows with the rows the chips wrap into.
     palette_box_ = new QFrame(this);
     palette_box_->setObjectName(QStringLiteral("palette"));
-    palette_box_->setStyleSheet(QStringLiteral("QFrame#palette { border: 1px solid #3a3a3a; border-radius: 4px; }"));
+    palette_box_->setStyleSheet(look_sheet("QFrame#palette { border: 1px solid @border; border-radius: 4px; }"));
     palette_box_->setAccessibleName(QStringLiteral("Available Elements"));
     palette_layout_ = new FlowLayout(palette_box_, 6, 4, 4);
     col->addWidget(palette_box_);
@@ -171,7 +170,7 @@ void LevelsEditor::_rebuild_level_rows()
                                                                       QStringLiteral("└─"),
                                  row);
         depth->setFont(mono);
-        depth->setStyleSheet(QStringLiteral("font-size: 10px; color: #888;"));
+        depth->setStyleSheet(look_sheet("font-size: 10px; color: @text_dim;"));
         // 24 pixels, or what a deeper marker needs to show whole.
         depth->ensurePolished();
         depth->setFixedWidth(std::max(24, depth->sizeHint().width()));

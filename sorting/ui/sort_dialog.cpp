@@ -1,10 +1,13 @@
 #include "sorting/ui/sort_dialog.h"
 
+#include "ui/look.h"
+
 #include "sorting/sort_memory.h"
 #include "sorting/ui/destination_section.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
 #include "sorting/ui/sort_labels.h"
+#include "ui/look.h"
 #include "ui/wait_for_pro_tools.h"
 #include "ui/prompter.h"
 #include "ui/screen.h"
@@ -32,20 +35,21 @@ namespace mql {
 namespace {
 
 // Disabled, the action button loses its colour: it must not look ready.
-const QString ACTION_STYLE = QStringLiteral(
-    "QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px;"
+const QString ACTION_STYLE = look_sheet("QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; border-radius: 6px;"
     " border: 1px solid %1; }"
-    "QPushButton:disabled { background: #333; color: #777; border: 1px solid #444; }");
+    "QPushButton:disabled { background: @hover; color: @text_low; border: 1px solid @border_strong; }"
+    "QPushButton:focus { border: 2px solid @focus; padding: 7px 17px; }");
 // Radio circles that show on the dark background, greyed when disabled.
-const QString RADIO_STYLE = QStringLiteral(
-    "QRadioButton { color: #d4d4d4; spacing: 6px; }"
-    "QRadioButton:disabled { color: #666; }"
-    "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px; border: 1px solid #9a9a9a;"
-    " background: #2d2d2d; }"
-    "QRadioButton::indicator:hover { border-color: #c8c8c8; }"
-    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: #d4d4d4; }"
-    "QRadioButton::indicator:disabled { border-color: #4a4a4a; background: #252525; }"
-    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }");
+const QString RADIO_STYLE = look_sheet("QRadioButton { color: @text; spacing: 6px; }"
+    "QRadioButton:disabled { color: @text_faint; }"
+    "QRadioButton::indicator { width: 12px; height: 12px; border-radius: 7px; border: 1px solid @text_muted;"
+    " background: @button; }"
+    "QRadioButton::indicator:hover { border-color: @text_mid; }"
+    "QRadioButton::indicator:checked { image: url(:/look/radio-dot.png); border-color: @text; }"
+    "QRadioButton::indicator:disabled { border-color: @border_mid; background: @base; }"
+    "QRadioButton::indicator:checked:disabled { image: url(:/look/radio-dot-disabled.png); }"
+    "QRadioButton::indicator:focus { border: 2px solid @focus; }"
+    "QRadioButton:focus { color: @white; }");
 
 } // namespace
 
@@ -75,6 +79,8 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
     setWindowTitle(QStringLiteral("Sort Files to Folders"));
     setAccessibleName(QStringLiteral("Sort Files to Folders"));
     setModal(true);
+    // The buttons in the application's look show where the keyboard is.
+    setStyleSheet(focus_ring_rule(QStringLiteral("QPushButton"), QStringLiteral("5px 11px")));
     _build_ui();
     // Never larger than the screen it opens on: the left column scrolls instead.
     resize(bounded_to_screen(this, QSize(960, 900)));
@@ -107,7 +113,7 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
     // Labels whose text changes are read by their text; what they are for is their description.
     status_label->setAccessibleDescription(QStringLiteral("Outcome of the scan and of the transfer"));
     status_label->setWordWrap(true);  // a narrow window wraps it rather than cutting it
-    _set_status(QString(), QStringLiteral("#888"));
+    _set_status(QString(), look_sheet("@text_dim"));
     bottom->addWidget(status_label, 1);
 
     copy_radio = new QRadioButton(QStringLiteral("Copy"), this);
@@ -143,7 +149,7 @@ QLayout* SortToFoldersDialog::_build_bottom_row()
 
     move_btn = new QPushButton(QStringLiteral("Choose Copy or Move"), this);
     move_btn->setAccessibleName(QStringLiteral("Choose Copy or Move"));
-    move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488")));
+    move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
     move_btn->setEnabled(false);
     move_btn->setAutoDefault(false);
     // As wide as its longest label, so the row does not shift when the label changes.
@@ -171,6 +177,8 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside (the area scrolls to the focused one), not to the area.
+    scroll->setFocusPolicy(Qt::NoFocus);
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
     scroll->setMinimumWidth(LevelsEditor::NARROWEST + bar);
     scroll->setMaximumWidth(320 + bar);
@@ -219,9 +227,9 @@ QWidget* SortToFoldersDialog::_build_right_panel()
     top_col->addWidget(tree, 1);
     legend_label = new QLabel(top);
     legend_label->setTextFormat(Qt::RichText);
-    legend_label->setText(QStringLiteral("<span style=\"color:%1;\">■ Blue</span>"
-                                         "<span style=\"color:#999;\">: already at the destination</span>")
-                              .arg(QLatin1String(EXISTING_COLOUR)));
+    legend_label->setText(look_sheet("<span style=\"color:%1;\">■ Blue</span>"
+                                         "<span style=\"color:@text_quiet;\">: already at the destination</span>")
+                              .arg(tone_colour_name(Tone::Existing)));
     legend_label->setStyleSheet(QStringLiteral("font-size: 10px;"));
     legend_label->setAccessibleName(QStringLiteral("Blue: already at the destination"));
     top_col->addWidget(legend_label);
@@ -322,7 +330,7 @@ void SortToFoldersDialog::_set_scanning(bool on)
 {
     scanning_ = on;
     _set_inputs_enabled(!on);
-    if (on) _set_status(QStringLiteral("Scanning session files…"), QStringLiteral("#cc8844"));
+    if (on) _set_status(QStringLiteral("Scanning session files…"), look_sheet("@orange"));
     _update_move_btn();
 }
 
@@ -355,7 +363,7 @@ void SortToFoldersDialog::_rescan()
 void SortToFoldersDialog::_maybe_report_scan_error()
 {
     if (scan_error_.isEmpty()) return;
-    _set_status(QStringLiteral("Session scan failed — see Diagnostics Log"), QStringLiteral("#cc5555"));
+    _set_status(QStringLiteral("Session scan failed — see Diagnostics Log"), look_sheet("@fail"));
     if (scan_error_shown_) return;
     scan_error_shown_ = true;
     _show(scan_failed_message(scan_error_));
@@ -374,11 +382,11 @@ void SortToFoldersDialog::_on_mode_changed()
     if (copy_radio->isChecked()) {
         mode_ = QStringLiteral("copy");
         move_btn->setText(QStringLiteral("Copy Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#2a6a2a")));
+        move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@go")));
     } else if (move_radio->isChecked()) {
         mode_ = QStringLiteral("move");
         move_btn->setText(QStringLiteral("Move Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(QStringLiteral("#004488")));
+        move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
     } else {
         mode_.reset();
         move_btn->setText(QStringLiteral("Choose Copy or Move"));
@@ -400,19 +408,19 @@ void SortToFoldersDialog::_update_move_btn()
     move_btn->setEnabled(!dest_root().isEmpty() && total > 0 && unsorted == 0 && mode_.has_value());
     if (unsorted > 0) {
         _set_status(QStringLiteral("%1 sorted · %2 unsorted — drag them into a folder above").arg(total).arg(unsorted),
-                    QStringLiteral("#cc8844"));
+                    look_sheet("@orange"));
     } else if (total > 0 && !mode_) {
-        _set_status(QStringLiteral("%1 file(s) ready — pick Copy or Move").arg(total), QStringLiteral("#cc8844"));
+        _set_status(QStringLiteral("%1 file(s) ready — pick Copy or Move").arg(total), look_sheet("@orange"));
     } else if (const int missing = tree->tree_model()->missing_count(); total > 0 && missing > 0) {
         _set_status(QStringLiteral("%1 file(s) ready to %2 · %3 missing on disk (they will fail)")
                         .arg(total)
                         .arg(*mode_)
                         .arg(missing),
-                    QStringLiteral("#cc8844"));
+                    look_sheet("@orange"));
     } else if (total > 0) {
-        _set_status(QStringLiteral("%1 file(s) ready to %2").arg(total).arg(*mode_), QStringLiteral("#88aa88"));
+        _set_status(QStringLiteral("%1 file(s) ready to %2").arg(total).arg(*mode_), look_sheet("@moss"));
     } else {
-        _set_status(QString(), QStringLiteral("#888"));
+        _set_status(QString(), look_sheet("@text_dim"));
     }
 }
 

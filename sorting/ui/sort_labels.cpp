@@ -1,5 +1,7 @@
 #include "sorting/ui/sort_labels.h"
 
+#include "ui/look.h"
+
 #include "ui/prompter.h"
 
 #include <QLabel>
@@ -9,7 +11,7 @@ namespace mql {
 QLabel* section_label(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #888; font-size: 10px; font-weight: bold;"));
+    l->setStyleSheet(look_sheet("color: @text_dim; font-size: 10px; font-weight: bold;"));
     l->setAccessibleName(text);
     return l;
 }
@@ -17,7 +19,7 @@ QLabel* section_label(const QString& text, QWidget* parent)
 QLabel* hint_label(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #999; font-size: 10px;"));
+    l->setStyleSheet(look_sheet("color: @text_quiet; font-size: 10px;"));
     l->setWordWrap(true);
     l->setAccessibleName(text);
     return l;

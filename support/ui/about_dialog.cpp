@@ -1,5 +1,7 @@
 #include "support/ui/about_dialog.h"
 
+#include "ui/look.h"
+
 #include "base/app_paths.h"
 #include "base/version.h"
 #include "support/credits.h"
@@ -19,16 +21,16 @@ namespace mql {
 
 namespace {
 
-const char* const LINK_COLOUR = "#569cd6";
+const QString LINK_COLOUR = look_sheet("@accent");
 // Licence names on the dark body: readable, a step below the purpose text.
-const char* const LICENCE_COLOUR = "#8a8a8a";
+const QString LICENCE_COLOUR = look_sheet("@placeholder");
 constexpr int MINIMUM_HEIGHT = 480;
 constexpr int PREFERRED_HEIGHT = 870;
 
 QString link(const QString& url, const QString& text)
 {
     return QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
-        .arg(url.toHtmlEscaped(), QString::fromLatin1(LINK_COLOUR), text.toHtmlEscaped());
+        .arg(url.toHtmlEscaped(), LINK_COLOUR, text.toHtmlEscaped());
 }
 
 QLabel* text_label(const QString& text, const QString& style, QWidget* parent, Qt::TextFormat format)
@@ -48,9 +50,9 @@ struct Credit {
 QString component_line(const CreditedComponent& c)
 {
     const QString nbsp2 = QStringLiteral("&nbsp;&nbsp;");
-    return QStringLiteral("%1%2<span style=\"color: #666;\">%3</span>%2<span style=\"color: %5;\">%4</span>")
+    return look_sheet("%1%2<span style=\"color: @text_faint;\">%3</span>%2<span style=\"color: %5;\">%4</span>")
         .arg(link(c.url, c.name), nbsp2, c.purpose.toHtmlEscaped(), c.licence.toHtmlEscaped(),
-             QString::fromLatin1(LICENCE_COLOUR));
+             LICENCE_COLOUR);
 }
 
 std::vector<Credit> credits()
@@ -79,7 +81,7 @@ QWidget* section(const QString& title, QWidget* body_widget, QWidget* parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     auto* heading = text_label(title,
-                               QStringLiteral("color: #569cd6; font-size: 10px; font-weight: bold; "
+                               look_sheet("color: @accent; font-size: 10px; font-weight: bold; "
                                               "letter-spacing: 1px;"),
                                box, Qt::PlainText);
     heading->setObjectName(QStringLiteral("credit_title"));
@@ -121,12 +123,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("about_header"));
     header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(QStringLiteral("QWidget#about_header { background: #161616; }"));
+    header->setStyleSheet(look_sheet("QWidget#about_header { background: @darkest; }"));
     auto* h = new QVBoxLayout(header);
     h->setContentsMargins(32, 28, 32, 24);
     h->setSpacing(10);
 
-    const QPixmap logo = _load_logo_pixmap(_resource_path({QStringLiteral("bkw_marquell_about.png")}),
+    const QPixmap logo = load_logo_pixmap(resource_path({QStringLiteral("bkw_marquell_about.png")}),
                                            devicePixelRatioF());
     if (!logo.isNull()) {
         auto* logo_label = new QLabel(header);
@@ -150,28 +152,28 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
             h->addWidget(label, 0, Qt::AlignHCenter);
     };
     add_header_text(QString::fromUtf8(PRODUCT_NAME),
-                    QStringLiteral("color: #d4d4d4; font-size: 20px; font-weight: bold;"), "about_product", false);
+                    look_sheet("color: @text; font-size: 20px; font-weight: bold;"), "about_product", false);
     add_header_text(QStringLiteral("Version %1").arg(QString::fromUtf8(APP_VERSION)),
-                    QStringLiteral("color: #888; font-size: 12px;"), "about_version", false);
-    add_header_text(QStringLiteral("Pro Tools Clip Renaming Tool"), QStringLiteral("color: #666; font-size: 11px;"),
+                    look_sheet("color: @text_dim; font-size: 12px;"), "about_version", false);
+    add_header_text(QStringLiteral("Pro Tools Clip Renaming Tool"), look_sheet("color: @text_faint; font-size: 11px;"),
                     "about_tagline", false);
     add_header_text(QStringLiteral("“Every clip deserves a name someone can find at three in the morning.”"),
-                    QStringLiteral("color: #444; font-size: 10px; font-style: italic; margin-top: 6px;"),
+                    look_sheet("color: @border_strong; font-size: 10px; font-style: italic; margin-top: 6px;"),
                     "about_quote", true);
     add_header_text(QStringLiteral("For the assistants, editors and mixers who keep the sessions tidy, the "
                                    "deliveries on spec and the lights on long after everyone else has gone home."),
-                    QStringLiteral("color: #7a4a50; font-size: 10px; margin-top: 10px;"), "about_dedication", true);
+                    look_sheet("color: @plum; font-size: 10px; margin-top: 10px;"), "about_dedication", true);
     outer->addWidget(header);
 
     // Body: the credits.
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("about_body"));
     body->setAttribute(Qt::WA_StyledBackground, true);
-    body->setStyleSheet(QStringLiteral("QWidget#about_body { background: #1e1e1e; }"));
+    body->setStyleSheet(look_sheet("QWidget#about_body { background: @window; }"));
     auto* b = new QVBoxLayout(body);
     b->setContentsMargins(32, 24, 32, 28);
     b->setSpacing(16);
-    const QString credit_style = QStringLiteral("color: #999; font-size: 11px; line-height: 1.5;");
+    const QString credit_style = look_sheet("color: @text_quiet; font-size: 11px; line-height: 1.5;");
     for (const Credit& c : credits()) b->addWidget(section(c.title, rich_text(c.html, credit_style, c.title), body));
 
     auto* components = new QWidget();
@@ -198,7 +200,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #1e1e1e; border: none; }"));
+    scroll->setStyleSheet(look_sheet("QScrollArea { background: @window; border: none; }"));
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
@@ -206,9 +208,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     close_->setObjectName(QStringLiteral("about_close"));
     close_->setAccessibleName(QStringLiteral("Close"));
     close_->setFixedHeight(36);
-    close_->setStyleSheet(QStringLiteral("QPushButton { background: #2d2d2d; border: 1px solid #555; border-radius: 0px; "
-                                         "color: #d4d4d4; font-size: 13px; } "
-                                         "QPushButton:hover { background: #3a3a3a; }"));
+    close_->setStyleSheet(look_sheet("QPushButton { background: @button; border: 1px solid @line; border-radius: 0px; "
+                                         "color: @text; font-size: 13px; } "
+                                         "QPushButton:hover { background: @border; }"));
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     outer->addWidget(close_);
 

@@ -1,5 +1,7 @@
 #include "support/ui/eula_dialog.h"
 
+#include "ui/look.h"
+
 #include "support/eula_manager.h"
 
 #include <QFont>
@@ -25,7 +27,7 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (read_only_) flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
-    setStyleSheet(QStringLiteral("QDialog { background: #1e1e1e; color: #d4d4d4; }"));
+    setStyleSheet(look_sheet("QDialog { background: @window; color: @text; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
@@ -46,7 +48,7 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
     subtitle->setObjectName(QStringLiteral("eula_subtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setStyleSheet(QStringLiteral("color: #888; font-size: 12px;"));
+    subtitle->setStyleSheet(look_sheet("color: @text_dim; font-size: 12px;"));
     layout->addWidget(subtitle);
 
     text_ = new QTextBrowser(this);
@@ -57,7 +59,7 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
     // Read with the keyboard too: arrows, Page Down and Ctrl+End move through it.
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setPlainText(text.isEmpty() ? eula_text() : text);
-    text_->setStyleSheet(QStringLiteral("QTextBrowser { background: #2d2d2d; border: 1px solid #444; "
+    text_->setStyleSheet(look_sheet("QTextBrowser { background: @button; border: 1px solid @border_strong; "
                                         "border-radius: 4px; padding: 8px; font-size: 12px; }"));
     layout->addWidget(text_, 1);
 
@@ -67,7 +69,7 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
         close_ = new QPushButton(QStringLiteral("Close"), this);
         close_->setObjectName(QStringLiteral("eula_close"));
         close_->setAccessibleName(QStringLiteral("Close"));
-        close_->setStyleSheet(QStringLiteral("QPushButton { background: #2d2d2d; border: 1px solid #555; "
+        close_->setStyleSheet(look_sheet("QPushButton { background: @button; border: 1px solid @line; "
                                              "font-size: 14px; %1 }")
                                   .arg(common));
         close_->setDefault(true);
@@ -78,15 +80,15 @@ EulaDialog::EulaDialog(bool read_only, QWidget* parent, const QString& text)
         decline_ = new QPushButton(QStringLiteral("Decline"), this);
         decline_->setObjectName(QStringLiteral("eula_decline"));
         decline_->setAccessibleName(QStringLiteral("Decline"));
-        decline_->setStyleSheet(QStringLiteral("QPushButton { background: #2d2d2d; border: 1px solid #555; "
+        decline_->setStyleSheet(look_sheet("QPushButton { background: @button; border: 1px solid @line; "
                                                "font-size: 14px; %1 }")
                                     .arg(common));
         agree_ = new QPushButton(QStringLiteral("I Agree"), this);
         agree_->setObjectName(QStringLiteral("eula_agree"));
         agree_->setAccessibleName(QStringLiteral("I Agree"));
         agree_->setStyleSheet(
-            QStringLiteral("QPushButton { background: #569cd6; color: white; font-weight: bold; font-size: 14px; "
-                           "border: none; %1 } QPushButton:disabled { background: #333; color: #666; }")
+            look_sheet("QPushButton { background: @accent; color: white; font-weight: bold; font-size: 14px; "
+                           "border: none; %1 } QPushButton:disabled { background: @hover; color: @text_faint; }")
                 .arg(common));
         agree_->setEnabled(false);
         // Enter must not accept terms nobody saw: neither button is the default. Enter

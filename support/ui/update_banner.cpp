@@ -1,5 +1,6 @@
 #include "support/ui/update_banner.h"
 
+#include "ui/look.h"
 #include "ui/prompter.h"
 
 #include "support/ui/web_link.h"
@@ -15,24 +16,22 @@ namespace mql {
 UpdateBanner::UpdateBanner(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("update_banner"));
-    setStyleSheet(QStringLiteral("QFrame { background: #1a3a1a; border: 1px solid #2a6a2a; border-radius: 4px; }"));
+    setStyleSheet(look_sheet("QFrame { background: @ok_ground; border: 1px solid @go; border-radius: 4px; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     text_label_ = new QLabel(this);
     text_label_->setAccessibleDescription(QStringLiteral("Newer release"));
     text_label_->setStyleSheet(
-        QStringLiteral("color: #88cc88; font-size: 11px; border: none; background: transparent;"));
+        look_sheet("color: @news_text; font-size: 11px; border: none; background: transparent;"));
     download_btn_ = new QPushButton(QStringLiteral("Download"), this);
-    download_btn_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2a6a2a; color: white; border: none; border-radius: 3px; padding: 3px 10px; "
-        "font-size: 11px; } QPushButton:hover { background: #3a8a3a; }"));
+    download_btn_->setStyleSheet(look_sheet("QPushButton { background: @go; color: white; border: none; border-radius: 3px; padding: 3px 10px; "
+        "font-size: 11px; } QPushButton:hover { background: @go_hover; }"));
     dismiss_btn_ = new QPushButton(QStringLiteral("✕"), this);
     dismiss_btn_->setObjectName(QStringLiteral("update_dismiss"));
     dismiss_btn_->setAccessibleName(QStringLiteral("Dismiss"));
     dismiss_btn_->setFixedSize(22, 22);
-    dismiss_btn_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #aaffaa; background: transparent; border: 1px solid #3a8a3a; border-radius: 3px; "
-        "font-size: 13px; padding: 0px; } QPushButton:hover { color: white; background: #2a6a2a; }"));
+    dismiss_btn_->setStyleSheet(look_sheet("QPushButton { color: @news_link; background: transparent; border: 1px solid @go_hover; border-radius: 3px; "
+        "font-size: 13px; padding: 0px; } QPushButton:hover { color: white; background: @go; }"));
     row->addWidget(text_label_, 1);
     row->addWidget(download_btn_);
     row->addWidget(dismiss_btn_);

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(pki.has_value()) << error.toStdString();
         pki_ = *pki;
         // A copy of the resource folder's set plus the test authority.
-        QFile bundle(_resource_path({QString::fromUtf8(ROOT_CERTIFICATES_FILE)}));
+        QFile bundle(resource_path({QString::fromUtf8(ROOT_CERTIFICATES_FILE)}));
         QFile ca(pki_.trusted_ca);
         QFile copy(dir_.qpath(QStringLiteral("cacert.pem")));
         ASSERT_TRUE(ca.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly));

@@ -226,7 +226,7 @@ TEST_F(LogTest, AtomicWriteCreatesParentsReplacesAndKeepsOldOnFailure)
 
 TEST_F(LogTest, ResourcePathJoinsPiecesBelowTheResourceFolder)
 {
-    EXPECT_EQ(_resource_path({QStringLiteral("ffmpeg_bin"), QStringLiteral("ffmpeg")}),
+    EXPECT_EQ(resource_path({QStringLiteral("ffmpeg_bin"), QStringLiteral("ffmpeg")}),
               QDir::toNativeSeparators(resource_dir() + QStringLiteral("/ffmpeg_bin/ffmpeg")));
     EXPECT_TRUE(QFileInfo(resource_dir()).isDir());
 }

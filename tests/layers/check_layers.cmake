@@ -20,6 +20,13 @@ cmake_minimum_required(VERSION 3.25)
 #  7. PTSL command names ("CId_...") are written only in ptsl/, its one
 #     vocabulary of commands (ptsl/pt_commands.h); the stand-in, the tests and
 #     the wire benchmark of bench/ptsl are not checked.
+#  8. Colours are written only in the look (ui/look.*: named roles such as
+#     "@text" in style sheets, tones for models) and in the PDF and graph
+#     renderers (report/report_pdf*, report/pdf_flow*, report/ui/clip_graph*,
+#     report/ui/report_renderers*), besides the naming elements' own colours
+#     (naming/element_defs.*, data the presets carry). A colour literal is a
+#     "#rgb" or "#rrggbb" text, a QColor made of numbers, or a Qt:: colour name;
+#     comment lines are not checked.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -184,6 +191,24 @@ foreach(file IN LISTS named)
   if(lines)
     breach(${file} "writes a PTSL command name: command names live only in ptsl/ (ptsl/pt_commands.h)")
   endif()
+endforeach()
+
+# Rule 8: colours.
+file(GLOB_RECURSE painted RELATIVE ${ROOT}
+  ${ROOT}/base/* ${ROOT}/ui/* ${ROOT}/ptsl/* ${ROOT}/timeline/* ${ROOT}/naming/* ${ROOT}/loudness/* ${ROOT}/report/*
+  ${ROOT}/sorting/* ${ROOT}/support/* ${ROOT}/app/* ${ROOT}/cli/*)
+list(FILTER painted INCLUDE REGEX "\\.(h|hpp|cpp)$")
+list(FILTER painted EXCLUDE REGEX "^(ui/look\\.|report/report_pdf|report/pdf_flow|report/ui/clip_graph|report/ui/report_renderers|naming/element_defs\\.)")
+set(hex "[0-9a-fA-F]")
+set(colour_literal "#${hex}${hex}${hex}(${hex}${hex}${hex})?([^0-9a-zA-Z_]|$)|QColor\\([ \t]*(0x)?[0-9]|Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray)([^a-zA-Z]|$)")
+foreach(file IN LISTS painted)
+  file(STRINGS ${ROOT}/${file} lines REGEX "${colour_literal}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ \t]*//")
+      breach(${file} "writes a colour: colours come from the look (ui/look.h roles and tones)")
+      break()
+    endif()
+  endforeach()
 endforeach()
 
 if(breaches GREATER 0)

@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # file | line | "breach" or "allowed" (an operating-system header), "app-breach"
 # (the application frame included from the harness), or "name-breach" (a PTSL
-# command name outside ptsl/)
+# command name outside ptsl/), or "colour-breach" (a colour outside the look)
 set(cases
   "loudness/planted_spawn.cpp|#include <unistd.h>|breach"
   "cli/planted_signals.cpp|#  include <sys/signalfd.h>|breach"
@@ -28,7 +28,14 @@ set(cases
   "bench/loudness/planted_bench.cpp|// sends CId_GetClipList|name-breach"
   "ptsl/planted_commands.cpp|client.send_command(\"CId_SaveSession\")|allowed"
   "tests/sorting/planted_test.cpp|expect(\"CId_SaveSession\")|allowed"
-  "bench/ptsl/planted_wire.cpp|set_command(ptsl::CId_RegisterConnection)|allowed")
+  "bench/ptsl/planted_wire.cpp|set_command(ptsl::CId_RegisterConnection)|allowed"
+  "sorting/ui/planted_dialog.cpp|label->setStyleSheet(\"QLabel { color: #888 }\")|colour-breach"
+  "report/ui/planted_model.cpp|return QBrush(QColor(0x1a, 0x3a, 0x1a))|colour-breach"
+  "naming/ui/planted_list.cpp|p->setPen(Qt::white)|colour-breach"
+  "ui/look.cpp|{\"text\", \"#d4d4d4\"}|allowed"
+  "report/report_pdf.cpp|const char* INK = \"#202020\"|allowed"
+  "support/ui/planted_comment.cpp|// the old #d4d4d4 is now @text|allowed"
+  "app/planted_role.cpp|setStyleSheet(look_sheet(\"color: @text_dim\"))|allowed")
 
 file(REMOVE_RECURSE ${WORK})
 foreach(c IN LISTS cases)
@@ -52,11 +59,14 @@ foreach(c IN LISTS cases)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
   string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
   string(REGEX MATCH "${path}: writes a PTSL command name" name_hit "${out}")
+  string(REGEX MATCH "${path}: writes a colour" colour_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "name-breach" AND NOT name_hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "colour-breach" AND NOT colour_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "allowed" AND out MATCHES "${path}:")
     string(APPEND failures "${path}: reported although allowed\n")

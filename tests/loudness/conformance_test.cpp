@@ -395,19 +395,19 @@ TEST_F(SpeechShare, LittleDialogueIsJudgedOnTheProgrammeForNetflix) {
     const LoudnessResult m = _analyse("mix", "", {dir.path("mix.wav")}, 0, opts, ctx);
     ASSERT_FALSE(m.is_error()) << *m.error;
     EXPECT_NEAR(m.speech_pct, 100.0 / 75.0, 1e-9);
-    EXPECT_EQ(_verdict_basis(m, netflix), "programme, speech 1 %");
+    EXPECT_EQ(verdict_basis(m, netflix), "programme, speech 1 %");
     EXPECT_TRUE(judged_on_programme(m, netflix));
     // Judged on its integrated loudness (about -33 LUFS: too quiet for
     // -24 +/- 2), although its one dialogue block sits at about -21 LUFS.
     EXPECT_LT(m.lufs, -26.0);
     EXPECT_EQ(_passes_standard(m, netflix), false);
-    EXPECT_EQ(_verdict_basis(m, DELIVERY_STANDARDS.at("Amazon")), "dialogue, speech 1 %");
+    EXPECT_EQ(verdict_basis(m, DELIVERY_STANDARDS.at("Amazon")), "dialogue, speech 1 %");
 
     const LoudnessResult d = _analyse("dialogue", "", {dir.path("dialogue.wav")}, 0, opts, ctx);
     ASSERT_FALSE(d.is_error()) << *d.error;
     EXPECT_GT(d.speech_pct, 90.0);
     EXPECT_FALSE(judged_on_programme(d, netflix));
-    EXPECT_EQ(_verdict_basis(d, netflix).rfind("dialogue, speech ", 0), 0u);
+    EXPECT_EQ(verdict_basis(d, netflix).rfind("dialogue, speech ", 0), 0u);
     LoudnessResult louder = d;
     louder.lufs = -24.0;  // the programme figure does not matter here
     EXPECT_EQ(_passes_standard(louder, netflix), _passes_standard(d, netflix));

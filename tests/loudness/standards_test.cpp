@@ -166,7 +166,7 @@ TEST(Standards, LittleDialogueIsJudgedOnTheProgramme) {
         r.lra = 5.0;
         const StandardSpec& spec = DELIVERY_STANDARDS.at(c.standard);
         EXPECT_EQ(_passes_standard(r, spec), c.expected) << c.what;
-        EXPECT_EQ(_verdict_basis(r, spec), c.basis) << c.what;
+        EXPECT_EQ(verdict_basis(r, spec), c.basis) << c.what;
     }
 }
 

@@ -39,7 +39,8 @@ TEST(SimProgram, ExitAfterQuitsAbruptlyAfterAnswering) {
 TEST(SimProgram, DiesAfterActingWithoutAnswering) {
     TempDir dir;
     const fs::path session = make_fixture_session(dir.root_path());
-    SimProcess sim({"--session", session.string(), "--listen", "127.0.0.1:0", "--die-after", "RenameTargetClip=2"});
+    SimProcess sim({"--session", session.string(), "--listen", "127.0.0.1:0", "--die-after", "RenameTargetClip=2",
+                    "--save-on-exit"});
     ASSERT_GT(sim.port(), 0) << sim.output();
     RawClient client(sim.port());
     auto rename = [&client](const char* from, const char* to) {
@@ -50,6 +51,9 @@ TEST(SimProgram, DiesAfterActingWithoutAnswering) {
     EXPECT_FALSE(second.status.ok());
     EXPECT_EQ(sim.wait(10), 0);
     EXPECT_TRUE(fs::exists(dir.root_path() / "Audio Files" / "A2.wav"));  // carried out, never answered
+    // Written back on the way out: a stand-in started again serves the renames.
+    const Session saved = load_session(session);
+    EXPECT_EQ(saved.tracks[0].clips[0].name, "A2");
 }
 
 TEST(SimProgram, StopsCleanlyOnSignalsAndRefusesBadStarts) {

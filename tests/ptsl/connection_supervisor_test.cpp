@@ -119,7 +119,7 @@ TEST_F(Supervision, StandInStartedAfterTheAppConnectsOnANextTick)
     EXPECT_EQ(sup.timer().interval(), 4000);
     EXPECT_FALSE(sup.is_connected());
     EXPECT_EQ(sup.status_text(), QStringLiteral("Connecting to Pro Tools..."));
-    EXPECT_EQ(sup.status_colour(), QStringLiteral("#e8a030"));
+    EXPECT_EQ(sup.status_colour(), QStringLiteral("waiting"));
 
     // Failed attempts before the first success change nothing and log nothing.
     sup.try_connect();
@@ -130,7 +130,7 @@ TEST_F(Supervision, StandInStartedAfterTheAppConnectsOnANextTick)
     ASSERT_EQ(sim.start(port), port);
     ASSERT_TRUE(test::wait_until([&] { return sup.is_connected(); }, 6000)) << "no reconnect within one tick";
     EXPECT_EQ(sup.status_text(), QStringLiteral("Connected to Pro Tools"));
-    EXPECT_EQ(sup.status_colour(), QStringLiteral("#4caf50"));
+    EXPECT_EQ(sup.status_colour(), QStringLiteral("ok"));
     EXPECT_FALSE(sup.client()->session_id().empty());
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Connecting to Pro Tools..."),
                                   QStringLiteral("Connected to Pro Tools")}));
@@ -162,7 +162,7 @@ TEST_F(Supervision, LostAndRestartedStandInGetsAFreshClientAndSession)
     sim.kill();
     ASSERT_TRUE(test::wait_until([&] { return !sup.is_connected(); }, 6000)) << "loss not noticed within one tick";
     EXPECT_EQ(sup.status_text(), QStringLiteral("Waiting for Pro Tools..."));
-    EXPECT_EQ(sup.status_colour(), QStringLiteral("#e8a030"));
+    EXPECT_EQ(sup.status_colour(), QStringLiteral("waiting"));
     sup.try_connect();  // more failed attempts while down: no further entries
     sup.try_connect();
 

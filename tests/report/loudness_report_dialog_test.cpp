@@ -705,9 +705,13 @@ TEST_F(ReportDialog, TableSortsByValueFiltersFailuresAndCopiesRowsAsText) {
     loud.lufs = -9.5;  // fails: sorts above -23.0 by value, below it by text
     LoudnessResult quiet = measured("Quiet");
     quiet.lufs = -30.25;
+    quiet.speech_pct = 9.0;
+    loud.speech_pct = 62.0;
     LoudnessResult unmeasured = measured("Silent");
     unmeasured.lufs = std::nan("");
-    auto dlg = open({measured("Ok"), loud, failed("Broken", "no audio\tat all"), quiet, unmeasured},
+    LoudnessResult ok = measured("Ok");
+    ok.speech_pct = 100.0;
+    auto dlg = open({ok, loud, failed("Broken", "no audio\tat all"), quiet, unmeasured},
                     options(true, true, {"EBU R128", "Netflix"}));
     QTableView& view = *dlg->table();
     const QAbstractItemModel& shown = *view.model();
@@ -741,6 +745,14 @@ TEST_F(ReportDialog, TableSortsByValueFiltersFailuresAndCopiesRowsAsText) {
     EXPECT_EQ(names(), (QStringList{"Quiet", "Ok", "Loud", "Broken", "Silent"}));
     EXPECT_EQ(view.columnSpan(3, 2), shown.columnCount() - 2);  // the error row's message moved with it
     EXPECT_EQ(view.columnSpan(1, 2), 1);
+    // "Speech %" too: 9 before 62 before 100.
+    const int speech = column(Table(*dlg), QStringLiteral("Speech %"));
+    ASSERT_GE(speech, 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(speech) + header->sectionSize(speech) / 2, 5));
+    EXPECT_EQ(names().mid(0, 3), (QStringList{"Quiet", "Loud", "Ok"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(lufs) + header->sectionSize(lufs) / 2, 5));
 
     // Failures only: the failing and the unmeasurable rows.
     dlg->failures_only_box()->click();
@@ -884,6 +896,26 @@ TEST_F(ReportDialog, ClosingUnsavedResultsAsksFirst) {
     dlg->reject();
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(prompter_.count("choose"), 2);
+}
+
+TEST(ReportDialogTimeLeft, EstimatedOnceAClipIsInAtThePaceSoFar) {
+    struct Case {
+        qint64 elapsed;
+        int measured, total;
+        std::optional<qint64> left;
+    };
+    const std::vector<Case> cases = {
+        {1500, 1, 10, std::nullopt},  // too early to say
+        {5000, 0, 10, std::nullopt},  // nothing in yet
+        {5000, 10, 10, std::nullopt}, // all in
+        {6000, 2, 10, 24000},
+        {90000, 3, 4, 30000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoudnessReportDialog::_time_left(c.elapsed, c.measured, c.total), c.left) << c.elapsed;
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(200), QStringLiteral("1 s"));
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(44600), QStringLiteral("45 s"));
+    EXPECT_EQ(LoudnessReportDialog::_duration_text(65000), QStringLiteral("1 min 05 s"));
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(Logos, EveryColouringIsDrawnAtThreeScales)
         {"bkwLogo_hover.png", 146, 40, qRgb(0x7f, 0x7f, 0x7f)},
     };
     for (const Case& c : cases) {
-        const QString path = _resource_path({QString::fromLatin1(c.file)});
+        const QString path = resource_path({QString::fromLatin1(c.file)});
         for (int scale = 1; scale <= 3; ++scale) {
             SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(scale) + "x");
             const QImage image(_logo_scale_path(path, scale));
@@ -78,7 +78,7 @@ TEST(Logos, TheImageFollowsTheScreensPixelRatio)
         ASSERT_TRUE(image.save(_logo_scale_path(base, scale)));
     };
     const auto scale_of = [&](double ratio) {
-        const QPixmap p = _load_logo_pixmap(base, ratio);
+        const QPixmap p = load_logo_pixmap(base, ratio);
         if (p.isNull()) return 0;
         EXPECT_EQ(p.deviceIndependentSize(), QSizeF(10, 4)) << "shows at the 1x size";
         EXPECT_EQ(p.devicePixelRatio(), p.width() / 10.0);

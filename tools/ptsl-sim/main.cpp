@@ -16,7 +16,7 @@ const char* USAGE =
     "                [--warn CMD[=MESSAGE]]... [--hang CMD[=N]]... [--die-before CMD[=N]]...\n"
     "                [--die-after CMD[=N]]... [--reply-body CMD=FILE]... [--reply-error CMD=FILE]...\n"
     "                [--exit-after N] [--clip-list-key clips|clip_list] [--int64-as-strings]\n"
-    "                [--skip-export-write]\n"
+    "                [--skip-export-write] [--save-on-exit]\n"
     "\n"
     "Serves the session described by FILE as Pro Tools' scripting interface would.\n"
     "Prints \"LISTENING <port>\" once it listens; SIGINT or SIGTERM stop it.\n"
@@ -32,6 +32,7 @@ const char* USAGE =
     "  --reply-body CMD=FILE answer CMD with FILE's bytes as the reply body, not carrying it out\n"
     "  --reply-error CMD=FILE answer CMD with status Failed and FILE's bytes as the error reply\n"
     "  --exit-after N        exit abruptly after answering N commands\n"
+    "  --save-on-exit        when exiting abruptly, write the session back first\n"
     "  --clip-list-key KEY   key of the clip list in CId_GetClipList replies\n"
     "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n"
     "  --skip-export-write   answer session-info exports to a file without writing it\n"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     std::string session_file;
     std::string listen = "127.0.0.1:31416";
     bool print_info = false;
+    bool save_on_exit = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
         if (a == "-h" || a == "--help") {
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         }
         if (a == "--print-session-info") {
             print_info = true;
+        } else if (a == "--save-on-exit") {
+            save_on_exit = true;
         } else if ((a == "--session" || a == "--listen") && i + 1 < rest.size()) {
             (a == "--session" ? session_file : listen) = rest[++i];
         } else if (a.rfind("--session=", 0) == 0) {
@@ -90,13 +94,25 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // Pro Tools quitting: no clean-up, no goodbye.
-    options.on_exit_after = [] {
+    // Pro Tools quitting: no clean-up, no goodbye (with --save-on-exit the session
+    // is written back first, so that a stand-in started again serves it as it was left).
+    mql::sim::SimServer* running = nullptr;
+    options.on_exit_after = [&running, save_on_exit, session_file] {
+        if (save_on_exit && running) {
+            if (const auto session = running->session()) {
+                try {
+                    mql::sim::save_session(*session, session_file);
+                } catch (const std::exception& e) {
+                    std::cerr << "ptsl-sim: could not save the session: " << e.what() << "\n";
+                }
+            }
+        }
         std::fflush(nullptr);
         std::_Exit(0);
     };
 
     mql::sim::SimServer server(options);
+    running = &server;
     if (!server.start(session_file, listen, &error)) {
         std::cerr << "ptsl-sim: " << error << "\n";
         return 1;
