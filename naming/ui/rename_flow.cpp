@@ -206,6 +206,8 @@ void RenameFlow::undo_renaming()
     run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](std::stop_token stop) {
         outcome = RenameRunner(_runner_host(stop)).undo(client, *state);
     });
+    // Restored clips: the marks of the Apply no longer say what Pro Tools has.
+    if (outcome.result.renamed > 0) parts_.panel->show_outcomes({});
     _take_outcome(outcome);
 }
 

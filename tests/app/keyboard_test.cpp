@@ -103,6 +103,10 @@ TEST_F(Keyboard, GeneratePreviewApplyAndUndoByKeysAlone)
     EXPECT_EQ(calls[calls.size() - 2].title, QStringLiteral("Undo Rename"));
     EXPECT_EQ(calls.back().title, QStringLiteral("Undo Complete"));
     EXPECT_EQ(clip_names(), (std::vector<std::string>{"Dx_01", "Dx_02"}));
+    // The rows no longer claim to be renamed.
+    const RenamePreviewModel& model = w.panel().model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_FALSE(model.index(row).data(RenamePreviewModel::OutcomeRole).isValid());
 }
 
 TEST_F(Keyboard, ChipsMoveSwitchBarsAndHighlightByKeys)
