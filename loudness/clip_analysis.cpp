@@ -11,6 +11,11 @@
 #include "loudness/true_peak.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <memory>
 
@@ -101,6 +106,88 @@ std::optional<GateChannels> gate_channels(const std::vector<std::string>& paths,
     return g;
 }
 
+// The dialogue gate on a thread of its own beside the decode: the speech
+// classifier is about a third of a clip's processor time and needs nothing
+// else of the pass. Blocks go over a queue of at most two, so memory stays
+// bounded; the gate's result is read after finish(), on the caller's thread.
+class GateThread {
+public:
+    explicit GateThread(DialogGate& gate) : gate_(gate), thread_([this] { run(); }) {}
+    ~GateThread() { stop(); }
+    GateThread(const GateThread&) = delete;
+    GateThread& operator=(const GateThread&) = delete;
+
+    // The next n samples of every gate channel (empty vectors for channels
+    // the gate does not read). Waits while two blocks are queued.
+    void push(std::vector<std::vector<float>> block, std::size_t n) {
+        std::unique_lock<std::mutex> lock(lock_);
+        space_.wait(lock, [&] { return queue_.size() < 2 || failed_; });
+        if (failed_) return;
+        queue_.push_back({std::move(block), n});
+        ready_.notify_one();
+    }
+    // Waits until every block went through the gate; rethrows its failure.
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    struct Item {
+        std::vector<std::vector<float>> block;
+        std::size_t n = 0;
+    };
+    void run() {
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                ready_.wait(lock, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                item = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            space_.notify_one();
+            try {
+                std::vector<const float*> ptrs;
+                for (const auto& c : item.block) ptrs.push_back(c.empty() ? nullptr : c.data());
+                gate_.push(ptrs, item.n);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(lock_);
+                error_ = std::current_exception();
+                failed_ = true;
+                space_.notify_all();
+                return;
+            }
+        }
+    }
+    // Stops without waiting for queued blocks (the pass ended early).
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            closed_ = true;
+            queue_.clear();
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+
+    DialogGate& gate_;
+    std::mutex lock_;
+    std::condition_variable ready_, space_;
+    std::deque<Item> queue_;
+    bool closed_ = false;
+    bool failed_ = false;
+    std::exception_ptr error_;
+    std::thread thread_; // last: starts once everything above exists
+};
+
 // Decodes every file once, in lockstep, block by block, and feeds the meters,
 // Leq(m) and the dialogue gate. Throws Aborted when the caller's
 // cancel flag is set.
@@ -173,10 +260,10 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     std::vector<bool> ended(nfiles, false);
     std::vector<float> mix(AUDIO_READ_BLOCK);
     bool mix_open = true;
-    std::vector<std::vector<float>> gate_ch(gate ? gated.source.size() : 0);
-    std::vector<const float*> gate_ptr(gate_ch.size(), nullptr);
     std::int64_t gate_done = 0;
     bool gate_open = gate != nullptr;
+    std::optional<GateThread> gate_thread;
+    if (gate_open) gate_thread.emplace(*gate);
 
     for (;;) {
         if (ctx.cancelled && ctx.cancelled->load(std::memory_order_relaxed)) throw Aborted{};
@@ -240,18 +327,19 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             for (std::size_t g = 0; g < gated.source.size(); ++g)
                 if (gate->channel_needed(g)) n = std::min(n, got[single ? 0 : gated.source[g]]);
             n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), gate->min_len() - gate_done));
+            std::vector<std::vector<float>> block(gated.source.size());
             for (std::size_t g = 0; g < gated.source.size(); ++g) {
-                if (!gate->channel_needed(g)) continue;
+                if (!gate->channel_needed(g) || n == 0) continue;
+                block[g].resize(n);
                 if (single) {
                     const std::size_t c = gated.source[g];
-                    gate_ch[g].resize(n);
-                    for (std::size_t k = 0; k < n; ++k) gate_ch[g][k] = raw[0][k * first_channels + c];
-                    gate_ptr[g] = gate_ch[g].data();
+                    for (std::size_t k = 0; k < n; ++k) block[g][k] = raw[0][k * first_channels + c];
                 } else {
-                    gate_ptr[g] = mono[gated.source[g]].data();
+                    const float* m = mono[gated.source[g]].data();
+                    std::copy(m, m + n, block[g].begin());
                 }
             }
-            gate->push(gate_ptr, n);
+            if (n > 0) gate_thread->push(std::move(block), n);
             gate_done += static_cast<std::int64_t>(n);
             if (n == 0 || gate_done >= gate->min_len()) gate_open = false;
         }
@@ -274,6 +362,15 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     out.true_peak = true_peak.peak_dbtp();
     out.peak_time = rate > 0 ? true_peak.peak_position() / rate : NaN;
     if (leqm) out.leqm = leqm->result();
+    if (gate_thread) {
+        try {
+            gate_thread->finish();
+        } catch (const std::exception& e) {
+            // A failing dialogue-gated step never fails the clip.
+            out.dialog_info = e.what();
+            gate.reset();
+        }
+    }
     if (gate) {
         const GatedLoudness result = gate->finish();
         out.dialog_lufs = result.lufs;

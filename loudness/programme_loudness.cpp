@@ -65,7 +65,9 @@ ProgrammeLoudness::ProgrammeLoudness(const std::vector<std::string>& roles, int 
     if (!state_) throw std::runtime_error("The loudness meter could not be set up");
     for (std::size_t c = 0; c < roles.size(); ++c)
         ebur128_set_channel(st(state_), static_cast<unsigned>(c), ebur128_channel(programme_weight(roles[c])));
-    next_reading_ = sample_rate / 10;
+    block_frames_ = std::max(1, sample_rate / 10);  // libebur128's 100 ms window
+    next_reading_ = block_frames_;
+    blocks_.assign(30, 0.0);
 }
 
 ProgrammeLoudness::~ProgrammeLoudness() {
@@ -85,18 +87,29 @@ void ProgrammeLoudness::push(const float* x, std::size_t frames) {
         x += n * channels_;
         frames -= n;
         pushed_ += static_cast<std::int64_t>(n);
-        if (pushed_ == next_reading_) {
-            double s = NaN;
-            ebur128_loudness_shortterm(st(state_), &s);
-            // Silence reads as the floor of the graphs, the loudness of a
-            // mean square of 1e-12, as the short-term series always has.
-            st_.emplace_back(static_cast<double>(pushed_) / rate_, std::isfinite(s) ? std::max(s, SHORT_TERM_FLOOR) : SHORT_TERM_FLOOR);
-            ++readings_;
-            // The boundaries fall on whole frames counted from the start, so
-            // rates that are no multiple of 10 do not drift.
-            next_reading_ = (readings_ + 1) * rate_ / 10;
-        }
+        if (pushed_ == next_reading_) take_reading();
     }
+}
+
+void ProgrammeLoudness::take_reading() {
+    // The short-term loudness is the mean square of the last 3 s: the mean of
+    // the last thirty 100 ms blocks. Each block's mean square is read once
+    // (libebur128's 100 ms window) and the thirty are summed here; asking
+    // libebur128 for the 3 s window every 100 ms would sum every sample thirty
+    // times over (two thirds of the meter's cost on a long 5.1 clip).
+    double block = -HUGE_VAL;
+    ebur128_loudness_window(st(state_), 100, &block);
+    const double energy = std::isfinite(block) ? std::pow(10.0, (block + 0.691) / 10.0) : 0.0;
+    blocks_[readings_ % blocks_.size()] = energy;
+    ++readings_;
+    double sum = 0.0;
+    for (double b : blocks_) sum += b;
+    const double mean = sum / static_cast<double>(blocks_.size());
+    // Silence reads as the floor of the graphs, the loudness of a mean square
+    // of 1e-12, as the short-term series always has.
+    const double s = mean > 1e-12 ? -0.691 + 10.0 * std::log10(mean) : SHORT_TERM_FLOOR;
+    st_.emplace_back(static_cast<double>(pushed_) / rate_, s);
+    next_reading_ += block_frames_;
 }
 
 ProgrammeFigures ProgrammeLoudness::finish() {

@@ -48,12 +48,16 @@ public:
     ProgrammeFigures finish();
 
 private:
+    void take_reading();
+
     void* state_ = nullptr; // ebur128_state
     std::size_t channels_ = 0;
     int rate_ = 0;
     std::int64_t pushed_ = 0;
+    std::int64_t block_frames_ = 1;  // frames of 100 ms
     std::int64_t next_reading_ = 0; // frame count of the next 100 ms reading
     std::int64_t readings_ = 0;
+    std::vector<double> blocks_;    // mean squares of the last thirty 100 ms blocks (3 s)
     std::vector<std::pair<double, double>> st_;
 };
 

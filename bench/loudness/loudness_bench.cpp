@@ -1,12 +1,13 @@
 // Figures of the loudness analysis, measured side by side in one run:
 //  (a) one clip of six mono 48 kHz 24-bit files (a 5.1 print), 20 minutes by
-//      default: the processor time (our process and its FFmpeg child) and wall
-//      time of _analyse with every figure (dialogue-gated loudness and Leq(m)
+//      default: the processor time (every thread of ours; FFmpeg's as a child)
+//      and wall time of _analyse with every figure (dialogue-gated loudness and Leq(m)
 //      included), against FFmpeg's ebur128 with its true-peak meter alone on the
 //      same files; and the program's own peak resident memory;
 //  (b) a batch of four 3-minute 5.1 clips with two workers, against FFmpeg's
 //      true-peak pass over the same clips two at a time;
-//  (c) with --parts, our own arithmetic alone, measurement by measurement.
+//  (c) with --parts, the analysis with the dialogue gate and Leq(m) each on
+//      and off.
 // The files are generated in a temporary folder and deleted afterwards.
 #include "loudness/clip_analysis.h"
 #include "loudness/loudness_worker.h"

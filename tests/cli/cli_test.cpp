@@ -35,7 +35,7 @@ int cli(const std::vector<std::string>& args, std::string* out = nullptr, std::s
 
 // The tool running on its own: standard output on a small pipe that is read
 // only in finish(), standard error in a file, and optionally a folder put in
-// front of PATH (where a stand-in for FFmpeg may wait).
+// front of PATH.
 class RunningCli {
 public:
     RunningCli(const std::vector<std::string>& args, const std::string& err_path, const std::string& path_front = "") {

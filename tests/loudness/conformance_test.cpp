@@ -268,6 +268,39 @@ TEST(Conformance, ProgrammeLoudnessAgainstLibebur128AndFfmpeg) {
     }
 }
 
+// The short-term series, a reading every 100 ms, is libebur128's short-term
+// loudness at each reading (summed here from 100 ms blocks): a level that
+// changes, and silence, which reads as the graphs' floor.
+TEST(Conformance, ShortTermSeriesIsLibebur128s) {
+    std::vector<float> left = joined({test::noise(4 * RATE, 0.3, 3), std::vector<float>(2 * RATE, 0.0f),
+                                      tone(-30, 5.55)});
+    std::vector<float> right = joined({test::noise(4 * RATE, 0.05, 4), std::vector<float>(2 * RATE, 0.0f),
+                                       tone(-20, 5.55)});
+    test::TempDir dir;
+    test::write_wav(dir.path("st.wav"), test::interleave({left, right}), 2, RATE, SF_FORMAT_FLOAT);
+    AnalysisOptions opts;
+    opts.run_voxa = false;
+    opts.run_leqm = false;
+    const LoudnessResult r = _analyse("st", "", {dir.path("st.wav")}, 0, opts, AnalysisContext{});
+    ASSERT_FALSE(r.is_error()) << *r.error;
+
+    ebur128_state* st = ebur128_init(2, RATE, EBUR128_MODE_S);
+    const std::vector<float> x = test::interleave({left, right});
+    std::vector<std::pair<double, double>> want;
+    for (std::size_t pos = 0; pos + 4800 <= left.size(); pos += 4800) {
+        ebur128_add_frames_float(st, x.data() + 2 * pos, 4800);
+        double v = 0;
+        ebur128_loudness_shortterm(st, &v);
+        want.emplace_back(static_cast<double>(pos + 4800) / RATE, std::isfinite(v) ? std::max(v, -120.691) : -120.691);
+    }
+    ebur128_destroy(&st);
+    ASSERT_EQ(r.st_data.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_DOUBLE_EQ(r.st_data[k].first, want[k].first) << k;
+        EXPECT_NEAR(r.st_data[k].second, want[k].second, 1e-6) << "reading " << k;
+    }
+}
+
 // Not measured is NaN: too short for a gating block, digital silence.
 // Every verdict of such a clip is undetermined and it has no dialnorm.
 TEST(Conformance, NothingMeasuredIsNaNAndEveryVerdictUndetermined) {

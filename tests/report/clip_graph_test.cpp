@@ -163,7 +163,7 @@ TEST(ClipGraph, ShortTermReadingsBelowTheRangeRunAlongTheLowerEdge) {
 }
 
 TEST(ClipGraph, ShortTermCurveStartsWhereTheFirstThreeSecondWindowEnds) {
-    // FFmpeg's readings before the first full window sit at its floor; they
+    // The readings before the first full window sit at the floor; they
     // are not drawn, nor counted as a clip quieter than the axis.
     LoudnessResult r = clip(20.0);
     for (auto& [t, v] : r.st_data) v = t < 2.95 ? -120.7 : -20.0;
