@@ -3,6 +3,7 @@
 #include "ui/look.h"
 
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
 #include "naming/ui/naming_form.h"
@@ -33,6 +34,10 @@
 #include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +101,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     left_layout->setContentsMargins(20, 20, 10, 20);
     _build_header(left_layout);
     update_banner_ = new UpdateBanner(left_panel_);
+    update_banner_->set_prompter(prompter_.get());
     left_layout->addWidget(update_banner_);
     // The form scrolls inside the window when the screen is too short for all of it;
     // the header and the feature buttons stay in view.
@@ -150,12 +156,19 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
+    if (const std::optional<RememberedInputs> kept = load_remembered_inputs(remembered_inputs_path()))
+        naming_form_->restore_inputs(*kept);
     preset_row_->refresh_preset_combo();
+    // The window opens with the cursor in "Project Name:", the first input.
+    naming_form_->setFocus(Qt::OtherFocusReason);
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
     update_check->start();
-    QTimer::singleShot(0, naming_form_, &NamingForm::_capture_base_height);
+    QTimer::singleShot(0, this, [this] {
+        naming_form_->_capture_base_height();
+        _restore_geometry();
+    });
     // A move cut short last time (a crash, a kill, a power cut) is told once.
     QTimer::singleShot(0, this, [this] {
         if (const std::optional<InterruptedMove> move = recover_interrupted_move())
@@ -309,8 +322,47 @@ void MainWindow::_show_eula()
     dialog.exec();
 }
 
+namespace {
+
+QString window_state_path() { return app_data_path(QStringLiteral("window_state.json")); }
+
+} // namespace
+
+void MainWindow::_restore_geometry()
+{
+    QFile file(window_state_path());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) return;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QRect saved(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
+                      o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
+    if (!saved.isValid()) return;
+    // Only where it lies whole on one of the screens there are now (a screen since
+    // unplugged, or a smaller one, leaves the window where it opened).
+    bool fits = false;
+    for (const QScreen* screen : QGuiApplication::screens()) fits = fits || screen->availableGeometry().contains(saved);
+    if (!fits) return;
+    // The width follows the preview (closed at start); the height and place are the user's.
+    move(saved.topLeft());
+    resize(width(), std::max(saved.height(), minimumHeight()));
+}
+
+void MainWindow::_save_state() const
+{
+    if (!save_remembered_inputs(naming_form_->remembered_inputs(), remembered_inputs_path()))
+        log_outcome(QStringLiteral("Could not keep the naming inputs for the next start."), QStringLiteral("warning"));
+    const QRect g = frameGeometry();
+    QJsonObject o;
+    o.insert(QStringLiteral("x"), g.x());
+    o.insert(QStringLiteral("y"), g.y());
+    o.insert(QStringLiteral("width"), geometry().width());
+    o.insert(QStringLiteral("height"), geometry().height());
+    if (!write_file_atomically(window_state_path(), QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        log_outcome(QStringLiteral("Could not keep the window's place for the next start."), QStringLiteral("warning"));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    _save_state();
     // The update-check thread is asked to finish here and waited for (at most 3000 ms).
     event->accept();
     QMainWindow::closeEvent(event);

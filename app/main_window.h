@@ -115,6 +115,9 @@ private:
     void _build_feature_buttons(QVBoxLayout* left_layout);
     // The window's minimum width: the left panel, and the preview panel once it is open.
     void _update_minimum_width();
+    // The naming inputs and the window's place and height, kept for the next start.
+    void _save_state() const;
+    void _restore_geometry();
 
     void _build_host();
 

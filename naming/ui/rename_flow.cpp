@@ -147,6 +147,8 @@ void RenameFlow::_show(const UserMessage& message)
 void RenameFlow::_take_outcome(const RenameOutcome& outcome)
 {
     if (outcome.connection_lost && parts_.host->apply_pt_status) parts_.host->apply_pt_status(false);
+    // Every row says what became of it (an Apply's outcome has one per row).
+    if (!outcome.rows.empty()) parts_.panel->show_outcomes(outcome.rows);
     if (outcome.preview_stale) {
         // Clips were renamed: these rows no longer match Pro Tools.
         preview_applicable_ = false;
@@ -205,6 +207,8 @@ void RenameFlow::undo_renaming()
     run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](std::stop_token stop) {
         outcome = RenameRunner(_runner_host(stop)).undo(client, *state);
     });
+    // Restored clips: the marks of the Apply no longer say what Pro Tools has.
+    if (outcome.result.renamed > 0) parts_.panel->show_outcomes({});
     _take_outcome(outcome);
 }
 

@@ -201,8 +201,10 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a session is open, "
                         "and the tracks you want to analyse are selected in Pro Tools."),
          {}, 1, 0},
-        {"Pro Tools not running", true, true, std::nullopt, false, "warning", "No Clips",
-         QStringLiteral("No clips found on selected tracks."), QStringLiteral("[ERROR] Loudness clip resolve failed: "), 0, 0},
+        // Said as it is, as renaming says it (not "No Clips").
+        {"Pro Tools not running", true, true, std::nullopt, false, "critical", "Pro Tools Not Connected",
+         QStringLiteral("Pro Tools is not connected."),
+         QStringLiteral("[WARNING] Loudness report failed: Pro Tools not connected."), 0, 0},
         {"options cancelled: no report", false, true, std::nullopt, true, "", "", {}, {}, 1, 1},
     };
     for (const StopCase& c : cases) {

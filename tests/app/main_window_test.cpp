@@ -237,6 +237,30 @@ TEST_F(MainWindowFrame, AFileManagerThatCannotStartLeavesTheLogsPathInAMessage)
                                            .arg(QDir::toNativeSeparators(log_file_path())));
 }
 
+TEST_F(MainWindowFrame, ADownloadWithoutABrowserGivesTheAddressAndTheBannerTakesNoFocus)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    QApplication::processEvents();
+    w->show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/download"));
+    QApplication::processEvents();
+    UpdateBanner* banner = w->update_banner();
+    // The window's first input keeps the focus; the banner is reached by Tab.
+    EXPECT_FALSE(banner->download_button()->hasFocus());
+    EXPECT_EQ(banner->download_button()->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(QApplication::focusWidget(), test::parts(*w->naming_form()).project_input);
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir_.path().toUtf8());
+    test::click(banner->download_button());
+    qputenv("PATH", path);
+    ASSERT_TRUE(prompter_->last());
+    EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompter_->last()->title, QStringLiteral("Download"));
+    EXPECT_EQ(prompter_->last()->text,
+              QStringLiteral("No web browser could be started. The download page is:\nhttps://example.invalid/download"));
+}
+
 TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
 {
     const QString blocker = dir_.filePath(QStringLiteral("blocker"));

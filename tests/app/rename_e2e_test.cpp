@@ -177,11 +177,42 @@ TEST_F(RenameE2E, RefusedClipIsReportedAndLeftOutOfTheUndoFile)
     ASSERT_TRUE(w.prompter().shown(
         QStringLiteral("Done!"),
         QStringLiteral("Successfully renamed 2 clip(s)!\n\nWarning: Pro Tools refused to rename 1 clip(s) at all")));
-    EXPECT_TRUE(w.prompter().last()->text.endsWith(QStringLiteral(": MyFilm_R02_Dialog")));
+    // Named by the name it still has in Pro Tools.
+    EXPECT_TRUE(w.prompter().last()->text.endsWith(QStringLiteral(": Dlg_B")));
     EXPECT_EQ(undo_file_text(),
               "{\"Dialog\": [{\"raw_name\": \"Dlg_A\", \"new_name\": \"MyFilm_R01_Dialog\"}], "
               "\"Amb\": [{\"raw_name\": \"Rain\", \"new_name\": \"MyFilm_R01_Amb\"}]}");
     EXPECT_EQ(session.clip_names()[1], "Dialog/Dlg_B");
+
+    // Every row says what became of it, in words a screen reader reads; the refused
+    // one gives Pro Tools' reason.
+    const RenamePreviewModel& model = w.panel().model();
+    const auto outcome_of = [&](std::size_t index) {
+        return model.index(w.row("Dialog", index)).data(RenamePreviewModel::OutcomeTextRole).toString();
+    };
+    EXPECT_EQ(outcome_of(0), QStringLiteral("Renamed"));
+    EXPECT_EQ(outcome_of(1), QStringLiteral("Refused"));
+    const QModelIndex refused = model.index(w.row("Dialog", 1));
+    const QString reason = refused.data(RenamePreviewModel::OutcomeReasonRole).toString();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(refused.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", refused: ") + reason));
+    EXPECT_EQ(PreviewDelegate::badge_text(refused), QStringLiteral("⚠ Refused"));
+}
+
+TEST_F(RenameE2E, SkippedRowsAreCountedAndMarked)
+{
+    Session session;
+    ASSERT_TRUE(session.start());
+    Window w(session.s.address());
+    w.generate_preview();
+    w.click_skip_toggle("Amb", 0);
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"),
+                                   QStringLiteral("Successfully renamed 2 clip(s)!\n\nSkipped 1 clip(s).")));
+    const QModelIndex skipped = w.panel().model().index(w.row("Amb", 0));
+    EXPECT_EQ(skipped.data(RenamePreviewModel::OutcomeTextRole).toString(), QStringLiteral("Skipped"));
+    EXPECT_EQ(PreviewDelegate::badge_text(skipped), QStringLiteral("– Skipped"));
+    EXPECT_EQ(session.clip_names()[2], "Amb/Rain");
 }
 
 TEST_F(RenameE2E, DuplicateErrorHalfwayKeepsEarlierRenamesRecorded)
