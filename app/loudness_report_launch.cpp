@@ -61,7 +61,7 @@ static ReportStart read_report_start(const FeatureHost& host)
     {
         WaitCursor wait;
         run_sequence(host, QStringLiteral("reading the selected tracks"),
-                     [&](std::stop_token) { start = start_loudness_report(client, session_info_path()); });
+                     [&](StopToken) { start = start_loudness_report(client, session_info_path()); });
     }
     if (start.error) {
         log_to(host, QStringLiteral("Loudness clip resolve failed: ") + QString::fromStdString(start.error->message),

@@ -475,7 +475,7 @@ void MainWindow::_build_host()
     host_.prompter = prompter_.get();
     host_.log = [](const QString& message, const QString& level) { log_outcome(message, level); };
     Prompter* prompter = prompter_.get();
-    host_.wait = [supervisor, prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+    host_.wait = [supervisor, prompter](const QString& what, const std::function<void(StopToken)>& sequence) {
         // The sequence tells the connection's state itself; the supervision's own
         // calls wait until it is over.
         supervisor->set_paused(true);

@@ -77,7 +77,7 @@ void RenameFlow::generate_preview()
     Prompter& prompter = *parts_.host->prompter;
     const std::shared_ptr<PTSLClient> client = _connected_client();
     Selection selection;
-    run_sequence(*parts_.host, QStringLiteral("exporting the selected tracks"), [&](std::stop_token) {
+    run_sequence(*parts_.host, QStringLiteral("exporting the selected tracks"), [&](StopToken) {
         selection = read_selection(client, SelectionRequest{session_info_path()});
     });
     if (selection.failure) {
@@ -170,7 +170,7 @@ std::shared_ptr<PTSLClient> RenameFlow::_connected_client()
     }
 }
 
-RenameRunner::Host RenameFlow::_runner_host(std::stop_token stop)
+RenameRunner::Host RenameFlow::_runner_host(StopToken stop)
 {
     RenameRunner::Host host;
     host.stop_requested = [stop] { return stop.stop_requested(); };
@@ -182,7 +182,7 @@ void RenameFlow::apply_renaming()
     const std::vector<RenameRow> rows = parts_.panel->rename_rows();
     const std::shared_ptr<PTSLClient> client = _connected_client();
     RenameOutcome outcome;
-    run_sequence(*parts_.host, QStringLiteral("renaming clips"), [&](std::stop_token stop) {
+    run_sequence(*parts_.host, QStringLiteral("renaming clips"), [&](StopToken stop) {
         outcome = RenameRunner(_runner_host(stop)).apply(client, rows);
     });
     _take_outcome(outcome);
@@ -204,7 +204,7 @@ void RenameFlow::undo_renaming()
 
     const std::shared_ptr<PTSLClient> client = _connected_client();
     RenameOutcome outcome;
-    run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](std::stop_token stop) {
+    run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](StopToken stop) {
         outcome = RenameRunner(_runner_host(stop)).undo(client, *state);
     });
     // Restored clips: the marks of the Apply no longer say what Pro Tools has.

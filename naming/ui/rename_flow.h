@@ -5,13 +5,12 @@
 // and records them for undo; "↩ Undo Last Rename" renames them back. Reports every
 // outcome in the diagnostics log and in a message box, and widens the window so
 // the preview fits.
+#include "base/stop_token.h"
 #include "naming/rename_runner.h"
 #include "timeline/clip_data.h"
 
 #include <QObject>
 #include <QString>
-
-#include <stop_token>
 
 #include <functional>
 #include <memory>
@@ -69,7 +68,7 @@ private:
     std::shared_ptr<PTSLClient> _connected_client();
     void _take_outcome(const RenameOutcome& outcome);
     // The runner's view of a run: stopped when the wait is.
-    static RenameRunner::Host _runner_host(std::stop_token stop);
+    static RenameRunner::Host _runner_host(StopToken stop);
     void _show(const UserMessage& message);
 
     Parts parts_;

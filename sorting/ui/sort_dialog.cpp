@@ -61,14 +61,14 @@ SortToFoldersDialog::SortToFoldersDialog(SortDialogHost host, Prompter& prompter
       previewer_(element_defs_, std::move(naming_inputs))
 {
     if (!host.wait)
-        host.wait = [&prompter](const QString& what, const std::function<void(std::stop_token)>& sequence) {
+        host.wait = [&prompter](const QString& what, const std::function<void(StopToken)>& sequence) {
             wait_for_pro_tools(prompter, what, sequence);
         };
     if (!host.prompter) host.prompter = &prompter;
     if (!host.parking) host.parking = parent;
     if (host.session_name)
         run_sequence(host, QStringLiteral("reading the session's name"),
-                     [&](std::stop_token) { session_name_ = host.session_name(); });
+                     [&](StopToken) { session_name_ = host.session_name(); });
     log_ = host.log;
     runner_ = new SortRunner(std::move(host), this);
     drag_ = new FileDragSession(this);

@@ -13,6 +13,7 @@
 #include "naming/ui/preset_row.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
@@ -33,11 +34,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 using namespace mql;
 using test::MainWindowDriver;
@@ -501,15 +500,12 @@ TEST_F(Presets, AFailedWriteKeepsTheOldFileAndIsLogged)
 
     // A file-size limit binds every user, root included; the log stays below it.
     const qint64 log_size = QFileInfo(log_file_path()).size();
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = static_cast<rlim_t>(std::max<qint64>(log_size, static_cast<qint64>(before.size())) + 4096);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    w.save_preset(QStringLiteral("Second"));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    {
+        test::FileSizeLimit limit(
+            static_cast<std::uint64_t>(std::max<qint64>(log_size, static_cast<qint64>(before.size())) + 4096));
+        if (!limit.active()) GTEST_SKIP() << limit.why_not();
+        w.save_preset(QStringLiteral("Second"));
+    }
 
     EXPECT_EQ(bytes_of(preset_file_path()), before);
     EXPECT_EQ(QDir(QFileInfo(preset_file_path()).absolutePath()).entryList({QStringLiteral("presets*")}, QDir::Files | QDir::Hidden),
