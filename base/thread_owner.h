@@ -10,6 +10,8 @@
 //
 // The worker is deleted on its own thread's end, wherever the thread then is.
 // Interface thread only (the stop token may be read anywhere).
+#include "base/stop_token.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
 
     // Asks the work to stop: the stop token turns, then the on-stop call runs. Idempotent.
     void request_stop();
-    std::stop_token stop_token() const { return stop_.get_token(); }
+    StopToken stop_token() const { return stop_.get_token(); }
 
     // Ends the thread's event loop (once run has returned) and waits at most
     // `timeout_ms` (negative: without limit). True when the thread has ended.
@@ -76,7 +77,7 @@ private:
     QString name_;
     QPointer<QThread> thread_;
     QObject* worker_ = nullptr;  // valid while the life record says so
-    std::stop_source stop_;
+    StopSource stop_;
     struct Life {
         std::mutex mutex;
         bool alive = true;  // the worker exists

@@ -222,7 +222,7 @@ void TruePeakMeter::finish() {
 }
 
 void TruePeakMeter::run(Channel& ch, std::size_t windows) {
-    thread_local std::vector<float> out;
+    std::vector<float>& out = oversampled_;
     out.resize(windows);
     const int phases = factor_ - 1;
     oversample_block(phases, ch.work.data(), windows, coeffs_.data(), out.data());

@@ -68,6 +68,7 @@ private:
     std::vector<float> coeffs_; // (factor-1) phases × TAPS, phase-major
     std::vector<Channel> channels_;
     std::int64_t length_ = 0; // longest channel, in samples
+    std::vector<float> oversampled_; // run()'s output block, kept between blocks
 };
 
 } // namespace mql

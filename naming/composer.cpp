@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <mutex>
 
 namespace mql {
 
@@ -229,13 +230,16 @@ std::string get_date_string(const NamingInputs& in)
     const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
     // A selected date that was never set falls back to today rather than vanishing.
     const QDate date = in.use_today || !in.selected_date.isValid() ? today : in.selected_date;
-    // A preview composes the same date for every clip: the last one written is kept.
+    // A preview composes the same date for every clip: the last one written is kept
+    // (shared by every thread, so no thread-exit destructor is involved).
     struct Written {
         QDate date;
         std::string format;
         std::string text;
     };
-    thread_local Written last;
+    static std::mutex lock;
+    static Written last;
+    const std::lock_guard<std::mutex> guard(lock);
     if (last.date != date || last.format != in.date_format || !last.date.isValid())
         last = {date, in.date_format, format_date(date, in.date_format).toStdString()};
     return last.text;

@@ -2,10 +2,10 @@
 
 namespace mql {
 
-void run_sequence(const FeatureHost& host, const QString& what, const std::function<void(std::stop_token)>& sequence)
+void run_sequence(const FeatureHost& host, const QString& what, const std::function<void(StopToken)>& sequence)
 {
     // The sequence's PTSL calls are cut off by its stop token.
-    const auto scoped = [&sequence](std::stop_token stop) {
+    const auto scoped = [&sequence](StopToken stop) {
         PtslStopScope scope(stop);
         sequence(stop);
     };
@@ -13,7 +13,7 @@ void run_sequence(const FeatureHost& host, const QString& what, const std::funct
         host.wait(what, scoped);
         return;
     }
-    scoped(std::stop_token{});
+    scoped(StopToken{});
 }
 
 } // namespace mql

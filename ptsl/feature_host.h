@@ -8,13 +8,13 @@
 // shows anything itself.
 //
 // Interface thread, apart from `client`, which is safe from any thread.
+#include "base/stop_token.h"
 #include "ptsl/ptsl_client.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <string>
 
 class QObject;
@@ -32,7 +32,7 @@ using ClientSource = std::function<std::shared_ptr<PTSLClient>()>;
 // for the "Waiting for Pro Tools — {what}…" box, whose "Stop Waiting" turns the
 // sequence's stop token (and cuts off the PTSL call it waits for).
 using WaitForProTools =
-    std::function<void(const QString& what, const std::function<void(std::stop_token)>& sequence)>;
+    std::function<void(const QString& what, const std::function<void(StopToken)>& sequence)>;
 
 struct FeatureHost {
     // ---- The connection ------------------------------------------------------------
@@ -64,6 +64,6 @@ struct FeatureHost {
 
 // Runs `sequence` through `host.wait`, or directly (with a token never stopped)
 // without one; either way its PTSL calls are stopped with it (PtslStopScope).
-void run_sequence(const FeatureHost& host, const QString& what, const std::function<void(std::stop_token)>& sequence);
+void run_sequence(const FeatureHost& host, const QString& what, const std::function<void(StopToken)>& sequence);
 
 } // namespace mql

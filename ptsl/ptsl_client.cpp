@@ -235,17 +235,19 @@ void set_deadline(grpc::ClientContext& ctx, std::optional<double> timeout_s)
                      std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
 }
 
-// The stop token of the calls made on this thread (PtslStopScope).
-thread_local std::stop_token current_stop;
+// The stop token of the calls made on this thread: the innermost PtslStopScope's.
+// A plain pointer, so the thread has nothing to destroy as it ends (see the
+// thread_local rule of the layer check).
+thread_local const StopToken* current_stop = nullptr;
 
 } // namespace
 
-PtslStopScope::PtslStopScope(std::stop_token token) : previous_(std::move(current_stop))
+PtslStopScope::PtslStopScope(StopToken token) : token_(std::move(token)), previous_(current_stop)
 {
-    current_stop = std::move(token);
+    current_stop = &token_;
 }
 
-PtslStopScope::~PtslStopScope() { current_stop = std::move(previous_); }
+PtslStopScope::~PtslStopScope() { current_stop = previous_; }
 
 ojson interpret_ptsl_reply(int task_status, const std::string& body_json, const std::string& error_json,
                            const PtslReplyLimits& limits)
@@ -428,7 +430,7 @@ ojson PTSLClient::send_command(const std::string& command, const ojson& body,
     std::atomic<bool> stopped{false};
     {
         // A stop cuts the call off; one asked for before it was sent sends nothing.
-        std::stop_callback on_stop(current_stop, [&ctx, &stopped] {
+        StopCallback on_stop(current_stop ? *current_stop : StopToken(), [&ctx, &stopped] {
             stopped = true;
             ctx.TryCancel();
         });

@@ -1,13 +1,14 @@
 #pragma once
 // The application's only gateway to Pro Tools: one gRPC channel to the PTSL
 // server, registration, and send_command with the error/warning rule.
+#include "base/stop_token.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -129,13 +130,14 @@ std::string encode_ptsl_json(const ojson& value);
 // Tools"). Whether Pro Tools carried out a call cut off so is not known.
 class PtslStopScope {
 public:
-    explicit PtslStopScope(std::stop_token token);
+    explicit PtslStopScope(StopToken token);
     ~PtslStopScope();
     PtslStopScope(const PtslStopScope&) = delete;
     PtslStopScope& operator=(const PtslStopScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    StopToken token_;
+    const StopToken* previous_;
 };
 inline constexpr const char* PTSL_STOPPED_TEXT = "CANCELLED: Stopped waiting for Pro Tools";
 

@@ -2,10 +2,11 @@
 
 #include "base/platform/file_system.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -125,10 +126,9 @@ private:
 // a name too long for that keeps its start and gets "~" and a hash of the whole.
 std::string temp_name_for(const Handle& dir, const std::string& name, const char* what)
 {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += digits[rng() % 36];
+    for (int i = 0; i < 8; ++i) suffix += digits[QRandomGenerator::global()->bounded(36)];
     const std::string tail = what + suffix;
     const std::size_t limit = pf::max_name_length(dir);
     if (pf::name_length("." + name + tail) <= limit) return "." + name + tail;

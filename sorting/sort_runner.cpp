@@ -194,7 +194,7 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
         // recorded does not start.
         auto journal = std::make_shared<MoveJournal>();
         std::optional<QString> journal_error;
-        run_sequence(host_, QStringLiteral("saving and closing the session"), [&](std::stop_token stop) {
+        run_sequence(host_, QStringLiteral("saving and closing the session"), [&](StopToken stop) {
             auto step = [&](const char* log_what, const char* box_what, const std::function<void()>& call) {
                 if (failed) return;
                 try {
@@ -273,7 +273,7 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
         }
         if (!client) reopen_error = QString::fromLatin1(SORT_NOT_CONNECTED_ERROR);
         else
-            run_sequence(host_, QStringLiteral("reopening the session"), [&](std::stop_token) {
+            run_sequence(host_, QStringLiteral("reopening the session"), [&](StopToken) {
                 try {
                     pt::open_session(*client, session_path_.toStdString());
                 } catch (const std::exception& e) {

@@ -16,7 +16,7 @@ QString wait_box_text(const QString& what)
     return QStringLiteral("Waiting for Pro Tools \u2014 %1\u2026").arg(what);
 }
 
-void wait_for_pro_tools(Prompter& prompter, const QString& what, const std::function<void(std::stop_token)>& sequence,
+void wait_for_pro_tools(Prompter& prompter, const QString& what, const std::function<void(StopToken)>& sequence,
                         int delay_ms)
 {
     BlockingCallGuard guard;  // drops input now, and what queued up once the sequence is over
@@ -40,7 +40,7 @@ void wait_for_pro_tools(Prompter& prompter, const QString& what, const std::func
     });
     delay.start(delay_ms);
 
-    const std::stop_token token = owner.stop_token();
+    const StopToken token = owner.stop_token();
     owner.start(new QObject, [&sequence, token](QObject*) {
         try {
             sequence(token);

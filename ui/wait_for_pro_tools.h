@@ -8,10 +8,11 @@
 // at its next safe point (its PTSL calls are cut off where it lets them be).
 //
 // Returns when the sequence has returned. Interface thread only.
+#include "base/stop_token.h"
+
 #include <QString>
 
 #include <functional>
-#include <stop_token>
 
 namespace mql {
 
@@ -24,7 +25,7 @@ inline constexpr const char* WAIT_BOX_BUTTON = "Stop Waiting";
 // "Waiting for Pro Tools — {what}…"
 QString wait_box_text(const QString& what);
 
-void wait_for_pro_tools(Prompter& prompter, const QString& what, const std::function<void(std::stop_token)>& sequence,
+void wait_for_pro_tools(Prompter& prompter, const QString& what, const std::function<void(StopToken)>& sequence,
                         int delay_ms = WAIT_BOX_DELAY_MS);
 
 } // namespace mql

@@ -409,11 +409,22 @@ Status copy_attributes(const Handle& from, const Handle& to)
 Status flush(const Handle& h)
 {
     if (FlushFileBuffers(handle_of(h))) return {};
-    const DWORD err = GetLastError();
+    DWORD err = GetLastError();
     // A folder cannot be flushed through a read handle; its entries are
     // written by the file system's own journal.
     FileInfo fi;
     if (handle_info(handle_of(h), fi) && fi.kind == Kind::directory) return {};
+    // Windows flushes a file only through a handle that may write: a file
+    // opened for reading (one just moved into place) is flushed through a
+    // second, writable handle to the same file.
+    if (err == ERROR_ACCESS_DENIED) {
+        const HANDLE w = ReOpenFile(handle_of(h), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+        if (w == INVALID_HANDLE_VALUE) return last_failure({});
+        const BOOL ok = FlushFileBuffers(w);
+        err = ok ? ERROR_SUCCESS : GetLastError();
+        CloseHandle(w);
+        if (ok) return {};
+    }
     return failure(err, {});
 }
 

@@ -5,14 +5,14 @@
 // and records them for undo; "↩ Undo Last Rename" renames them back. Reports every
 // outcome in the diagnostics log and in a message box, and widens the window so
 // the preview fits.
+#include "base/stop_token.h"
 #include "naming/rename_runner.h"
 #include "timeline/clip_data.h"
 
 #include <QObject>
 #include <QString>
 
-#include <stop_token>
-
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -34,6 +34,9 @@ public:
         const FeatureHost* host = nullptr;  // connection, prompter, log, waiting for Pro Tools
         NamingForm* form = nullptr;         // names and the highlighted element
         PreviewPanel* panel = nullptr;      // rows, warnings, Apply and Undo
+        // The width of what the window shows beside the preview panel (the window
+        // knows its own layout); null: only where the panel is placed counts.
+        std::function<int()> beside_preview;
     };
     explicit RenameFlow(Parts parts, QObject* parent = nullptr);
 
@@ -65,7 +68,7 @@ private:
     std::shared_ptr<PTSLClient> _connected_client();
     void _take_outcome(const RenameOutcome& outcome);
     // The runner's view of a run: stopped when the wait is.
-    static RenameRunner::Host _runner_host(std::stop_token stop);
+    static RenameRunner::Host _runner_host(StopToken stop);
     void _show(const UserMessage& message);
 
     Parts parts_;

@@ -13,6 +13,7 @@
 #include "naming/ui/preset_row.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 #include "ui/auto_width_combo_box.h"
 #include "ui/naming_chip.h"
@@ -33,11 +34,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 using namespace mql;
 using test::MainWindowDriver;
@@ -282,14 +281,27 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     EXPECT_EQ(w.presets().preset_combo->currentText(), QStringLiteral("Effects"));
     EXPECT_EQ(combo_items(w).size(), 4u);
 
-    // Saving under an existing name replaces it silently, in its place.
+    // Saving under an existing name asks first: No keeps the old preset, Yes replaces it in its place.
     w.prompter().clear();
+    const std::string kept = bytes_of(preset_file_path());
+    w.prompter().answers.push_back(Prompter::Answer::No);
     w.save_preset(QStringLiteral("Plain"));
-    EXPECT_EQ(w.prompter().count(QStringLiteral("question")), 0);
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Preset exists"), QStringLiteral("Preset \"Plain\" already exists. Overwrite?")));
+    EXPECT_EQ(w.prompter().last()->default_answer, Prompter::Answer::No);
+    EXPECT_EQ(bytes_of(preset_file_path()), kept);
+    w.prompter().answers.push_back(Prompter::Answer::Yes);
+    w.save_preset(QStringLiteral("Plain"));
     EXPECT_EQ(combo_items(w)[1], QStringLiteral("Plain"));
     EXPECT_EQ(load_preset_file(preset_file_path()).at("Plain").at("custom").size(), 1u);
 
-    // Deleting the selected preset leaves the placeholder selected; the placeholder deletes nothing.
+    // Deleting asks first (Cancel is the default and keeps it); deleting the selected
+    // preset leaves the placeholder selected; the placeholder deletes nothing.
+    const std::string before_delete = bytes_of(preset_file_path());
+    test::click(w.presets().delete_btn);
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Delete Preset"), QStringLiteral("Delete the preset \"Plain\"?")));
+    EXPECT_EQ(w.prompter().last()->default_answer, Prompter::Answer::Cancel);
+    EXPECT_EQ(bytes_of(preset_file_path()), before_delete);
+    w.prompter().answers.push_back(Prompter::Answer::Yes);
     test::click(w.presets().delete_btn);
     EXPECT_EQ(w.presets().preset_combo->currentIndex(), 0);
     EXPECT_EQ(combo_items(w), (std::vector<QString>{QStringLiteral("— select preset —"), QStringLiteral("Effects"),
@@ -488,15 +500,12 @@ TEST_F(Presets, AFailedWriteKeepsTheOldFileAndIsLogged)
 
     // A file-size limit binds every user, root included; the log stays below it.
     const qint64 log_size = QFileInfo(log_file_path()).size();
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = static_cast<rlim_t>(std::max<qint64>(log_size, static_cast<qint64>(before.size())) + 4096);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    w.save_preset(QStringLiteral("Second"));
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    {
+        test::FileSizeLimit limit(
+            static_cast<std::uint64_t>(std::max<qint64>(log_size, static_cast<qint64>(before.size())) + 4096));
+        if (!limit.active()) GTEST_SKIP() << limit.why_not();
+        w.save_preset(QStringLiteral("Second"));
+    }
 
     EXPECT_EQ(bytes_of(preset_file_path()), before);
     EXPECT_EQ(QDir(QFileInfo(preset_file_path()).absolutePath()).entryList({QStringLiteral("presets*")}, QDir::Files | QDir::Hidden),

@@ -33,7 +33,7 @@ bool wait_until(const std::function<bool()>& done, int ms = 10000)
 class Sleeper : public QObject {
     Q_OBJECT
 public:
-    explicit Sleeper(int busy_ms, std::stop_token token = {}) : busy_ms_(busy_ms), token_(std::move(token)) {}
+    explicit Sleeper(int busy_ms, StopToken token = {}) : busy_ms_(busy_ms), token_(std::move(token)) {}
     void run()
     {
         QElapsedTimer t;
@@ -48,7 +48,7 @@ signals:
 
 private:
     int busy_ms_;
-    std::stop_token token_;
+    StopToken token_;
 };
 
 TEST(ThreadOwner, TheWorkRunsOffTheInterfaceThreadAndGoesWithItsThread)
@@ -82,7 +82,7 @@ TEST(ThreadOwner, AStopReachesTheWorkThroughTheTokenAndTheOnStopCall)
 {
     for (const bool by_token : {true, false}) {
         ThreadOwner owner(QStringLiteral("stop"));
-        auto* worker = new Sleeper(20000, by_token ? owner.stop_token() : std::stop_token{});
+        auto* worker = new Sleeper(20000, by_token ? owner.stop_token() : StopToken{});
         if (!by_token) owner.set_on_stop([worker] { worker->cancelled = true; });
         owner.start(worker, &Sleeper::run);
         QThread::msleep(30);

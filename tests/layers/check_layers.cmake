@@ -27,6 +27,12 @@ cmake_minimum_required(VERSION 3.25)
 #     (naming/element_defs.*, data the presets carry). A colour literal is a
 #     "#rgb" or "#rrggbb" text, a QColor made of numbers, or a Qt:: colour name;
 #     comment lines are not checked.
+#  9. No thread_local variable with a destructor in the product's code outside
+#     the platform seam: only pointers and plain numbers and flags. MinGW-w64's
+#     GCC emulates thread-local storage and frees a thread's block before that
+#     thread's thread_local destructors run: on Windows a worker thread that
+#     used one (a scratch vector, a cached string, a stop token) frees freed
+#     memory as it ends. State a thread keeps belongs to the object that works.
 # Prints one line per breach, naming the file and the rule, and fails when any.
 
 if(NOT ROOT)
@@ -165,6 +171,24 @@ foreach(file IN LISTS sources)
         breach(${file} "includes ${inc}: ${folder}/ui may use only ${folder}/ and [${allowed_${folder}}]")
       endif()
     endif()
+  endforeach()
+endforeach()
+
+# Rule 9: thread-local variables.
+foreach(file IN LISTS sources)
+  if(file MATCHES "^${platform_seam}/")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${file} lines REGEX "(^|[^A-Za-z0-9_])thread_local([^A-Za-z0-9_]|$)")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*//")
+      continue()
+    endif()
+    # A pointer, a number or a flag has no destructor.
+    if(line MATCHES "thread_local[ \t]+(const[ \t]+)?([A-Za-z_][A-Za-z0-9_:<>, ]*[ \t]*\\*[ \t]*(const[ \t]+)?[A-Za-z_]|(unsigned[ \t]+)?(bool|char|short|int|long|long long|float|double|std::size_t|std::u?int(8|16|32|64)_t)[ \t]+[A-Za-z_])")
+      continue()
+    endif()
+    breach(${file} "declares a thread_local variable with a destructor: none outside the platform seam (a thread's destructors run on freed storage with MinGW-w64)")
   endforeach()
 endforeach()
 

@@ -24,6 +24,13 @@ set(cases
   "bench/app/bench_window.cpp|#include \"app/main_window.h\"|app-breach"
   "tests/app/window_test.cpp|#include \"app/main_window.h\"|allowed"
   "tests/testlib/driver.h|#include \"app/main_window.h\"|allowed"
+  "loudness/planted_scratch.cpp|    thread_local std::vector<float> out|tls-breach"
+  "naming/planted_cache.cpp|static thread_local std::string last = {}|tls-breach"
+  "base/platform/seam_tls.cpp|static thread_local int depth = 0|allowed"
+  "sorting/planted_comment.cpp|// no thread_local here|allowed"
+  "ptsl/planted_pointer.cpp|thread_local const std::stop_token* current = nullptr|allowed"
+  "report/planted_flag.cpp|static thread_local bool busy = false|allowed"
+  "ptsl/planted_token.cpp|thread_local std::stop_token current|tls-breach"
   "sorting/planted_move.cpp|client.send_command(\"CId_SaveSession\")|name-breach"
   "bench/loudness/planted_bench.cpp|// sends CId_GetClipList|name-breach"
   "ptsl/planted_commands.cpp|client.send_command(\"CId_SaveSession\")|allowed"
@@ -58,11 +65,14 @@ foreach(c IN LISTS cases)
   list(GET parts 2 want)
   string(REGEX MATCH "${path}: includes <[^>]+>: operating-system headers only in the platform seam" hit "${out}")
   string(REGEX MATCH "${path}: includes app/[^:]+: only tests/app and tests/testlib include app/" app_hit "${out}")
+  string(REGEX MATCH "${path}: declares a thread_local variable with a destructor" tls_hit "${out}")
   string(REGEX MATCH "${path}: writes a PTSL command name" name_hit "${out}")
   string(REGEX MATCH "${path}: writes a colour" colour_hit "${out}")
   if(want STREQUAL "breach" AND NOT hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "app-breach" AND NOT app_hit)
+    string(APPEND failures "${path}: breach not reported\n")
+  elseif(want STREQUAL "tls-breach" AND NOT tls_hit)
     string(APPEND failures "${path}: breach not reported\n")
   elseif(want STREQUAL "name-breach" AND NOT name_hit)
     string(APPEND failures "${path}: breach not reported\n")

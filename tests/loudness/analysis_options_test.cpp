@@ -1,14 +1,13 @@
 // The analysis options: deriving them from the ticked standards, the parallelism
 // bounds, the saved file and the rules that restore the ticks from it.
 #include "loudness/analysis_options.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace mql {
 namespace {
@@ -139,15 +138,12 @@ TEST(AnalysisOptions, FileHoldsTheFiveKeysAndIsReplacedWhole) {
     // The file system refuses the next write part-way (a file-size limit binds
     // root too): the old file stays whole and no temporary file is left beside it.
     const std::string before = test::read_file(path.toStdString());
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = save_analysis_opts(derive_analysis_options(ALL, 4), path);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    bool written = true;
+    {
+        test::FileSizeLimit limit(64);
+        if (!limit.active()) GTEST_SKIP() << limit.why_not();
+        written = save_analysis_opts(derive_analysis_options(ALL, 4), path);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(test::read_file(path.toStdString()), before);
     EXPECT_EQ(QDir(dir.qpath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),

@@ -6,13 +6,12 @@
 
 #include "scripted_voxa.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -346,13 +345,17 @@ TEST(Analyse, FailureMessages) {
     test::write_wav(dir.path("ok.wav"), test::sine(4800, 300.0, 0.3), 1);
     std::ofstream(dir.path("notes.wav")) << "these are not audio samples";
     test::write_wav(dir.path("empty.wav"), {}, 1);
-    ASSERT_EQ(test::run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=1", "-c:a", "aac", dir.path("clip.m4a")}),
+    ASSERT_EQ(test::run_host_tool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                             "sine=frequency=440:duration=1", "-c:a", "aac",
+                                             test::host_path(dir.path("clip.m4a"))}),
               0);
     // Hostile sources: a pipe named .wav (never opened: reading it would wait
     // for ever), declared rates outside 8 kHz to 768 kHz (refused before a
     // block is allocated), float samples that are not numbers.
-    ASSERT_EQ(::mkfifo(dir.path("pipe.wav").c_str(), 0600), 0);
+    const bool fifos = test::fifos_supported();  // not on Windows: its cases are left out there
+    if (fifos) {
+        ASSERT_TRUE(test::make_fifo(dir.path("pipe.wav")));
+    }
     write_wav_declaring_rate(dir.path("huge_rate.wav"), 2147483647u);
     write_wav_declaring_rate(dir.path("100mhz.wav"), 100000000u);
     write_wav_declaring_rate(dir.path("slow.wav"), 4000u);
@@ -382,6 +385,7 @@ TEST(Analyse, FailureMessages) {
         {{"ok.wav", "inf.wav"}, "'inf.wav' holds NaN or infinite samples"},
     };
     for (const Case& c : cases) {
+        if (!fifos && c.files.back() == "pipe.wav") continue;
         std::vector<std::string> paths;
         for (const auto& f : c.files) paths.push_back(dir.path(f));
         const std::string got = failure(paths);

@@ -65,7 +65,7 @@ TEST(ReportStart, ALostConnectionAndAStopFailWithTheirKind)
         ASSERT_TRUE(s.start(options)) << s.error();
         auto client = std::make_shared<PTSLClient>(s.address());
         client->connect();
-        std::stop_source stop;
+        StopSource stop;
         ReportStart start;
         std::thread run([&] {
             PtslStopScope scope(stop.get_token());

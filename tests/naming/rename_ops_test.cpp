@@ -1,6 +1,8 @@
 // Duplicate checks, failure classification and the undo-state file.
 #include "naming/rename_ops.h"
 
+#include "testlib/host.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <optional>
 #include <string>
 
-#include <sys/resource.h>
 
 using namespace mql;
 
@@ -105,15 +106,12 @@ TEST(UndoState, FailedWriteKeepsThePreviousState)
     UndoState second;
     for (int i = 0; i < 20; ++i) second["T"].push_back({"clip_" + std::to_string(i), "renamed_" + std::to_string(i)});
     ASSERT_GT(undo_state_to_text(second).size(), 256u);
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_limit;
-    small.rlim_cur = 128;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto error = write_undo_state(path, second);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    std::optional<std::string> error;
+    {
+        test::FileSizeLimit limit(128);
+        if (!limit.active()) GTEST_SKIP() << limit.why_not();
+        error = write_undo_state(path, second);
+    }
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "Could not write the undo state to " + path.toStdString());

@@ -246,7 +246,7 @@ TEST(RenameRunner, AStopWhileProToolsHangsCutsTheCallOffAndKeepsTheRecordExact)
     options.hang_on["CId_RenameTargetClip"] = 3;
     ASSERT_TRUE(f.s.start(options)) << f.s.error();
     const std::shared_ptr<PTSLClient> client = f.client();
-    std::stop_source stop;
+    StopSource stop;
     RenameOutcome out;
     std::thread run([&] {
         PtslStopScope scope(stop.get_token());

@@ -120,6 +120,9 @@ std::string exclusive_create_and_flush_then_read_back(const std::string& folder)
     if (create_new_at(dir, "f.bin", again).code != Errc::exists) return "an exclusive create of a taken name was not refused";
     Handle in;
     if (Status st = open_read_at(dir, "f.bin", in); !st) return "open_read_at: " + status_text(st);
+    // A file put into place by a rename is flushed through a handle opened for
+    // reading (Windows flushes only through one that may write).
+    if (Status st = flush(in); !st) return "flush through a read handle: " + status_text(st);
     FileInfo fi;
     if (Status st = info(in, fi); !st) return "info: " + status_text(st);
     if (fi.kind != Kind::file || fi.size != static_cast<std::int64_t>(data.size())) return "info: wrong kind or size";

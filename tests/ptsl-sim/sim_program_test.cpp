@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <csignal>
-#include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "testlib/host.h"
 
-extern char** environ;
+#include <regex>
 
 using namespace mql::sim;
 using namespace mql::sim::test;
@@ -59,13 +56,15 @@ TEST(SimProgram, DiesAfterActingWithoutAnswering) {
 TEST(SimProgram, StopsCleanlyOnSignalsAndRefusesBadStarts) {
     TempDir dir;
     const fs::path session = make_fixture_session(dir.root_path());
-    for (int sig : {SIGTERM, SIGINT}) {
+    // (Windows has no stop signals to send: there the stand-in is ended like Pro Tools, by closing it.)
+    for (const bool interrupt : {false, true}) {
+        if (!mql::test::stop_signals_supported()) break;
         SimProcess sim({"--session", session.string(), "--listen", "127.0.0.1:0", "--delay", "GetClipList=60000"});
         ASSERT_GT(sim.port(), 0);
         RawClient client(sim.port());
         EXPECT_TRUE(client.send(ptsl::CId_GetPTSLVersion).completed());
-        sim.signal(sig);
-        EXPECT_EQ(sim.wait(10), 0) << sig;
+        ASSERT_TRUE(sim.request_stop(interrupt));
+        EXPECT_EQ(sim.wait(10), 0) << (interrupt ? "SIGINT" : "SIGTERM");
     }
     // A busy port, a missing session file and a bad switch end the program with an error.
     SimProcess first({"--session", session.string(), "--listen", "127.0.0.1:0"});
@@ -82,15 +81,7 @@ TEST(SimProgram, StopsCleanlyOnSignalsAndRefusesBadStarts) {
 namespace {
 
 int run(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return mql::test::run_program(args.at(0), std::vector<std::string>(args.begin() + 1, args.end()));
 }
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -120,7 +111,7 @@ TEST(SimDemo, WritesRealBroadcastWavesAndAPlausibleSession) {
     for (const auto& f : s.files) {
         off_timeline += s.file_on_timeline(f) ? 0 : 1;
         SF_INFO info{};
-        SNDFILE* snd = sf_open(f.abs_path.c_str(), SFM_READ, &info);
+        SNDFILE* snd = sf_open(f.abs_path.string().c_str(), SFM_READ, &info);
         ASSERT_NE(snd, nullptr) << f.abs_path;
         EXPECT_EQ(info.samplerate, 48000) << f.abs_path;
         EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24) << f.abs_path;

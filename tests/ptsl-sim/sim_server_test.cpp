@@ -236,7 +236,7 @@ TEST_F(SimFixture, FileLocationsFiltersAndPages) {
     fs::remove(dir.root_path() / "Audio Files" / "Dx_01.wav");
     auto paths = [](const Reply& r) {
         std::vector<std::string> out;
-        for (const auto& f : r.body["file_locations"]) out.push_back(fs::path(f["path"].get<std::string>()).filename());
+        for (const auto& f : r.body["file_locations"]) out.push_back(fs::path(f["path"].get<std::string>()).filename().string());
         return out;
     };
     const Reply on = client->send(ptsl::CId_GetFileLocation,

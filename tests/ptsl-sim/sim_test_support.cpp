@@ -1,19 +1,15 @@
 #include "sim_test_support.h"
 
+#include "testlib/host.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace mql::sim::test {
 
@@ -64,35 +60,17 @@ Reply RawClient::send(ptsl::CommandId command, const std::string& body, double t
     return r;
 }
 
-SimProcess::SimProcess(const std::vector<std::string>& args) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> all{PTSL_SIM_BIN};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, PTSL_SIM_BIN, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    out_fd_ = pipe_fds[0];
-    if (rc != 0) {
-        pid_ = -1;
-        return;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        pollfd p{out_fd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[256];
-        const ssize_t n = ::read(out_fd_, buf, sizeof buf);
-        if (n <= 0) break;
-        output_.append(buf, static_cast<std::size_t>(n));
+SimProcess::SimProcess(const std::vector<std::string>& args) : process_(std::make_unique<QProcess>()) {
+    QStringList arguments;
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->start(QString::fromUtf8(PTSL_SIM_BIN), arguments);
+    if (!process_->waitForStarted(10000)) return;
+    const QDeadlineTimer until(20000);
+    while (!until.hasExpired() && process_->state() == QProcess::Running) {
+        process_->waitForReadyRead(100);
+        take_output();
         const auto nl = output_.find('\n');
         if (nl != std::string::npos) {
             if (output_.rfind("LISTENING ", 0) == 0) port_ = std::atoi(output_.c_str() + 10);
@@ -102,33 +80,24 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
 }
 
 SimProcess::~SimProcess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(10000);
     }
-    if (out_fd_ >= 0) ::close(out_fd_);
 }
 
-void SimProcess::signal(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
+void SimProcess::take_output() { output_ += process_->readAllStandardOutput().toStdString(); }
+
+bool SimProcess::request_stop(bool interrupt) {
+    return process_->state() == QProcess::Running && mql::test::send_stop_signal(process_->processId(), interrupt);
 }
 
 std::optional<int> SimProcess::wait(double timeout_s) {
-    if (pid_ <= 0) return std::nullopt;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
-    while (true) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            // Collect whatever else was printed.
-            char buf[256];
-            ssize_t n;
-            while ((n = ::read(out_fd_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<std::size_t>(n));
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (process_->error() == QProcess::FailedToStart) return std::nullopt;
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(static_cast<int>(timeout_s * 1000)))
+        return std::nullopt;
+    take_output();  // whatever else was printed
+    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : 128;
 }
 
 } // namespace mql::sim::test

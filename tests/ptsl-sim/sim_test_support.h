@@ -7,7 +7,10 @@
 #include <grpcpp/grpcpp.h>
 #include <nlohmann/json.hpp>
 
+#include <QProcess>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,15 +60,17 @@ public:
     explicit SimProcess(const std::vector<std::string>& args);
     ~SimProcess();
     int port() const { return port_; }
-    void signal(int sig);
+    // The stop request of a terminal (`interrupt`, SIGINT) or of a service
+    // manager (SIGTERM); false where the platform has no such signals.
+    bool request_stop(bool interrupt);
     // Exit status after waiting up to `timeout_s`; nullopt while still running.
     std::optional<int> wait(double timeout_s);
     // Everything the program printed on standard output.
     std::string output() const { return output_; }
 
 private:
-    int pid_ = -1;
-    int out_fd_ = -1;
+    void take_output();
+    std::unique_ptr<QProcess> process_;
     int port_ = 0;
     std::string output_;
 };

@@ -1,6 +1,7 @@
 #include "pdf_probe.h"
 
 #include "base/number_format.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,8 @@ PdfDump dump_pdf(const std::string& pdf) {
     PdfDump d;
     TempDir scratch;
     std::string xml, err;
-    if (run_program("pdftohtml", {"-xml", "-stdout", "-zoom", "1", "-q", pdf, scratch.path("page")}, &xml, &err) != 0) {
+    if (run_host_tool("pdftohtml", {"-xml", "-stdout", "-zoom", "1", "-q", host_path(pdf), host_path(scratch.path("page"))},
+                      &xml, &err) != 0) {
         ADD_FAILURE() << "pdftohtml failed on " << pdf << ": " << err;
         return d;
     }
@@ -100,7 +102,7 @@ PdfDump dump_pdf(const std::string& pdf) {
     }
 
     std::string info;
-    if (run_program("pdfinfo", {pdf}, &info, &err) != 0) {
+    if (run_host_tool("pdfinfo", {host_path(pdf)}, &info, &err) != 0) {
         ADD_FAILURE() << "pdfinfo failed on " << pdf << ": " << err;
         return d;
     }
@@ -112,7 +114,7 @@ PdfDump dump_pdf(const std::string& pdf) {
     }
 
     std::string dests;
-    if (run_program("pdfinfo", {"-dests", pdf}, &dests, &err) != 0) {
+    if (run_host_tool("pdfinfo", {"-dests", host_path(pdf)}, &dests, &err) != 0) {
         ADD_FAILURE() << "pdfinfo failed on " << pdf << ": " << err;
         return d;
     }

@@ -6,6 +6,7 @@
 #include "test_png.h"
 #include "base/version.h"
 #include "report/report_pdf.h"
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <QDate>
@@ -473,7 +474,9 @@ TEST_F(Report, MetricFiguresTakeTheirColours) {
         const std::string path = dir_.path("colours.pdf");
         generate_report_pdf({r}, path, "S", o);
         const std::string png = dir_.path("colours");
-        ASSERT_EQ(test::run_program("pdftoppm", {"-png", "-r", "100", "-singlefile", path, png}), 0);
+        ASSERT_EQ(test::run_host_tool("pdftoppm", {"-png", "-r", "100", "-singlefile", test::host_path(path),
+                                                  test::host_path(png)}),
+                  0);
         EXPECT_EQ(pixels_near(png + ".png", 0x1a6a1a) > 20, c.pass_colour);
         EXPECT_EQ(pixels_near(png + ".png", 0x8a1a1a) > 20, c.fail_colour);
         const std::string all = test::dump_pdf(path).text();

@@ -3,6 +3,7 @@
 // and paths that must stay inside the destination root.
 #include "sorting/file_transfer.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
     Fixture f;
     const std::string a = f.file("a.wav", "AAAA");
     const std::string b = f.file("deep/b.wav", "BB");
-    ::chmod(a.c_str(), 0640);
+    fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::last_write_time(a, fs::file_time_type::clock::now() - std::chrono::hours(48));
 
     std::vector<std::string> progress;
@@ -126,13 +127,14 @@ TEST(Transfer, MoveAcrossVolumesDeletesOnlyAfterAVerifiedCopy)
 // is left in place and listed, and the other files go on, in both modes.
 TEST(Transfer, ASourceThatIsNotARegularFileIsRefusedWithoutWaiting)
 {
+    if (!test::fifos_supported()) GTEST_SKIP() << "FIFOs are POSIX only";
     for (const bool copy : {true, false}) {
         SCOPED_TRACE(copy ? "copy" : "move");
         Fixture f;
         const std::string fifo = f.src.path("pipe.wav");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ASSERT_TRUE(test::make_fifo(fifo));
         const std::string link = f.src.path("link.wav");
-        ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+        fs::create_symlink(fifo, link);
         const std::string a = f.file("a.wav", "AAAA");
         TransferOptions opt;
         opt.force_cross_volume = true;

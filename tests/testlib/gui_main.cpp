@@ -15,7 +15,9 @@ int main(int argc, char** argv)
     QTemporaryDir screen_dir;
     const QString screen = qEnvironmentVariable("MQL_TEST_SCREEN");
     const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(screen);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && size.hasMatch()) {
+    // A plain "offscreen" (as ./run sets it) takes the screen too.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && size.hasMatch()) {
         const QString config = screen_dir.filePath(QStringLiteral("screen.json"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))
@@ -29,10 +31,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;
     qputenv("XDG_DATA_HOME", data_home.path().toUtf8());
+    qputenv("APPDATA", data_home.path().toUtf8()); // the same on Windows
     // A private temporary folder too: files with fixed names there (the session
     // exports) must not be shared by test programs running side by side.
     QTemporaryDir temp;
     qputenv("TMPDIR", temp.path().toUtf8());
+    qputenv("TMP", temp.path().toUtf8()); // Windows' names for it
+    qputenv("TEMP", temp.path().toUtf8());
     // No test reaches the internet: the update check of a main window under test
     // requests nothing (not an https address). Update-check tests use local servers.
     qputenv("MQL_UPDATE_URL", "none");

@@ -1,20 +1,20 @@
 #include "testlib/testlib.h"
 
+#include "testlib/host.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,9 +34,10 @@ bool wait_until(const std::function<bool()>& done, int ms)
 
 TempDir::TempDir()
 {
-    std::string tmpl = (fs::temp_directory_path() / "mql-test.XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no temporary folder");
-    root_ = tmpl;
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("mql-test.XXXXXX")));
+    if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+    dir.setAutoRemove(false);  // removed with its contents by the destructor
+    root_ = fs::path(dir.path().toStdU16String());
 }
 
 TempDir::~TempDir()
@@ -98,7 +99,7 @@ std::vector<float> sine(std::size_t n, double freq, double amplitude, int rate, 
 {
     std::vector<float> v(n);
     for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / rate + phase));
+        v[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate + phase));
     return v;
 }
 
@@ -143,28 +144,18 @@ int run_program(const std::string& program, const std::vector<std::string>& args
 bool make_speech_wav(const std::string& path, const std::string& text)
 {
     const std::string raw = path + ".espeak.wav";
-    if (run_program("espeak-ng", {"-v", "en-us", "-s", "150", "-w", raw, text}) != 0) return false;
-    return run_program("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", raw, "-ar", "48000", "-c:a",
-                                  "pcm_s24le", path})
+    if (run_host_tool("espeak-ng", {"-v", "en-us", "-s", "150", "-w", host_path(raw), text}) != 0) return false;
+    return run_host_tool("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-i", host_path(raw), "-ar", "48000",
+                                    "-c:a", "pcm_s24le", host_path(path)})
         == 0;
 }
 
 int closed_port()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("no socket");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        throw std::runtime_error("no free port");
-    }
-    const int port = ntohs(addr.sin_port);
-    ::close(fd);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("no free port");
+    const int port = server.serverPort();
+    server.close();
     return port;
 }
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include <QString>
+#include <QtGlobal>
 
 namespace mql::test {
 
@@ -54,8 +54,10 @@ std::vector<float> sine(std::size_t n, double freq, double amplitude, int rate =
 std::vector<float> noise(std::size_t n, double amplitude, std::uint32_t seed = 1);
 std::vector<float> interleave(const std::vector<std::vector<float>>& chans);
 
-// Runs a program and returns its exit status (-1 when it cannot start, crashed or
-// timed out). Standard input is /dev/null.
+// Runs a program of this build (one of ours, or one the test wrote) and returns
+// its exit status (-1 when it cannot start, crashed or timed out). Standard input
+// is empty. The machine's own tools (poppler, espeak-ng, FFmpeg) go through
+// run_host_tool (testlib/host.h).
 int run_program(const std::string& program, const std::vector<std::string>& args, std::string* out = nullptr,
                 std::string* err = nullptr, int timeout_ms = 120000);
 

@@ -87,7 +87,7 @@ expect_sizes(decimal 21 6)
 
 # Not a drawing: the step fails, names the file and leaves no image.
 run(not_a_drawing "not a drawing" 40 "" "")
-if(result EQUAL 0 OR NOT output MATCHES "not_a_drawing\\.svg: no svg[ \t\r\n]+element" OR EXISTS ${WORK}/out/not_a_drawing.png)
+if(result EQUAL 0 OR NOT output MATCHES "not_a_drawing\\.svg:[ \t\r\n]+no[ \t\r\n]+svg[ \t\r\n]+element" OR EXISTS ${WORK}/out/not_a_drawing.png)
   string(APPEND failures "not a drawing: exit ${result}, ${output}\n")
 endif()
 

@@ -34,7 +34,7 @@ void post_click(QWidget* w)
 }
 
 // A sequence that waits for its stop, the way one waits for a Pro Tools that hangs.
-void until_stopped(std::stop_token stop)
+void until_stopped(StopToken stop)
 {
     while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -89,7 +89,7 @@ TEST(WaitForProTools, ASequenceThatEndsSoonShowsNoBox)
     test::ScriptedPrompter prompter;
     std::atomic<bool> ran_elsewhere{false};
     const auto main_thread = std::this_thread::get_id();
-    wait_for_pro_tools(prompter, QStringLiteral("exporting"), [&](std::stop_token) {
+    wait_for_pro_tools(prompter, QStringLiteral("exporting"), [&](StopToken) {
         ran_elsewhere = std::this_thread::get_id() != main_thread;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });

@@ -10,9 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <system_error>
 #include <random>
-#include <unistd.h>
 
 namespace mql::sim {
 
@@ -131,14 +130,14 @@ bool ends_with_nocase(const std::string& s, const std::string& tail) {
                                                   std::tolower(static_cast<unsigned char>(b)); });
 }
 
-// Renames without ever replacing an existing file.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // File systems without RENAME_NOREPLACE: a hard link fails on an existing target.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+// Renames without ever replacing an existing file: a hard link fails on an
+// existing target, and only then is the old name removed.
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) return ec;
+    fs::remove(from, ec);
+    return {};
 }
 
 // Clip names end up in file names: keep them to one path component.
@@ -473,13 +472,14 @@ CommandReply SessionHost::handle(int command_id, const std::string& body_text) {
                 }
                 std::vector<std::size_t> done;
                 for (std::size_t k = 0; k < moves.size(); ++k) {
-                    const int err = rename_no_replace(moves[k].file->abs_path, moves[k].to);
-                    if (err != 0) {
+                    const std::error_code err = rename_no_replace(moves[k].file->abs_path, moves[k].to);
+                    if (err) {
                         for (auto it = done.rbegin(); it != done.rend(); ++it)
                             rename_no_replace(moves[*it].to, moves[*it].file->abs_path);
-                        fail(err == EEXIST ? "OS_DuplicateName" : "PT_UnknownError",
+                        const bool taken = err == std::errc::file_exists;
+                        fail(taken ? "OS_DuplicateName" : "PT_UnknownError",
                              "Cannot rename the audio file \"" + moves[k].file->abs_path.string() + "\": " +
-                                 (err == EEXIST ? std::string("the new name already exists") : std::strerror(err)));
+                                 (taken ? std::string("the new name already exists") : err.message()));
                     }
                     done.push_back(k);
                 }

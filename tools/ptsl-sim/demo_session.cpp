@@ -2,20 +2,17 @@
 
 #include "session_model.h"
 
+#include <QDateTime>
+#include <QProcess>
+#include <QStringList>
+
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <random>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace mql::sim {
 
@@ -32,28 +29,21 @@ std::int64_t secs(double s) { return static_cast<std::int64_t>(std::llround(s * 
 // Starts a program with an argument vector (never through a shell), quietly,
 // and waits for it. True when it exited with status 0.
 bool run_program(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QProcess p;
+    QStringList rest;
+    for (std::size_t i = 1; i < args.size(); ++i) rest << QString::fromStdString(args[i]);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QString::fromStdString(args.at(0)), rest);
+    if (!p.waitForStarted(10000)) return false;
+    if (!p.waitForFinished(-1)) return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 Signal read_mono(const fs::path& file) {
     SF_INFO info{};
-    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* f = sf_open(file.string().c_str(), SFM_READ, &info);
     if (!f) return {};
     std::vector<float> frames(static_cast<std::size_t>(info.frames * info.channels));
     sf_readf_float(f, frames.data(), info.frames);
@@ -233,7 +223,7 @@ void write_bwf(const fs::path& file, const Signal& samples, const std::string& d
     info.samplerate = SR;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    SNDFILE* f = sf_open(file.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = sf_open(file.string().c_str(), SFM_WRITE, &info);
     if (!f) throw std::runtime_error("cannot write " + file.string() + ": " + sf_strerror(nullptr));
     SF_BROADCAST_INFO bext;
     std::memset(&bext, 0, sizeof bext);
@@ -241,14 +231,9 @@ void write_bwf(const fs::path& file, const Signal& samples, const std::string& d
     copy_text(bext.originator, sizeof bext.originator, "ptsl-sim-demo");
     copy_text(bext.originator_reference, sizeof bext.originator_reference,
               "MQLDEMO" + std::to_string(std::hash<std::string>{}(file.filename().string()) % 1000000000));
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&now, &tm);
-    char date[16], clock[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
-    std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
-    std::memcpy(bext.origination_date, date, 10);
-    std::memcpy(bext.origination_time, clock, 8);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::memcpy(bext.origination_date, now.toString(QStringLiteral("yyyy-MM-dd")).toLatin1().constData(), 10);
+    std::memcpy(bext.origination_time, now.toString(QStringLiteral("HH:mm:ss")).toLatin1().constData(), 8);
     bext.time_reference_low = static_cast<unsigned>(time_reference & 0xFFFFFFFFu);
     bext.time_reference_high = static_cast<unsigned>(time_reference >> 32);
     bext.version = 1;

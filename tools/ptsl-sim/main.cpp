@@ -2,13 +2,20 @@
 #include "session_info_text.h"
 #include "sim_server.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <pthread.h>
+#include <thread>
 
 namespace {
+
+// Set by SIGINT or SIGTERM (Ctrl-C on Windows), on whichever thread takes it.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void request_stop(int) { stop_requested.store(true); }
 
 const char* USAGE =
     "usage: ptsl-sim --session FILE [--listen HOST:PORT] [--log FILE]\n"
@@ -41,12 +48,8 @@ const char* USAGE =
 } // namespace
 
 int main(int argc, char** argv) {
-    // Signals are taken by sigwait below; block them before gRPC starts threads.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     mql::sim::SimOptions options;
@@ -123,8 +126,7 @@ int main(int argc, char** argv) {
     std::printf("LISTENING %d\n", server.port());
     std::fflush(stdout);
 
-    int sig = 0;
-    sigwait(&signals, &sig);
+    while (!stop_requested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::cerr << "ptsl-sim: stopping\n";
     server.stop();
     return 0;

@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <unistd.h>
 
 namespace mql::sim {
 
@@ -334,33 +332,34 @@ bool write_file_atomically(const fs::path& file, const std::string& bytes, std::
         return false;
     };
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return set_error(file.string() + ": " + std::strerror(errno));
-    const std::string tmp(name.data());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return set_error(file.string() + ": " + why);
+    // A fresh temporary name beside the file, then a rename over it.
+    std::random_device random;
+    fs::path tmp;
+    std::error_code ec;
+    for (int attempt = 0;; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", random(), random());
+        tmp = dir / ("." + file.filename().string() + "." + suffix);
+        if (!fs::exists(fs::symlink_status(tmp, ec))) break;
+        if (attempt == 16) return set_error(file.string() + ": no free temporary name");
+    }
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(tmp, ec);
+            return set_error(file.string() + ": cannot write " + tmp.filename().string());
         }
-        done += static_cast<std::size_t>(n);
     }
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return set_error(file.string() + ": " + why);
-    }
-    if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(tmp.c_str());
+    fs::permissions(tmp,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove(tmp, ec);
         return set_error(file.string() + ": " + why);
     }
     return true;
