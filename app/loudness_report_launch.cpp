@@ -1,5 +1,7 @@
 #include "app/loudness_report_launch.h"
 
+#include "naming/rename_ops.h"
+
 #include "loudness/report_start.h"
 #include "ptsl/feature_host.h"
 #include "loudness/ui/analysis_options_dialog.h"
@@ -95,6 +97,12 @@ void open_loudness_report(QWidget* parent, const FeatureHost& host, const Loudne
     // 1. The clips of the selected tracks, and the session's name.
     ReportStart start = read_report_start(host);
     ClipFileMap clips = std::move(start.clips);
+    // Without Pro Tools there are no clips to find: say what is wrong, as renaming does.
+    if (start.error && start.error->connection_lost()) {
+        log_to(host, QStringLiteral("Loudness report failed: Pro Tools not connected."), QStringLiteral("warning"));
+        prompter.critical(QStringLiteral("Pro Tools Not Connected"), not_connected_text());
+        return;
+    }
     if (clips.empty()) {
         prompter.warning(QStringLiteral("No Clips"),
                          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a "

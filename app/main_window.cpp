@@ -3,6 +3,7 @@
 #include "ui/look.h"
 
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/diagnostics_log.h"
 #include "naming/element_registry.h"
 #include "naming/ui/naming_form.h"
@@ -33,6 +34,10 @@
 #include <QDir>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,6 +101,7 @@ MainWindow::MainWindow(MainWindowOptions opts)
     left_layout->setContentsMargins(20, 20, 10, 20);
     _build_header(left_layout);
     update_banner_ = new UpdateBanner(left_panel_);
+    update_banner_->set_prompter(prompter_.get());
     left_layout->addWidget(update_banner_);
     // The form scrolls inside the window when the screen is too short for all of it;
     // the header and the feature buttons stay in view.
@@ -129,8 +135,10 @@ MainWindow::MainWindow(MainWindowOptions opts)
     right_layout->setContentsMargins(0, 0, 0, 0);
     preview_panel_ = new PreviewPanel(*registry_, right_panel_);
     right_layout->addWidget(preview_panel_);
-    rename_flow_ = new RenameFlow({this, &host_, naming_form_, preview_panel_}, this);
-    connect(generate_btn, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
+    rename_flow_ = new RenameFlow(
+        {this, &host_, naming_form_, preview_panel_, [this] { return left_panel_->width() + divider_->width(); }},
+        this);
+    connect(generate_btn_, &QPushButton::clicked, rename_flow_, &RenameFlow::generate_preview);
     connect(rename_flow_, &RenameFlow::preview_opened, this, [this] {
         right_panel_->show();
         divider_->show();
@@ -148,12 +156,19 @@ MainWindow::MainWindow(MainWindowOptions opts)
     // Starts the 4-second connection timer and makes the first attempt at once.
     supervisor_->start();
     naming_form_->finish_setup();
+    if (const std::optional<RememberedInputs> kept = load_remembered_inputs(remembered_inputs_path()))
+        naming_form_->restore_inputs(*kept);
     preset_row_->refresh_preset_combo();
+    // The window opens with the cursor in "Project Name:", the first input.
+    naming_form_->setFocus(Qt::OtherFocusReason);
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
     auto* update_check = new UpdateCheckRunner(this);
     connect(update_check, &UpdateCheckRunner::update_available, this, &MainWindow::show_update_banner);
     update_check->start();
-    QTimer::singleShot(0, naming_form_, &NamingForm::_capture_base_height);
+    QTimer::singleShot(0, this, [this] {
+        naming_form_->_capture_base_height();
+        _restore_geometry();
+    });
     // A move cut short last time (a crash, a kill, a power cut) is told once.
     QTimer::singleShot(0, this, [this] {
         if (const std::optional<InterruptedMove> move = recover_interrupted_move())
@@ -248,16 +263,16 @@ void MainWindow::_build_menu()
     connect(show_diag_action_, &QAction::triggered, this, &MainWindow::show_diagnostics_log);
 
     menu->addSeparator();
-    generate_action_ = _add_button_action(menu, QStringLiteral("Generate Preview"), generate_btn,
+    generate_action_ = _add_button_action(menu, QStringLiteral("Generate Preview"), generate_btn_,
                                           {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     // No shortcut: renaming in Pro Tools is not asked about, so no stray keys start it.
     apply_action_ = _add_button_action(menu, QStringLiteral("Apply Renaming"), preview_panel_->apply_button(), {});
     // Asks first, as the button does. In a text field Ctrl+Z undoes typing instead.
     undo_action_ = _add_button_action(menu, QStringLiteral("Undo Last Rename"), preview_panel_->undo_button(),
                                       {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    loudness_action_ = _add_button_action(menu, QStringLiteral("Loudness Report..."), loudness_btn,
+    loudness_action_ = _add_button_action(menu, QStringLiteral("Loudness Report..."), loudness_btn_,
                                           {QKeySequence(Qt::CTRL | Qt::Key_L)});
-    sort_action_ = _add_button_action(menu, QStringLiteral("Sort Files to Folders..."), sort_btn,
+    sort_action_ = _add_button_action(menu, QStringLiteral("Sort Files to Folders..."), sort_btn_,
                                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
     menu->addSeparator();
     // Ctrl+Q everywhere (Cmd+Q on macOS, where the entry moves into the application menu).
@@ -307,8 +322,47 @@ void MainWindow::_show_eula()
     dialog.exec();
 }
 
+namespace {
+
+QString window_state_path() { return app_data_path(QStringLiteral("window_state.json")); }
+
+} // namespace
+
+void MainWindow::_restore_geometry()
+{
+    QFile file(window_state_path());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) return;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    const QRect saved(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
+                      o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
+    if (!saved.isValid()) return;
+    // Only where it lies whole on one of the screens there are now (a screen since
+    // unplugged, or a smaller one, leaves the window where it opened).
+    bool fits = false;
+    for (const QScreen* screen : QGuiApplication::screens()) fits = fits || screen->availableGeometry().contains(saved);
+    if (!fits) return;
+    // The width follows the preview (closed at start); the height and place are the user's.
+    move(saved.topLeft());
+    resize(width(), std::max(saved.height(), minimumHeight()));
+}
+
+void MainWindow::_save_state() const
+{
+    if (!save_remembered_inputs(naming_form_->remembered_inputs(), remembered_inputs_path()))
+        log_outcome(QStringLiteral("Could not keep the naming inputs for the next start."), QStringLiteral("warning"));
+    const QRect g = frameGeometry();
+    QJsonObject o;
+    o.insert(QStringLiteral("x"), g.x());
+    o.insert(QStringLiteral("y"), g.y());
+    o.insert(QStringLiteral("width"), geometry().width());
+    o.insert(QStringLiteral("height"), geometry().height());
+    if (!write_file_atomically(window_state_path(), QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        log_outcome(QStringLiteral("Could not keep the window's place for the next start."), QStringLiteral("warning"));
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    _save_state();
     // The update-check thread is asked to finish here and waited for (at most 3000 ms).
     event->accept();
     QMainWindow::closeEvent(event);
@@ -316,17 +370,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::_build_feature_buttons(QVBoxLayout* left_layout)
 {
-    generate_btn = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
-    generate_btn->setObjectName(QStringLiteral("generate_preview"));
-    loudness_btn = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
-    loudness_btn->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+    generate_btn_ = new QPushButton(QStringLiteral("Generate Preview"), left_panel_);
+    generate_btn_->setObjectName(QStringLiteral("generate_preview"));
+    loudness_btn_ = new QPushButton(QStringLiteral("Loudness Report..."), left_panel_);
+    loudness_btn_->setStyleSheet(look_sheet("background: @go_ground; color: @go_text; font-size: 12px; padding: 6px; border-radius: 6px; "
         "border: 1px solid @go_border;"));
-    sort_btn = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
-    sort_btn->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
+    sort_btn_ = new QPushButton(QStringLiteral("Sort Files to Folders..."), left_panel_);
+    sort_btn_->setStyleSheet(look_sheet("background: @sort_ground; color: @sort_text; font-size: 12px; padding: 6px; border-radius: 6px; "
         "border: 1px solid @sort_border;"));
-    for (QPushButton* b : {generate_btn, loudness_btn, sort_btn}) left_layout->addWidget(b);
-    connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
-    connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+    for (QPushButton* b : {generate_btn_, loudness_btn_, sort_btn_}) {
+        b->setAccessibleName(b->text());
+        left_layout->addWidget(b);
+    }
+    connect(loudness_btn_, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
+    connect(sort_btn_, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
 }
 
 // ---- Keyboard order ------------------------------------------------------------

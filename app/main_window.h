@@ -85,10 +85,6 @@ public:
     PreviewPanel* preview_panel() const { return preview_panel_; }
     UpdateBanner* update_banner() const { return update_banner_; }
 
-    // The feature buttons below the naming form.
-    QPushButton* generate_btn = nullptr;
-    QPushButton* loudness_btn = nullptr;
-    QPushButton* sort_btn = nullptr;
 
 public slots:
     void copy_diagnostics_to_clipboard();
@@ -119,11 +115,18 @@ private:
     void _build_feature_buttons(QVBoxLayout* left_layout);
     // The window's minimum width: the left panel, and the preview panel once it is open.
     void _update_minimum_width();
+    // The naming inputs and the window's place and height, kept for the next start.
+    void _save_state() const;
+    void _restore_geometry();
 
     void _build_host();
 
     std::shared_ptr<Prompter> prompter_;
     FeatureHost host_;
+    // The feature buttons below the naming form.
+    QPushButton* generate_btn_ = nullptr;
+    QPushButton* loudness_btn_ = nullptr;
+    QPushButton* sort_btn_ = nullptr;
     LoudnessReportHooks loudness_hooks_;
     ElementRegistry* registry_ = nullptr;
     ConnectionSupervisor* supervisor_ = nullptr;

@@ -109,7 +109,9 @@ std::optional<GateChannels> gate_channels(const std::vector<std::string>& paths,
 // The dialogue gate on a thread of its own beside the decode: the speech
 // classifier is about a third of a clip's processor time and needs nothing
 // else of the pass. Blocks go over a queue of at most two, so memory stays
-// bounded; the gate's result is read after finish(), on the caller's thread.
+// bounded, and their buffers come back for the next blocks. The gate's end
+// (the classifier's flush of its latency) runs on that thread too, while the
+// pass finishes its own figures; finish() hands over the result.
 class GateThread {
 public:
     explicit GateThread(DialogGate& gate) : gate_(gate), thread_([this] { run(); }) {}
@@ -117,6 +119,19 @@ public:
     GateThread(const GateThread&) = delete;
     GateThread& operator=(const GateThread&) = delete;
 
+    // Buffers for the next block: `channels` vectors, recycled when there are.
+    std::vector<std::vector<float>> buffers(std::size_t channels) {
+        std::vector<std::vector<float>> block;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        block.resize(channels);
+        return block;
+    }
     // The next n samples of every gate channel (empty vectors for channels
     // the gate does not read). Waits while two blocks are queued.
     void push(std::vector<std::vector<float>> block, std::size_t n) {
@@ -126,8 +141,9 @@ public:
         queue_.push_back({std::move(block), n});
         ready_.notify_one();
     }
-    // Waits until every block went through the gate; rethrows its failure.
-    void finish() {
+    // Waits until every block went through the gate and the gate finished;
+    // its result, or its failure rethrown.
+    GatedLoudness finish() {
         {
             std::lock_guard<std::mutex> lock(lock_);
             closed_ = true;
@@ -135,6 +151,7 @@ public:
         ready_.notify_one();
         if (thread_.joinable()) thread_.join();
         if (error_) std::rethrow_exception(error_);
+        return result_;
     }
 
 private:
@@ -143,27 +160,32 @@ private:
         std::size_t n = 0;
     };
     void run() {
-        for (;;) {
-            Item item;
-            {
-                std::unique_lock<std::mutex> lock(lock_);
-                ready_.wait(lock, [&] { return !queue_.empty() || closed_; });
-                if (queue_.empty()) return;
-                item = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            space_.notify_one();
-            try {
+        try {
+            for (;;) {
+                Item item;
+                {
+                    std::unique_lock<std::mutex> lock(lock_);
+                    ready_.wait(lock, [&] { return !queue_.empty() || closed_; });
+                    if (queue_.empty()) {
+                        if (abandoned_) return;
+                        break;
+                    }
+                    item = std::move(queue_.front());
+                    queue_.pop_front();
+                }
+                space_.notify_one();
                 std::vector<const float*> ptrs;
                 for (const auto& c : item.block) ptrs.push_back(c.empty() ? nullptr : c.data());
                 gate_.push(ptrs, item.n);
-            } catch (...) {
                 std::lock_guard<std::mutex> lock(lock_);
-                error_ = std::current_exception();
-                failed_ = true;
-                space_.notify_all();
-                return;
+                spare_.push_back(std::move(item.block));
             }
+            result_ = gate_.finish();
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(lock_);
+            error_ = std::current_exception();
+            failed_ = true;
+            space_.notify_all();
         }
     }
     // Stops without waiting for queued blocks (the pass ended early).
@@ -172,6 +194,7 @@ private:
         {
             std::lock_guard<std::mutex> lock(lock_);
             closed_ = true;
+            abandoned_ = true;
             queue_.clear();
         }
         ready_.notify_one();
@@ -182,9 +205,12 @@ private:
     std::mutex lock_;
     std::condition_variable ready_, space_;
     std::deque<Item> queue_;
+    std::vector<std::vector<std::vector<float>>> spare_;
     bool closed_ = false;
+    bool abandoned_ = false;
     bool failed_ = false;
     std::exception_ptr error_;
+    GatedLoudness result_;
     std::thread thread_; // last: starts once everything above exists
 };
 
@@ -288,6 +314,10 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             for (std::size_t i = 0; i < nfiles; ++i) {
                 const std::size_t ch = static_cast<std::size_t>(readers[i]->channels());
                 peaks.add_all(raw[i].data(), got[i] * ch, i, full_scale[i]);
+                if (ch == 1) {
+                    mono_ptr[i] = raw[i].data(); // a mono file is its own mono signal
+                    continue;
+                }
                 mono[i].resize(got[i]);
                 mono_mix(raw[i].data(), got[i], ch, mono[i].data());
                 mono_ptr[i] = mono[i].data();
@@ -314,10 +344,12 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             std::size_t n = AUDIO_READ_BLOCK;
             for (std::size_t i = 0; i < nfiles; ++i) n = std::min(n, got[i]);
             n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), mix_len - mix_meter.pushed()));
-            if (single) mono_mix(raw[0].data(), n, first_channels, mix.data());
+            const float* m = mix.data();
+            if (single && first_channels == 1) m = raw[0].data(); // the file is the mix
+            else if (single) mono_mix(raw[0].data(), n, first_channels, mix.data());
             else mean_of(mono_ptr, n, mix.data());
-            mix_meter.push(mix.data(), n);
-            if (leqm) leqm->push(mix.data(), n);
+            mix_meter.push(m, n);
+            if (leqm) leqm->push(m, n);
             if (n == 0 || mix_meter.pushed() >= mix_len) mix_open = false;
         }
 
@@ -327,19 +359,26 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
             for (std::size_t g = 0; g < gated.source.size(); ++g)
                 if (gate->channel_needed(g)) n = std::min(n, got[single ? 0 : gated.source[g]]);
             n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), gate->min_len() - gate_done));
-            std::vector<std::vector<float>> block(gated.source.size());
-            for (std::size_t g = 0; g < gated.source.size(); ++g) {
-                if (!gate->channel_needed(g) || n == 0) continue;
-                block[g].resize(n);
-                if (single) {
-                    const std::size_t c = gated.source[g];
-                    for (std::size_t k = 0; k < n; ++k) block[g][k] = raw[0][k * first_channels + c];
-                } else {
-                    const float* m = mono[gated.source[g]].data();
-                    std::copy(m, m + n, block[g].begin());
+            if (n > 0) {
+                std::vector<std::vector<float>> block = gate_thread->buffers(gated.source.size());
+                for (std::size_t g = 0; g < gated.source.size(); ++g) {
+                    if (!gate->channel_needed(g)) {
+                        block[g].clear();
+                        continue;
+                    }
+                    if (single && first_channels == 1) {
+                        block[g].assign(raw[0].data(), raw[0].data() + n);
+                    } else if (single) {
+                        block[g].resize(n);
+                        const std::size_t c = gated.source[g];
+                        for (std::size_t k = 0; k < n; ++k) block[g][k] = raw[0][k * first_channels + c];
+                    } else {
+                        const float* m = mono_ptr[gated.source[g]];
+                        block[g].assign(m, m + n);
+                    }
                 }
+                gate_thread->push(std::move(block), n);
             }
-            if (n > 0) gate_thread->push(std::move(block), n);
             gate_done += static_cast<std::int64_t>(n);
             if (n == 0 || gate_done >= gate->min_len()) gate_open = false;
         }
@@ -364,18 +403,14 @@ SampleMeasures measure_samples(const std::vector<std::string>& paths, const Anal
     if (leqm) out.leqm = leqm->result();
     if (gate_thread) {
         try {
-            gate_thread->finish();
+            const GatedLoudness result = gate_thread->finish();
+            out.dialog_lufs = result.lufs;
+            out.dialog_info = result.info;
+            out.speech_pct = result.speech_pct;
         } catch (const std::exception& e) {
             // A failing dialogue-gated step never fails the clip.
             out.dialog_info = e.what();
-            gate.reset();
         }
-    }
-    if (gate) {
-        const GatedLoudness result = gate->finish();
-        out.dialog_lufs = result.lufs;
-        out.dialog_info = result.info;
-        out.speech_pct = result.speech_pct;
     }
     ProgrammeFigures figures = programme.finish();
     out.lufs = figures.lufs;

@@ -21,6 +21,7 @@ struct DialogGate::Impl {
     bool stereo_pair = false;         // one instance on (L + R) / 2
     std::vector<std::size_t> dialogue_idx;
     std::vector<std::unique_ptr<VoxaClassifier>> instances;
+    std::vector<std::size_t> loud;      // the loudness channels (weight > 0), in order
     std::vector<KWeightFilter> filters; // per channel
     std::vector<double> block_acc;      // per channel, current block
     std::vector<double> powers;         // per block
@@ -50,6 +51,7 @@ DialogGate::DialogGate(std::vector<std::string> roles, std::vector<std::int64_t>
         const ChannelRole r = channel_role(d.roles[c]);
         if (r.weight > 0.0) {
             d.weights[c] = r.weight;
+            d.loud.push_back(c);
             d.dialogue[c] = r.classified;
             if (r.classified) d.dialogue_idx.push_back(c);
             const std::int64_t len = c < lengths.size() ? lengths[c] : 0;
@@ -100,23 +102,39 @@ void DialogGate::push(const std::vector<const float*>& channels, std::size_t n) 
         for (std::size_t i = 0; i < d.dialogue_idx.size(); ++i)
             d.instances[i]->push(channels[d.dialogue_idx[i]], n);
     }
-    // K-weighted block powers of the loudness channels.
-    for (std::size_t c = 0; c < d.weights.size(); ++c) {
-        if (d.weights[c] <= 0.0) continue;
-        const float* x = channels[c];
-        KWeightFilter f = d.filters[c];
-        double acc = d.block_acc[c];
-        std::int64_t p = d.pos;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double y = f(static_cast<double>(x[i]));
-            acc += y * y;
-            if (++p % VOXA_FRAME_SIZE == 0) {
-                d.powers[static_cast<std::size_t>(p / VOXA_FRAME_SIZE - 1)] += d.weights[c] * (acc / VOXA_FRAME_SIZE);
-                acc = 0.0;
+    // K-weighted block powers of the loudness channels, up to four filtered
+    // side by side, up to each block's end; there every channel adds its
+    // block, in channel order.
+    std::int64_t p = d.pos;
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = std::min<std::size_t>(n - i, VOXA_FRAME_SIZE - static_cast<std::size_t>(p % VOXA_FRAME_SIZE));
+        for (std::size_t g = 0; g < d.loud.size(); g += 4) {
+            const std::size_t count = std::min<std::size_t>(4, d.loud.size() - g);
+            KWeightFilter f[4];
+            const float* x[4];
+            double acc[4];
+            for (std::size_t q = 0; q < count; ++q) {
+                const std::size_t c = d.loud[g + q];
+                f[q] = d.filters[c];
+                x[q] = channels[c] + i;
+                acc[q] = d.block_acc[c];
+            }
+            KWeightFilter::square_sums(f, x, count, len, acc);
+            for (std::size_t q = 0; q < count; ++q) {
+                const std::size_t c = d.loud[g + q];
+                d.filters[c] = f[q];
+                d.block_acc[c] = acc[q];
             }
         }
-        d.filters[c] = f;
-        d.block_acc[c] = acc;
+        i += len;
+        p += static_cast<std::int64_t>(len);
+        if (p % VOXA_FRAME_SIZE == 0) {
+            double& power = d.powers[static_cast<std::size_t>(p / VOXA_FRAME_SIZE - 1)];
+            for (std::size_t c : d.loud) {
+                power += d.weights[c] * (d.block_acc[c] / VOXA_FRAME_SIZE);
+                d.block_acc[c] = 0.0;
+            }
+        }
     }
     d.pos += static_cast<std::int64_t>(n);
 }

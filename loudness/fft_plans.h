@@ -12,14 +12,10 @@ namespace mql {
 
 std::mutex& fftw_planner_lock();
 
-// Real forward and inverse plans of length n, made once per length and kept for
-// the life of the process. Use them only with arrays from fftw_malloc.
-struct RealFftPlans {
-    std::size_t n = 0;
-    fftw_plan forward = nullptr; // n reals -> n/2+1 complex
-    fftw_plan inverse = nullptr; // n/2+1 complex -> n reals (unnormalised, destroys its input)
-};
-const RealFftPlans& cached_real_fft_plans(std::size_t n);
+// The real forward plan of length n (n reals -> n/2+1 complex), made once per
+// length and kept for the life of the process. Use it only with arrays from
+// fftw_malloc, through fftw_execute_dft_r2c.
+fftw_plan cached_real_forward_plan(std::size_t n);
 
 // fftw_malloc'ed array that frees itself.
 template <typename T>

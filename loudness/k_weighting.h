@@ -2,6 +2,7 @@
 // K-weighting: the two cascaded biquads of ITU-R BS.1770 at 48 kHz (a high
 // shelf, then a high-pass), as one whole-signal transform and as a streaming
 // filter that gives the same samples.
+#include <cstddef>
 #include <vector>
 
 namespace mql {
@@ -22,6 +23,13 @@ std::vector<double> _k_weight(const std::vector<double>& audio);
 // The same cascade as a streaming time-domain filter in double precision.
 class KWeightFilter {
 public:
+    // Up to four filters side by side: filters[c] takes x[c][0 .. n) and adds
+    // the square of each output to acc[c]. Every channel goes through exactly
+    // the operations of operator() and the sum, in the same order, so the
+    // results are the same to the bit as one channel at a time.
+    static void square_sums(KWeightFilter* filters, const float* const* x, std::size_t count, std::size_t n,
+                            double* acc);
+
     double operator()(double x) {
         const Biquad& s = K_WEIGHT_SHELF;
         const Biquad& h = K_WEIGHT_HIGH_PASS;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace mql {
 
@@ -30,11 +33,36 @@ std::vector<double> _m_weighting_gain(const std::vector<double>& freqs) {
     return gains;
 }
 
+namespace {
+
+// Per bin of a block's half spectrum: the squared M-weighting gain, counted
+// twice for the bins that stand for a conjugate pair as well. The same for
+// every meter at one rate, so made once per rate and shared (read-only).
+std::shared_ptr<const std::vector<double>> bin_weights(int sample_rate, std::size_t block) {
+    static std::mutex lock;
+    static std::map<int, std::shared_ptr<const std::vector<double>>> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = cache.find(sample_rate); it != cache.end()) return it->second;
+    std::vector<double> freqs(block / 2 + 1);
+    for (std::size_t k = 0; k < freqs.size(); ++k)
+        freqs[k] = static_cast<double>(k) * sample_rate / static_cast<double>(block);
+    std::vector<double> w = _m_weighting_gain(freqs);
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        const bool paired = k != 0 && 2 * k != block; // DC and, for an even block, the Nyquist bin stand alone
+        w[k] = w[k] * w[k] * (paired ? 2.0 : 1.0);
+    }
+    auto shared = std::make_shared<const std::vector<double>>(std::move(w));
+    cache.emplace(sample_rate, shared);
+    return shared;
+}
+
+} // namespace
+
 struct LeqmMeter::Impl {
     explicit Impl(std::size_t n) : block(n), buf(n ? n : 1), spec(n / 2 + 1) {}
     std::size_t block;
-    const RealFftPlans* plans = nullptr;
-    std::vector<double> gains;
+    fftw_plan plan = nullptr;
+    std::shared_ptr<const std::vector<double>> weights;
     FftwArray<double> buf;
     FftwArray<fftw_complex> spec;
     std::size_t fill = 0;
@@ -44,11 +72,8 @@ struct LeqmMeter::Impl {
 
 LeqmMeter::LeqmMeter(int sample_rate) : d_(new Impl(leqm_block_length(sample_rate))) {
     if (d_->block == 0) return;
-    d_->plans = &cached_real_fft_plans(d_->block);
-    std::vector<double> freqs(d_->block / 2 + 1);
-    for (std::size_t k = 0; k < freqs.size(); ++k)
-        freqs[k] = static_cast<double>(k) * sample_rate / static_cast<double>(d_->block);
-    d_->gains = _m_weighting_gain(freqs);
+    d_->plan = cached_real_forward_plan(d_->block);
+    d_->weights = bin_weights(sample_rate, d_->block);
 }
 
 LeqmMeter::~LeqmMeter() { delete d_; }
@@ -80,20 +105,16 @@ void LeqmMeter::push(const float* samples, std::size_t n) {
 void LeqmMeter::process_block() {
     Impl& d = *d_;
     d.fill = 0;
-    fftw_execute_dft_r2c(d.plans->forward, d.buf.data(), d.spec.data());
-    for (std::size_t k = 0; k < d.gains.size(); ++k) {
-        d.spec[k][0] *= d.gains[k];
-        d.spec[k][1] *= d.gains[k];
-    }
-    fftw_execute_dft_c2r(d.plans->inverse, d.spec.data(), d.buf.data());
-    // The inverse is unnormalised: w = buf / block.
-    const double scale = 1.0 / static_cast<double>(d.block);
+    // The block is weighted circularly, w = IDFT(G . DFT(x)), and only its mean
+    // square is kept: by Parseval that is the weighted energy of the spectrum,
+    // sum |G_k X_k|^2 / N^2 over all N bins, so no inverse transform is needed.
+    fftw_execute_dft_r2c(d.plan, d.buf.data(), d.spec.data());
+    const double* w = d.weights->data();
+    const std::size_t bins = d.weights->size();
     double sum = 0.0;
-    for (std::size_t i = 0; i < d.block; ++i) {
-        const double w = d.buf[i] * scale;
-        sum += w * w;
-    }
-    const double energy = sum / static_cast<double>(d.block);
+    for (std::size_t k = 0; k < bins; ++k) sum += w[k] * (d.spec[k][0] * d.spec[k][0] + d.spec[k][1] * d.spec[k][1]);
+    const double n = static_cast<double>(d.block);
+    const double energy = sum / (n * n);
     if (energy > 0.0) {
         d.energy_sum += energy;
         ++d.kept;

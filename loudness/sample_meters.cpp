@@ -2,11 +2,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mql {
 
+namespace {
+
+#if defined(__GNUC__)
+// Lanes side by side; every lane does what the scalar loop does, so the
+// results are the same to the bit (a maximum, a count and a flag do not
+// depend on the order; sums keep their order within each sample).
+#define MQL_SAMPLE_LANES 1
+typedef std::int32_t i4 __attribute__((vector_size(16)));
+typedef float f4 __attribute__((vector_size(16)));
+typedef double d4 __attribute__((vector_size(32)));
+#endif
+
+// Peak magnitude, samples at full scale and non-finite samples of n
+// consecutive samples, added to what the caller has.
+void scan(const float* x, std::size_t n, float top, float& peak, std::int64_t& clipped, bool& bad) {
+    std::size_t k = 0;
+#if MQL_SAMPLE_LANES
+    // Four lanes (the baseline vector width); lane counts stay far below 2^31
+    // in pieces of 2^28 samples.
+    while (n - k >= 4) {
+        const std::size_t end = k + std::min<std::size_t>((n - k) / 4 * 4, std::size_t{1} << 28);
+        const f4 vtop = {top, top, top, top};
+        const f4 vlow = {-1.0f, -1.0f, -1.0f, -1.0f};
+        constexpr float big = std::numeric_limits<float>::max();
+        const f4 vbig = {big, big, big, big};
+        constexpr std::int32_t m = 0x7fffffff;
+        const i4 abs_mask = {m, m, m, m};
+        f4 vpk = {peak, peak, peak, peak};
+        i4 vclip = {}, vbad = {};
+        for (; k < end; k += 4) {
+            f4 v;
+            std::memcpy(&v, x + k, sizeof v);
+            const f4 a = (f4)((i4)v & abs_mask);
+            const i4 larger = a > vpk;
+            vpk = (f4)(((i4)a & larger) | ((i4)vpk & ~larger));
+            vclip -= (v >= vtop) | (v <= vlow);
+            vbad |= ~(a <= vbig);
+        }
+        for (int l = 0; l < 4; ++l) {
+            peak = vpk[l] > peak ? vpk[l] : peak;
+            clipped += vclip[l];
+            bad = bad || vbad[l] != 0;
+        }
+    }
+#endif
+    std::int64_t c = 0;
+    bool b = false;
+    for (; k < n; ++k) {
+        const float v = x[k];
+        const float a = std::fabs(v);
+        peak = a > peak ? a : peak;
+        c += (v >= top) | (v <= -1.0f);
+        b |= !(a <= std::numeric_limits<float>::max());
+    }
+    clipped += c;
+    bad = bad || b;
+}
+
+} // namespace
+
 void PeakMeter::add_channels(const float* x, std::size_t frames, std::size_t channels, float top) {
+    if (channels == 1) {
+        add_all(x, frames, 0, top);
+        return;
+    }
     for (std::size_t c = 0; c < channels; ++c) {
         float pk = peak_[c];
         std::int64_t clipped = 0;
@@ -28,13 +93,7 @@ void PeakMeter::add_all(const float* x, std::size_t n, std::size_t meter, float 
     float pk = peak_[meter];
     std::int64_t clipped = 0;
     bool bad = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const float v = x[k];
-        const float a = std::fabs(v);
-        pk = a > pk ? a : pk;
-        clipped += (v >= top) | (v <= -1.0f);
-        bad |= !(a <= std::numeric_limits<float>::max());
-    }
+    scan(x, n, top, pk, clipped, bad);
     peak_[meter] = pk;
     bad_[meter] |= bad;
     clip_count_ += clipped;
@@ -51,18 +110,46 @@ void mono_mix(const float* x, std::size_t frames, std::size_t channels, float* o
         std::copy(x, x + frames, out);
         return;
     }
-    for (std::size_t k = 0; k < frames; ++k) {
+    const double count = static_cast<double>(channels);
+    std::size_t k = 0;
+#if MQL_SAMPLE_LANES
+    for (; k + 4 <= frames; k += 4) {
+        d4 s = {0.0, 0.0, 0.0, 0.0};
+        const float* f = x + k * channels;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const d4 v = {f[c], f[channels + c], f[2 * channels + c], f[3 * channels + c]};
+            s += v;
+        }
+        const f4 r = __builtin_convertvector(s / count, f4);
+        std::memcpy(out + k, &r, sizeof r);
+    }
+#endif
+    for (; k < frames; ++k) {
         double s = 0.0;
         for (std::size_t c = 0; c < channels; ++c) s += x[k * channels + c];
-        out[k] = static_cast<float>(s / static_cast<double>(channels));
+        out[k] = static_cast<float>(s / count);
     }
 }
 
 void mean_of(const std::vector<const float*>& inputs, std::size_t n, float* out) {
-    for (std::size_t k = 0; k < n; ++k) {
+    const double count = static_cast<double>(inputs.size());
+    std::size_t k = 0;
+#if MQL_SAMPLE_LANES
+    for (; k + 4 <= n; k += 4) {
+        d4 s = {0.0, 0.0, 0.0, 0.0};
+        for (const float* x : inputs) {
+            f4 v;
+            std::memcpy(&v, x + k, sizeof v);
+            s += __builtin_convertvector(v, d4);
+        }
+        const f4 r = __builtin_convertvector(s / count, f4);
+        std::memcpy(out + k, &r, sizeof r);
+    }
+#endif
+    for (; k < n; ++k) {
         double s = 0.0;
         for (const float* x : inputs) s += x[k];
-        out[k] = static_cast<float>(s / static_cast<double>(inputs.size()));
+        out[k] = static_cast<float>(s / count);
     }
 }
 
@@ -76,23 +163,29 @@ MixMeter::MixMeter(std::int64_t length) {
 }
 
 void MixMeter::push(const float* mix, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) {
-        const float a = std::fabs(mix[k]);
-        if (a > best_) {
-            best_ = a;
-            best_at_ = pushed_ + static_cast<std::int64_t>(k);
-        }
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::int64_t g = pushed_ + static_cast<std::int64_t>(k);
-        if (g >= env_len_) break;
+    // Slice by slice: the first sample of a slice starts its extremes.
+    std::int64_t g = pushed_;
+    std::size_t k = 0;
+    while (k < n && g < env_len_) {
         const std::size_t s = static_cast<std::size_t>(g / slice_);
-        if (g % slice_ == 0) {
-            max_[s] = min_[s] = mix[k];
+        const std::int64_t into = g % slice_;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n - k), slice_ - into));
+        std::size_t i = k;
+        float hi, lo;
+        if (into == 0) {
+            hi = lo = mix[i++];
         } else {
-            max_[s] = std::max(max_[s], mix[k]);
-            min_[s] = std::min(min_[s], mix[k]);
+            hi = max_[s];
+            lo = min_[s];
         }
+        for (; i < k + take; ++i) {
+            hi = std::max(hi, mix[i]);
+            lo = std::min(lo, mix[i]);
+        }
+        max_[s] = hi;
+        min_[s] = lo;
+        k += take;
+        g += static_cast<std::int64_t>(take);
     }
     pushed_ += static_cast<std::int64_t>(n);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Meters over decoded samples, fed block by block so that memory stays bounded
 // whatever the clip's length: sample peaks and clipped samples, the mono mix,
-// and the mix's peak position and waveform envelope.
+// and the mix's waveform envelope.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,8 +38,7 @@ void mono_mix(const float* interleaved, std::size_t frames, std::size_t channels
 // The mean of several signals, sample by sample, into out[0 .. n).
 void mean_of(const std::vector<const float*>& inputs, std::size_t n, float* out);
 
-// Position of the mix's first sample of largest magnitude, and its envelope:
-// min(2000, length) points, each the largest and smallest sample of one slice of
+// The mix's envelope: min(2000, length) points, each the largest and smallest sample of one slice of
 // max(1, length div points) samples; samples after the last slice are left out.
 class MixMeter {
 public:
@@ -47,8 +46,6 @@ public:
     explicit MixMeter(std::int64_t length);
     void push(const float* mix, std::size_t n);
     std::int64_t pushed() const { return pushed_; }
-    // Index of the peak sample; 0 when no sample compares (all NaN).
-    std::int64_t peak_index() const { return best_at_ < 0 ? 0 : best_at_; }
     // The envelope of the full slices pushed (all of them unless the mix fell
     // short of its length).
     std::vector<float> wf_max() const;
@@ -58,8 +55,6 @@ private:
     std::int64_t slice_ = 1;
     std::int64_t env_len_ = 0;
     std::int64_t pushed_ = 0;
-    float best_ = -1.0f;
-    std::int64_t best_at_ = -1;
     std::vector<float> max_, min_;
 };
 

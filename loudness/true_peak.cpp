@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -144,6 +145,29 @@ void oversample_block(int phases, const float* w, std::size_t n, const float* c,
 }
 #endif
 
+// The value std::max_element finds among x[0 .. n), n >= 1: the largest,
+// NaN ignored unless it comes first.
+float block_max(const float* x, std::size_t n) {
+    float m = x[0];
+    std::size_t k = 1;
+#if MQL_VECTOR_EXT
+    typedef float v4f __attribute__((vector_size(16)));
+    typedef std::int32_t v4i __attribute__((vector_size(16)));
+    if (m == m && n >= 9) {
+        v4f lanes = {m, m, m, m};
+        for (; k + 4 <= n; k += 4) {
+            v4f v;
+            std::memcpy(&v, x + k, sizeof v);
+            const v4i larger = v > lanes;
+            lanes = (v4f)(((v4i)v & larger) | ((v4i)lanes & ~larger));
+        }
+        for (int l = 0; l < 4; ++l) m = lanes[l] > m ? lanes[l] : m;
+    }
+#endif
+    for (; k < n; ++k) m = x[k] > m ? x[k] : m;
+    return m;
+}
+
 } // namespace
 
 int true_peak_factor(int sample_rate) {
@@ -169,12 +193,14 @@ void TruePeakMeter::consider(Channel& ch, float value, double at) {
 void TruePeakMeter::push(std::size_t channel, const float* x, std::size_t n, std::size_t stride) {
     if (n == 0) return;
     Channel& ch = channels_[channel];
-    const std::size_t had = ch.work.size();
-    ch.work.resize(had + n);
-    float* dst = ch.work.data() + had;
-    if (stride == 1) std::copy(x, x + n, dst);
-    else
+    if (stride == 1) {
+        ch.work.insert(ch.work.end(), x, x + n);
+    } else {
+        const std::size_t had = ch.work.size();
+        ch.work.resize(had + n);
+        float* dst = ch.work.data() + had;
         for (std::size_t k = 0; k < n; ++k) dst[k] = x[k * stride];
+    }
     // The first HALF-1 samples are never the centre of a full window: they
     // count with their own values.
     for (; ch.head < HALF - 1 && ch.head < ch.pushed + static_cast<std::int64_t>(n); ++ch.head)
@@ -200,8 +226,10 @@ void TruePeakMeter::run(Channel& ch, std::size_t windows) {
     out.resize(windows);
     const int phases = factor_ - 1;
     oversample_block(phases, ch.work.data(), windows, coeffs_.data(), out.data());
+    // Most blocks do not beat the peak so far: their largest value decides
+    // that, and only a block that does is searched for where it lies.
+    if (!(block_max(out.data(), windows) > ch.best)) return;
     const auto top = std::max_element(out.begin(), out.end());
-    if (!(*top > ch.best)) return;
     // The first window with the block's largest value, and the phase it came from.
     const std::size_t j = static_cast<std::size_t>(top - out.begin());
     const float* w = ch.work.data() + j;

@@ -1,5 +1,8 @@
 #include "naming/rename_preview_model.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace mql {
 
 QString preview_heading_text(const std::string& track)
@@ -97,7 +100,7 @@ bool RenamePreviewModel::set_skipped(int row, bool skipped)
     if (e.skipped == skipped) return true;
     e.skipped = skipped;
     const QModelIndex i = index(row);
-    emit dataChanged(i, i, {SkippedRole});
+    emit dataChanged(i, i, {SkippedRole, Qt::AccessibleTextRole});
     check_duplicates();
     emit skip_toggled(row, skipped);
     emit warnings_changed();
@@ -118,6 +121,65 @@ void RenamePreviewModel::check_duplicates()
     const std::vector<RenameRow> rows = rename_rows();
     warnings_.duplicate_new_names = has_duplicate_new_names(rows);
     warnings_.duplicate_original_names = duplicate_original_names(rows);
+
+    // The rows that collide are marked: a new name or an original name used twice.
+    std::unordered_map<std::string, int> new_uses;
+    std::unordered_map<std::string, int> old_uses;
+    for (const RenameRow& r : rows) {
+        if (r.skipped) continue;
+        ++new_uses[r.new_name];
+        ++old_uses[r.old_name];
+    }
+    std::size_t i = 0;
+    for (int row = 0; row < static_cast<int>(entries_.size()); ++row) {
+        PreviewEntry& e = entries_[static_cast<std::size_t>(row)];
+        if (e.heading) continue;
+        const RenameRow& r = rows[i++];
+        const bool dup = !r.skipped && (new_uses[r.new_name] > 1 || old_uses[r.old_name] > 1);
+        if (dup == e.duplicate) continue;
+        e.duplicate = dup;
+        const QModelIndex at = index(row);
+        emit dataChanged(at, at, {DuplicateRole, Qt::AccessibleTextRole});
+    }
+}
+
+std::vector<std::string> RenamePreviewModel::duplicate_new_names() const
+{
+    std::unordered_map<std::string, int> uses;
+    for (const PreviewEntry& e : entries_)
+        if (!e.heading && !e.skipped) ++uses[e.new_name];
+    std::vector<std::string> out;
+    std::unordered_set<std::string> listed;
+    for (const PreviewEntry& e : entries_)
+        if (!e.heading && !e.skipped && uses[e.new_name] > 1 && listed.insert(e.new_name).second)
+            out.push_back(e.new_name);
+    return out;
+}
+
+void RenamePreviewModel::set_outcomes(const std::vector<RowOutcome>& outcomes)
+{
+    std::size_t i = 0;
+    for (PreviewEntry& e : entries_) {
+        if (e.heading) continue;
+        e.outcome = i < outcomes.size() ? std::optional<RowOutcome>(outcomes[i]) : std::nullopt;
+        ++i;
+    }
+    if (!entries_.empty()) emit dataChanged(index(0), index(static_cast<int>(entries_.size()) - 1));
+}
+
+QString row_outcome_text(RowResult result)
+{
+    switch (result) {
+    case RowResult::Renamed:
+        return QStringLiteral("Renamed");
+    case RowResult::Refused:
+        return QStringLiteral("Refused");
+    case RowResult::Skipped:
+        return QStringLiteral("Skipped");
+    case RowResult::NotRenamed:
+        break;
+    }
+    return QStringLiteral("Not renamed");
 }
 
 int RenamePreviewModel::rowCount(const QModelIndex& parent) const
@@ -135,9 +197,26 @@ QVariant RenamePreviewModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // What a screen reader says for the row: the track, or both names and whether skipped.
         if (e.heading) return QStringLiteral("Track %1").arg(QString::fromStdString(e.track));
-        return QStringLiteral("%1, new name %2%3")
-            .arg(QString::fromStdString(e.clip.name), QString::fromStdString(e.new_name),
-                 e.skipped ? QStringLiteral(", skipped") : QString());
+        {
+            QString text = QStringLiteral("%1, new name %2")
+                               .arg(QString::fromStdString(e.clip.name), QString::fromStdString(e.new_name));
+            if (e.outcome) {
+                text += QStringLiteral(", ") + row_outcome_text(e.outcome->result).toLower();
+                if (!e.outcome->reason.empty()) text += QStringLiteral(": ") + QString::fromStdString(e.outcome->reason);
+            } else if (e.skipped) {
+                text += QStringLiteral(", skipped");
+            }
+            if (e.duplicate && !e.outcome) text += QStringLiteral(", name shared with another clip");
+            return text;
+        }
+    case DuplicateRole:
+        return e.duplicate;
+    case OutcomeRole:
+        return e.outcome ? QVariant(static_cast<int>(e.outcome->result)) : QVariant();
+    case OutcomeTextRole:
+        return e.outcome ? QVariant(row_outcome_text(e.outcome->result)) : QVariant();
+    case OutcomeReasonRole:
+        return e.outcome ? QVariant(QString::fromStdString(e.outcome->reason)) : QVariant();
     case Qt::EditRole:
         return e.heading ? QVariant() : QVariant(QString::fromStdString(e.new_name));
     case HeadingRole:

@@ -6,6 +6,7 @@
 // preview list shows it through a delegate, tests read it directly.
 #include "naming/composer.h"
 #include "naming/rename_ops.h"
+#include "naming/rename_runner.h"
 #include "timeline/clip_data.h"
 
 #include <QAbstractListModel>
@@ -23,6 +24,8 @@ struct PreviewEntry {
     std::string new_name;      // the segments' values joined with "_"
     bool edited = false;       // typed by the user: no element colours
     bool skipped = false;
+    bool duplicate = false;    // shares its new or original name with another unskipped row
+    std::optional<RowOutcome> outcome;  // after an Apply: what became of it
 };
 
 // What the duplicate checks found among the unskipped rows.
@@ -41,6 +44,10 @@ public:
         OldNameRole,                     // QString, clip rows
         SkippedRole,                     // bool, settable
         EditedRole,                      // bool
+        DuplicateRole,                   // bool
+        OutcomeRole,                     // int (RowResult), invalid before an Apply
+        OutcomeTextRole,                 // QString: "Renamed", "Refused", "Skipped", "Not renamed"
+        OutcomeReasonRole,               // QString: Pro Tools' reason for a refused row
     };
 
     explicit RenamePreviewModel(QObject* parent = nullptr);
@@ -63,6 +70,10 @@ public:
 
     // The rows as they would be sent, in preview order.
     std::vector<RenameRow> rename_rows() const;
+    // What an Apply did to each row of rename_rows() (same order).
+    void set_outcomes(const std::vector<RowOutcome>& outcomes);
+    // The new names used by more than one unskipped row, each once, in preview order.
+    std::vector<std::string> duplicate_new_names() const;
     const PreviewWarnings& warnings() const { return warnings_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -85,6 +96,9 @@ private:
     int clip_count_ = 0;
     PreviewWarnings warnings_;
 };
+
+// The word shown and read for an outcome.
+QString row_outcome_text(RowResult result);
 
 // The heading text of a track: "── Dialog ──".
 QString preview_heading_text(const std::string& track);

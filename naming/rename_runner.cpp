@@ -79,7 +79,11 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
     std::optional<std::string> write_error;
 
     if (!client) result.error = not_connected_failure(NOT_CONNECTED);
-    for (const RenameRow& row : rows) {
+    out.rows.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].skipped) out.rows[i].result = RowResult::Skipped;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RenameRow& row = rows[i];
         if (!client) break;
         if (row.skipped) continue;
         if (_stop()) {
@@ -91,12 +95,14 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
             warnings = pt::rename_clip(*client, row.old_name, row.new_name);
         } catch (const std::exception& e) {
             const CallFailure failure = call_failure(e);
+            out.rows[i].reason = e.what();
             if (failure.kind == PtslErrorKind::Cancelled && _stop()) {
                 // Stopped while Pro Tools had the rename: whether it did it is not
                 // known, so the undo record keeps it too (an undo of a rename that
                 // never happened finds the clip under its original name).
                 out.stopped = true;
                 out.unanswered = row;
+                out.rows[i].reason = "stopped while Pro Tools was renaming it (Undo reverts it if it was renamed)";
                 result.undo[row.track].push_back(UndoEntry{row.old_name, row.new_name});
                 write_error = write_undo_state(path, result.undo);
                 _log(QStringLiteral("Stopped waiting for Pro Tools while it renamed \"%1\" to \"%2\" (track \"%3\"); "
@@ -109,9 +115,13 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
             break;
         }
         if (!warnings.empty()) {
-            result.refused.push_back(row.new_name);
+            // Named by the name the clip still has in Pro Tools.
+            result.refused.push_back(row.old_name);
+            out.rows[i].result = RowResult::Refused;
+            for (const std::string& w : warnings) out.rows[i].reason += (out.rows[i].reason.empty() ? "" : "; ") + w;
             continue;
         }
+        out.rows[i].result = RowResult::Renamed;
         result.undo[row.track].push_back(UndoEntry{row.old_name, row.new_name});
         ++result.renamed;
         // Recorded at once: a crash, a kill or a hang from here on leaves an undo
@@ -179,7 +189,10 @@ RenameOutcome RenameRunner::apply(const std::shared_ptr<PTSLClient>& client, con
              LEVEL_ERROR);
     }
     out.preview_stale = true;  // a new preview is needed before the next Apply
-    out.message = UserMessage{UserMessage::Kind::Information, QStringLiteral("Done!"), apply_done_text(result)};
+    QString done = apply_done_text(result);
+    const auto skipped = std::count_if(rows.begin(), rows.end(), [](const RenameRow& r) { return r.skipped; });
+    if (skipped > 0) done += QStringLiteral("\n\nSkipped %1 clip(s).").arg(skipped);
+    out.message = UserMessage{UserMessage::Kind::Information, QStringLiteral("Done!"), done};
     return out;
 }
 

@@ -22,6 +22,21 @@ namespace mql {
 
 class PTSLClient;
 
+// What became of one preview row in an Apply.
+enum class RowResult {
+    NotRenamed,  // not reached (the run stopped before it) or the call failed
+    Renamed,
+    Refused,     // Pro Tools answered with warnings and left the clip as it was
+    Skipped,
+};
+
+struct RowOutcome {
+    RowResult result = RowResult::NotRenamed;
+    // Pro Tools' warnings for a refused row, the failure for one whose call failed.
+    std::string reason;
+    bool operator==(const RowOutcome&) const = default;
+};
+
 struct RenameOutcome {
     RenameRunResult result;  // apply: every confirmed rename in `undo`; undo: the entries left to restore
     int attempted = 0;       // rows (or entries) the run meant to rename
@@ -39,6 +54,8 @@ struct RenameOutcome {
     std::optional<bool> undo_offered;
     // The preview no longer matches Pro Tools (something was renamed).
     bool preview_stale = false;
+    // Apply: one per row given, in their order.
+    std::vector<RowOutcome> rows;
 };
 
 class RenameRunner {

@@ -35,7 +35,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(QString::fromLatin1(LOOK_FOCUS_RING)), RING_WIDTH);
+        QPen pen(look_colour(QStringLiteral("focus")), RING_WIDTH);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const qreal inset = RING_WIDTH / 2.0;
@@ -76,6 +76,8 @@ private:
     static bool wants_ring(const QWidget* w)
     {
         if (!w || !w->parentWidget() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+        // A control whose own style sheet draws its focus (focus_ring_rule) needs no second ring.
+        if (w->styleSheet().contains(QLatin1String(":focus"))) return false;
         // Open lists and menus show their own current item.
         const Qt::WindowType type = w->window()->windowType();
         return type != Qt::Popup && type != Qt::ToolTip;

@@ -12,10 +12,6 @@ namespace mql {
 // arrow, the check-box indicator and the menus (images from :/look/).
 extern const char* const APP_STYLE_SHEET;
 
-// Named colours of the look.
-// The ring around the control that has the keyboard focus.
-inline constexpr const char* LOOK_FOCUS_RING = "#569cd6";
-
 // Fusion style, the dark palette, the application style sheet and the focus ring.
 void apply_look(QApplication& app);
 
@@ -37,7 +33,8 @@ QBrush tone_foreground(Tone tone);
 QBrush tone_background(Tone tone);  // none for Existing and Missing
 QString tone_colour_name(Tone tone);  // "#rrggbb" of the foreground, for rich text
 
-// The keyboard focus, drawn the same on every control of the dark look.
+// The keyboard focus, drawn the same on every control of the dark look (the ring
+// of ui/focus_ring, or focus_ring_rule in a control's own style sheet).
 inline constexpr const char* FOCUS_RING_COLOUR = "#5aa0ff";
 // A style-sheet rule that rings `selector` while it has the focus: a 2 px
 // border, with `padding` (the control's own less 2 px) so it keeps its size.

@@ -50,7 +50,7 @@ std::vector<double> click_to_rows(int tracks, int per_track, int runs)
     host.ensure_connection = [&supervisor] { return supervisor.ensure_connected(); };
     host.apply_pt_status = [&supervisor](bool connected) { supervisor.apply_status(connected); };
     host.prompter = &prompter;
-    mql::RenameFlow flow({&window, &host, form, panel});
+    mql::RenameFlow flow({&window, &host, form, panel, {}});
     supervisor.start();
     form->finish_setup();
     window.show();

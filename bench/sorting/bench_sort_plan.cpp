@@ -94,11 +94,11 @@ int main(int argc, char** argv)
     });
     QTreeWidget widget_tree;
     widget_tree.setHeaderHidden(true);
-    widget_tree.resize(dlg.tree->size());
+    widget_tree.resize(dlg.findChild<mql::FolderTree*>()->size());
     widget_tree.show();
     mql::FileDragSession drag;
     mql::FolderTree model_tree(prompter, drag);
-    model_tree.resize(dlg.tree->size());
+    model_tree.resize(dlg.findChild<mql::FolderTree*>()->size());
     model_tree.show();
 
     std::vector<double> with_levels, without_levels, drops, widget_fill, model_fill;
@@ -113,27 +113,27 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         model_fill.push_back(t.nsecsElapsed() / 1e6);
 
-        for (const char* id : {"project", "track"}) dlg.levels_editor->add_level(id);
+        for (const char* id : {"project", "track"}) dlg.findChild<mql::LevelsEditor*>()->add_level(id);
         t.restart();
         dlg._on_scan_done({clips, resolved, stats, {}});
         QApplication::processEvents();
         with_levels.push_back(t.nsecsElapsed() / 1e6);
 
         // Drop 1,000 selected files of one folder onto another folder.
-        mql::FolderTreeModel* m = dlg.tree->tree_model();
+        mql::FolderTreeModel* m = dlg.findChild<mql::FolderTree*>()->tree_model();
         const QModelIndex film = m->index(0, 0, m->index(0, 0));
         const QModelIndex from = m->index(0, 0, film);
         const QModelIndex to = m->index(1, 0, film);
-        dlg.tree->clearSelection();
+        dlg.findChild<mql::FolderTree*>()->clearSelection();
         QItemSelection selection(m->index(0, 0, from), m->index(std::min(1000, m->rowCount(from)) - 1, 0, from));
-        dlg.tree->selectionModel()->select(selection, QItemSelectionModel::Select);
+        dlg.findChild<mql::FolderTree*>()->selectionModel()->select(selection, QItemSelectionModel::Select);
         t.restart();
-        dlg.drag_session()->exec = [&](QDrag&) { dlg.tree->drop_on(to); };
-        dlg.drag_session()->run(dlg.tree, dlg.tree->drag_files());
+        dlg.drag_session()->exec = [&](QDrag&) { dlg.findChild<mql::FolderTree*>()->drop_on(to); };
+        dlg.drag_session()->run(dlg.findChild<mql::FolderTree*>(), dlg.findChild<mql::FolderTree*>()->drag_files());
         QApplication::processEvents();
         drops.push_back(t.nsecsElapsed() / 1e6);
 
-        for (const char* id : {"project", "track"}) dlg.levels_editor->remove_level(id);
+        for (const char* id : {"project", "track"}) dlg.findChild<mql::LevelsEditor*>()->remove_level(id);
         t.restart();
         dlg._on_scan_done({clips, resolved, stats, {}});
         QApplication::processEvents();

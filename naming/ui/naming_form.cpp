@@ -100,6 +100,8 @@ NamingForm::NamingForm(ElementRegistry& registry, QWidget* window, QWidget* pare
     naming_builder = new NamingConventionBuilder(registry_, this);
     layout->addWidget(naming_builder);
 
+    // The form's focus goes to its first input.
+    setFocusProxy(project_input);
     _connect_inputs();
     _connect_fields();
     connect(&registry_, &ElementRegistry::changed, this, &NamingForm::_on_registry_changed);
@@ -296,6 +298,21 @@ NamingInputs NamingForm::naming_inputs() const
     in.bit_depth = bit_depth_combo->currentText().toStdString();
     fields->fill_inputs(in);
     return in;
+}
+
+RememberedInputs NamingForm::remembered_inputs() const
+{
+    return RememberedInputs{project_input->text().toStdString(), version_input->text().toStdString(),
+                            format_combo->currentText().toStdString(), language_input->text().toStdString()};
+}
+
+void NamingForm::restore_inputs(const RememberedInputs& inputs)
+{
+    project_input->setText(QString::fromStdString(inputs.project));
+    version_input->setText(QString::fromStdString(inputs.version));
+    const int format = format_combo->findText(QString::fromStdString(inputs.format), Qt::MatchExactly);
+    if (format >= 0) format_combo->setCurrentIndex(format);
+    language_input->setText(QString::fromStdString(inputs.language));
 }
 
 // ---- Settings, enable states and the date --------------------------------------

@@ -7,6 +7,7 @@
 #include "base/ordered_map.h"
 #include "naming/composer.h"
 #include "naming/presets.h"
+#include "naming/remembered_inputs.h"
 
 #include <QDate>
 #include <QString>
@@ -46,6 +47,11 @@ public:
 
     // Everything the composer reads, from the current state of the inputs and bars.
     NamingInputs naming_inputs() const;
+
+    // Project name, version, format and language, kept between runs.
+    RememberedInputs remembered_inputs() const;
+    // Puts them back (a format the list does not have is left as it is).
+    void restore_inputs(const RememberedInputs& inputs);
 
     // Changes made while a batch is open (a preset loading its fields) reach the
     // registry's followers, the chip bars and the sample name once, at its end.

@@ -163,6 +163,13 @@ void PresetRow::save_preset()
     if (name.isEmpty()) return;
     std::optional<PresetMap> presets = presets_for_change(prompter_);
     if (!presets) return;
+    // An existing preset of that name is replaced only when the user says so (as Import asks).
+    if (presets->contains(name.toStdString())
+        && prompter_.question(QStringLiteral("Preset exists"),
+                              QStringLiteral("Preset %1 already exists. Overwrite?").arg(quoted(name)),
+                              Prompter::YesButton | Prompter::NoButton, Prompter::Answer::No)
+               != Prompter::Answer::Yes)
+        return;
     presets->insert_or_assign(name.toStdString(), preset_record_to_json(form_.preset_record()));
     if (!_save_preset_file(*presets)) return;
     refresh_preset_combo();
@@ -194,6 +201,10 @@ void PresetRow::delete_preset()
 {
     const QString name = selected_preset();
     if (name.isEmpty()) return;
+    if (prompter_.question(QStringLiteral("Delete Preset"), QStringLiteral("Delete the preset %1?").arg(quoted(name)),
+                           Prompter::YesButton | Prompter::CancelButton, Prompter::Answer::Cancel)
+        != Prompter::Answer::Yes)
+        return;
     std::optional<PresetMap> presets = presets_for_change(prompter_);
     if (!presets) return;
     presets->erase(name.toStdString());

@@ -75,6 +75,25 @@ namespace {
 constexpr qreal SKIPPED_OPACITY = 0.35;
 } // namespace
 
+QString PreviewDelegate::badge_text(const QModelIndex& index)
+{
+    const QVariant outcome = index.data(RenamePreviewModel::OutcomeRole);
+    if (outcome.isValid()) {
+        switch (static_cast<RowResult>(outcome.toInt())) {
+        case RowResult::Renamed:
+            return QStringLiteral("✓ Renamed");
+        case RowResult::Refused:
+            return QStringLiteral("⚠ Refused");
+        case RowResult::Skipped:
+            return QStringLiteral("– Skipped");
+        case RowResult::NotRenamed:
+            return QStringLiteral("✕ Not renamed");
+        }
+    }
+    if (index.data(RenamePreviewModel::DuplicateRole).toBool()) return QStringLiteral("⚠ Same name");
+    return {};
+}
+
 QString PreviewDelegate::toggle_text(bool skipped) { return skipped ? QStringLiteral("✕") : QStringLiteral("→"); }
 
 QString PreviewDelegate::toggle_tooltip(bool skipped)
@@ -108,7 +127,8 @@ int PreviewDelegate::display_width(const NameSegments& segments, const QFontMetr
 QSize PreviewDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     // Every row, headings included, takes the same height: the list lays out in constant time.
-    return QSize(2 * MARGIN_X + name_width_ + 2 * SPACING + TOGGLE_SIZE + widest_name_, ROW_HEIGHT + ROW_GAP);
+    return QSize(2 * MARGIN_X + name_width_ + 2 * SPACING + TOGGLE_SIZE + badge_room_ + widest_name_,
+                 ROW_HEIGHT + ROW_GAP);
 }
 
 void PreviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -144,7 +164,7 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     if (option.state & QStyle::State_HasFocus) {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(QColor(QString::fromLatin1(LOOK_FOCUS_RING)), 1.5));
+        p->setPen(QPen(look_colour(QStringLiteral("focus")), 1.5));
         p->drawRoundedRect(QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
         p->restore();
     }
@@ -180,6 +200,31 @@ void PreviewDelegate::paint_clip(QPainter* p, const QStyleOptionViewItem& option
     const int top = g.name_cell.y() + (CELL_HEIGHT - text_h - 2) / 2;
     const int baseline = top + 1 + cfm.ascent();
     int x = g.name_cell.x();
+    // The row's mark: an icon and a word, so it does not rest on colour alone.
+    if (const QString badge = badge_text(index); !badge.isEmpty()) {
+        const QVariant outcome = index.data(RenamePreviewModel::OutcomeRole);
+        const char* role = "alert";
+        if (outcome.isValid()) {
+            switch (static_cast<RowResult>(outcome.toInt())) {
+            case RowResult::Renamed:
+                role = "pass";
+                break;
+            case RowResult::Refused:
+                role = "waiting";
+                break;
+            case RowResult::Skipped:
+                role = "text_dim";
+                break;
+            case RowResult::NotRenamed:
+                break;
+            }
+        }
+        p->setOpacity(1.0);
+        p->setPen(look_colour(QString::fromLatin1(role)));
+        p->drawText(x, baseline, badge);
+        x += std::max(badge_room_, cfm.horizontalAdvance(badge) + 2 * PAD_X);
+        if (e.skipped) p->setOpacity(SKIPPED_OPACITY);
+    }
     bool first = true;
     for (std::size_t i = 0; i < e.segments.size(); ++i) {
         const QString value = QString::fromStdString(e.segments[i].second);
@@ -279,8 +324,19 @@ bool PreviewDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         QToolTip::showText(event->globalPos(), toggle_tooltip(e->skipped), view->viewport(), g.toggle);
     else if (g.old_name.contains(pos) && shown_old_name(old_name, QFontMetrics(option.font)) != old_name)
         QToolTip::showText(event->globalPos(), old_name, view->viewport(), g.old_name);
-    else if (g.name_cell.contains(pos))
-        QToolTip::showText(event->globalPos(), QStringLiteral("Double-click to edit"), view->viewport(), g.name_cell);
+    else if (g.name_cell.contains(pos)) {
+        QString tip = QStringLiteral("Double-click to edit");
+        const QString reason = index.data(RenamePreviewModel::OutcomeReasonRole).toString();
+        const QVariant outcome = index.data(RenamePreviewModel::OutcomeRole);
+        if (outcome.isValid() && static_cast<RowResult>(outcome.toInt()) == RowResult::Refused)
+            tip = QStringLiteral("Pro Tools refused to rename this clip: %1")
+                      .arg(reason.isEmpty() ? QStringLiteral("no reason given") : reason);
+        else if (outcome.isValid() && !reason.isEmpty())
+            tip = QStringLiteral("Not renamed: %1").arg(reason);
+        else if (!outcome.isValid() && e->duplicate)
+            tip = QStringLiteral("Another clip has the same name: Pro Tools would reject the rename.\nDouble-click to edit");
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), g.name_cell);
+    }
     else
         QToolTip::hideText();
     return true;

@@ -59,6 +59,12 @@ public:
     int display_width(const NameSegments& segments, const QFontMetrics& cell_metrics) const;
     // The old name as painted: elided when wider than the column.
     QString shown_old_name(const QString& old_name, const QFontMetrics& fm) const;
+    // The mark before a row's new name: what an Apply did to it ("✓ Renamed"), or
+    // that its name collides ("⚠ Same name"); empty when there is none.
+    static QString badge_text(const QModelIndex& index);
+    // Room kept before the new names for the marks (0: none shown).
+    void set_badge_room(int width) { badge_room_ = width; }
+    int badge_room() const { return badge_room_; }
     // The toggle's glyph and tooltip.
     static QString toggle_text(bool skipped);
     static QString toggle_tooltip(bool skipped);
@@ -83,6 +89,7 @@ private:
     const ElementRegistry* registry_ = nullptr;
     int name_width_ = 150;
     int widest_name_ = 20;
+    int badge_room_ = 0;
     std::optional<std::string> highlighted_;
     int hovered_toggle_ = -1;
     mutable QPersistentModelIndex editing_;

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -166,9 +167,41 @@ std::vector<RenameRow> PreviewPanel::rename_rows()
     return model_.rename_rows();
 }
 
+void PreviewPanel::fit_badges()
+{
+    bool any = false;
+    for (const PreviewEntry& e : model_.entries()) any = any || (!e.heading && (e.duplicate || e.outcome));
+    const QFontMetrics fm(PreviewDelegate::cell_font(list_->font()));
+    const int room = any ? fm.horizontalAdvance(QStringLiteral("✕ Not renamed")) + 2 * PreviewDelegate::PAD_X : 0;
+    if (room == list_->delegate()->badge_room()) return;
+    list_->delegate()->set_badge_room(room);
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+
+void PreviewPanel::show_outcomes(const std::vector<RowOutcome>& outcomes)
+{
+    model_.set_outcomes(outcomes);
+    fit_badges();
+}
+
 void PreviewPanel::show_warnings()
 {
     const PreviewWarnings& w = model_.warnings();
+    fit_badges();
+    if (w.duplicate_new_names) {
+        // The names that collide, so the rows can be found (they are marked too).
+        const std::vector<std::string> names = model_.duplicate_new_names();
+        QStringList shown;
+        // Long names are shortened: the warning wraps, a name does not.
+        for (std::size_t i = 0; i < names.size() && i < 3; ++i) {
+            const QString name = QString::fromStdString(names[i]);
+            shown << (name.size() > 24 ? name.left(23) + QStringLiteral("…") : name);
+        }
+        if (names.size() > 3) shown << QStringLiteral("and %1 more").arg(names.size() - 3);
+        dup_warning_->setText(new_name_duplicate_warning_text() + QStringLiteral("\nUsed more than once: ")
+                              + shown.join(QStringLiteral(", ")));
+    }
     dup_warning_->setVisible(w.duplicate_new_names);
     if (w.duplicate_original_names.empty()) {
         orig_dup_warning_->hide();

@@ -53,6 +53,8 @@ public:
 
     // "Settings changed — click Generate Preview to update".
     void set_stale(bool stale);
+    // Marks every row with what an Apply did to it (rows in rename_rows() order).
+    void show_outcomes(const std::vector<RowOutcome>& outcomes);
     void set_apply_enabled(bool enabled);
     void set_undo_enabled(bool enabled);
     bool apply_enabled() const;
@@ -78,6 +80,8 @@ signals:
     void warnings_changed();
 
 private:
+    // Room for the rows' marks while any row has one.
+    void fit_badges();
     void show_warnings();
     int widest_old_name() const;
     // Width of the widest coloured name as painted.

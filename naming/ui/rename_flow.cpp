@@ -119,8 +119,9 @@ void RenameFlow::_widen_for_preview()
     // Wide enough for the widest row where the screen allows; narrower, the list scrolls.
     const int wanted = parts_.panel->required_width(window->fontMetrics());
     const int available = available_screen_size().value_or(QSize(100000, 0)).width();
-    // Beside the left panel and the divider (591 pixels, more while the form scrolls).
-    const int beside = std::max(591, parts_.panel->mapTo(window, QPoint(0, 0)).x());
+    // Beside what stands left of the panel (more while the form scrolls).
+    const int beside = std::max(parts_.beside_preview ? parts_.beside_preview() : 0,
+                                parts_.panel->mapTo(window, QPoint(0, 0)).x());
     window->resize(std::max(window->minimumWidth(), std::min(beside + wanted, available - 40)), window->height());
     keep_on_screen(window);
 }
@@ -146,6 +147,8 @@ void RenameFlow::_show(const UserMessage& message)
 void RenameFlow::_take_outcome(const RenameOutcome& outcome)
 {
     if (outcome.connection_lost && parts_.host->apply_pt_status) parts_.host->apply_pt_status(false);
+    // Every row says what became of it (an Apply's outcome has one per row).
+    if (!outcome.rows.empty()) parts_.panel->show_outcomes(outcome.rows);
     if (outcome.preview_stale) {
         // Clips were renamed: these rows no longer match Pro Tools.
         preview_applicable_ = false;
@@ -204,6 +207,8 @@ void RenameFlow::undo_renaming()
     run_sequence(*parts_.host, QStringLiteral("undoing the last renaming"), [&](StopToken stop) {
         outcome = RenameRunner(_runner_host(stop)).undo(client, *state);
     });
+    // Restored clips: the marks of the Apply no longer say what Pro Tools has.
+    if (outcome.result.renamed > 0) parts_.panel->show_outcomes({});
     _take_outcome(outcome);
 }
 

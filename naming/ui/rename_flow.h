@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -33,6 +34,9 @@ public:
         const FeatureHost* host = nullptr;  // connection, prompter, log, waiting for Pro Tools
         NamingForm* form = nullptr;         // names and the highlighted element
         PreviewPanel* panel = nullptr;      // rows, warnings, Apply and Undo
+        // The width of what the window shows beside the preview panel (the window
+        // knows its own layout); null: only where the panel is placed counts.
+        std::function<int()> beside_preview;
     };
     explicit RenameFlow(Parts parts, QObject* parent = nullptr);
 

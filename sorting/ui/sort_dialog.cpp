@@ -109,61 +109,62 @@ void SortToFoldersDialog::_build_ui()
 QLayout* SortToFoldersDialog::_build_bottom_row()
 {
     auto* bottom = new QHBoxLayout;
-    status_label = new QLabel(this);
+    status_label_ = new QLabel(this);
     // Labels whose text changes are read by their text; what they are for is their description.
-    status_label->setAccessibleDescription(QStringLiteral("Outcome of the scan and of the transfer"));
-    status_label->setWordWrap(true);  // a narrow window wraps it rather than cutting it
+    status_label_->setAccessibleDescription(QStringLiteral("Outcome of the scan and of the transfer"));
+    status_label_->setWordWrap(true);  // a narrow window wraps it rather than cutting it
     _set_status(QString(), look_sheet("@text_dim"));
-    bottom->addWidget(status_label, 1);
+    bottom->addWidget(status_label_, 1);
 
-    copy_radio = new QRadioButton(QStringLiteral("Copy"), this);
-    copy_radio->setToolTip(QStringLiteral("Copy files to the destination. The Pro Tools session is not touched."));
-    move_radio = new QRadioButton(QStringLiteral("Move"), this);
-    move_radio->setToolTip(
+    copy_radio_ = new QRadioButton(QStringLiteral("Copy"), this);
+    copy_radio_->setToolTip(QStringLiteral("Copy files to the destination. The Pro Tools session is not touched."));
+    move_radio_ = new QRadioButton(QStringLiteral("Move"), this);
+    move_radio_->setToolTip(
         QStringLiteral("Move files. Pro Tools saves, closes, and reopens the session; you relink the media once."));
     mode_group_ = new QButtonGroup(this);
     mode_group_->setExclusive(true);
-    for (QRadioButton* r : {copy_radio, move_radio}) {
+    for (QRadioButton* r : {copy_radio_, move_radio_}) {
         r->setAccessibleName(r->text());
         r->setStyleSheet(RADIO_STYLE);
         mode_group_->addButton(r);
         bottom->addWidget(r);
     }
     // Toggled, not clicked: the keyboard and assistive technology choose a mode too.
-    for (QRadioButton* r : {copy_radio, move_radio})
+    for (QRadioButton* r : {copy_radio_, move_radio_})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on) _on_mode_changed();
         });
 
-    rescan_btn = new QPushButton(QStringLiteral("Rescan"), this);
-    rescan_btn->setToolTip(
+    rescan_btn_ = new QPushButton(QStringLiteral("Rescan"), this);
+    rescan_btn_->setToolTip(
         QStringLiteral("Re-read the Pro Tools session (e.g. after changing which tracks are selected)."));
-    rescan_btn->setAccessibleName(QStringLiteral("Rescan"));
-    connect(rescan_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_rescan);
-    bottom->addWidget(rescan_btn);
+    rescan_btn_->setAccessibleName(QStringLiteral("Rescan"));
+    connect(rescan_btn_, &QPushButton::clicked, this, &SortToFoldersDialog::_rescan);
+    bottom->addWidget(rescan_btn_);
 
-    cancel_btn = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_btn->setAccessibleName(QStringLiteral("Cancel"));
-    connect(cancel_btn, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(cancel_btn);
+    cancel_btn_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_btn_->setAccessibleName(QStringLiteral("Cancel"));
+    connect(cancel_btn_, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(cancel_btn_);
 
-    move_btn = new QPushButton(QStringLiteral("Choose Copy or Move"), this);
-    move_btn->setAccessibleName(QStringLiteral("Choose Copy or Move"));
-    move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
-    move_btn->setEnabled(false);
-    move_btn->setAutoDefault(false);
+    move_btn_ = new QPushButton(QStringLiteral("Choose Copy or Move"), this);
+    move_btn_->setObjectName(QStringLiteral("transfer_button"));  // its name follows its label
+    move_btn_->setAccessibleName(QStringLiteral("Choose Copy or Move"));
+    move_btn_->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
+    move_btn_->setEnabled(false);
+    move_btn_->setAutoDefault(false);
     // As wide as its longest label, so the row does not shift when the label changes.
     int widest = 0;
     for (const QString& text : {QStringLiteral("Choose Copy or Move"), QStringLiteral("Copy Files"),
                                 QStringLiteral("Move Files")}) {
-        move_btn->setText(text);
-        move_btn->ensurePolished();
-        widest = std::max(widest, move_btn->sizeHint().width());
+        move_btn_->setText(text);
+        move_btn_->ensurePolished();
+        widest = std::max(widest, move_btn_->sizeHint().width());
     }
-    move_btn->setText(QStringLiteral("Choose Copy or Move"));
-    move_btn->setMinimumWidth(widest);
-    connect(move_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_do_transfer);
-    bottom->addWidget(move_btn);
+    move_btn_->setText(QStringLiteral("Choose Copy or Move"));
+    move_btn_->setMinimumWidth(widest);
+    connect(move_btn_, &QPushButton::clicked, this, &SortToFoldersDialog::_do_transfer);
+    bottom->addWidget(move_btn_);
     return bottom;
 }
 
@@ -188,15 +189,15 @@ QWidget* SortToFoldersDialog::_build_left_panel()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
-    levels_editor = new LevelsEditor(element_defs_, left);
-    connect(levels_editor, &LevelsEditor::levels_changed, this, &SortToFoldersDialog::_refresh_preview);
-    col->addWidget(levels_editor);
+    levels_editor_ = new LevelsEditor(element_defs_, left);
+    connect(levels_editor_, &LevelsEditor::levels_changed, this, &SortToFoldersDialog::_refresh_preview);
+    col->addWidget(levels_editor_);
 
     col->addSpacing(6);
     destination_ = new DestinationSection(prompter_, left);
     connect(destination_, &DestinationSection::destination_chosen, this, &SortToFoldersDialog::_on_destination_chosen);
     connect(destination_, &DestinationSection::template_loaded, this, [this](const QString& path) {
-        tree->set_root_name(path);
+        tree_->set_root_name(path);
         _populate_template_tree();
     });
     connect(destination_, &DestinationSection::template_cleared, this, &SortToFoldersDialog::_refresh_preview);
@@ -221,28 +222,28 @@ QWidget* SortToFoldersDialog::_build_right_panel()
     drag_hint->setWordWrap(false);
     header->addWidget(drag_hint);
     top_col->addLayout(header);
-    tree = new FolderTree(prompter_, *drag_, top);
-    tree->setMinimumHeight(120);
-    connect(tree, &FolderTree::changed, this, &SortToFoldersDialog::_on_tree_changed);
-    top_col->addWidget(tree, 1);
-    legend_label = new QLabel(top);
-    legend_label->setTextFormat(Qt::RichText);
-    legend_label->setText(look_sheet("<span style=\"color:%1;\">■ Blue</span>"
+    tree_ = new FolderTree(prompter_, *drag_, top);
+    tree_->setMinimumHeight(120);
+    connect(tree_, &FolderTree::changed, this, &SortToFoldersDialog::_on_tree_changed);
+    top_col->addWidget(tree_, 1);
+    legend_label_ = new QLabel(top);
+    legend_label_->setTextFormat(Qt::RichText);
+    legend_label_->setText(look_sheet("<span style=\"color:%1;\">■ Blue</span>"
                                          "<span style=\"color:@text_quiet;\">: already at the destination</span>")
                               .arg(tone_colour_name(Tone::Existing)));
-    legend_label->setStyleSheet(QStringLiteral("font-size: 10px;"));
-    legend_label->setAccessibleName(QStringLiteral("Blue: already at the destination"));
-    top_col->addWidget(legend_label);
+    legend_label_->setStyleSheet(QStringLiteral("font-size: 10px;"));
+    legend_label_->setAccessibleName(QStringLiteral("Blue: already at the destination"));
+    top_col->addWidget(legend_label_);
 
     auto* bottom = new QWidget(split);
     auto* bottom_col = new QVBoxLayout(bottom);
     bottom_col->setContentsMargins(0, 0, 0, 0);
     bottom_col->addWidget(section_label(QStringLiteral("Unsorted Clips"), bottom));
-    panel = new UnassignedPanel(*drag_, bottom);
-    panel->setMinimumHeight(72);
-    tree->set_panel(panel);
-    connect(panel, &UnassignedPanel::changed, this, &SortToFoldersDialog::_on_tree_changed);
-    bottom_col->addWidget(panel, 1);
+    panel_ = new UnassignedPanel(*drag_, bottom);
+    panel_->setMinimumHeight(72);
+    tree_->set_panel(panel_);
+    connect(panel_, &UnassignedPanel::changed, this, &SortToFoldersDialog::_on_tree_changed);
+    bottom_col->addWidget(panel_, 1);
 
     split->addWidget(top);
     split->addWidget(bottom);
@@ -252,7 +253,7 @@ QWidget* SortToFoldersDialog::_build_right_panel()
 
 // ---- Levels ------------------------------------------------------------------------------
 
-const std::vector<std::string>& SortToFoldersDialog::levels() const { return levels_editor->levels(); }
+const std::vector<std::string>& SortToFoldersDialog::levels() const { return levels_editor_->levels(); }
 
 // ---- Destination and template ----------------------------------------------------------
 
@@ -261,7 +262,7 @@ const QString& SortToFoldersDialog::template_root() const { return destination_-
 
 void SortToFoldersDialog::_on_destination_chosen(const QString& path)
 {
-    tree->set_root_name(path);
+    tree_->set_root_name(path);
     if (!template_root().isEmpty()) {
         _overlay_existing_dest();
         _update_move_btn();
@@ -276,8 +277,8 @@ ResolvedMap SortToFoldersDialog::_resolve_files() const { return previewer_.reso
 
 void SortToFoldersDialog::_show_model(const PreviewModel& model)
 {
-    tree->fill(model);
-    panel->fill(model.unsorted);
+    tree_->fill(model);
+    panel_->fill(model.unsorted);
 }
 
 void SortToFoldersDialog::_refresh_preview()
@@ -295,8 +296,8 @@ void SortToFoldersDialog::_refresh_preview_impl()
 
 void SortToFoldersDialog::_overlay_existing_dest()
 {
-    PreviewModel model = tree->to_model();
-    model.unsorted = panel->paths();
+    PreviewModel model = tree_->to_model();
+    model.unsorted = panel_->paths();
     if (previewer_.overlay_destination(model, dest_root().toStdString())) _show_model(model);
 }
 
@@ -321,7 +322,7 @@ void SortToFoldersDialog::_set_inputs_enabled(bool on)
 {
     // Everything that could start a scan or a transfer or change the plan's inputs;
     // the two lists included, so that no drag is under way when their content changes.
-    for (QWidget* w : std::initializer_list<QWidget*>{levels_editor, rescan_btn, copy_radio, move_radio, tree, panel})
+    for (QWidget* w : std::initializer_list<QWidget*>{levels_editor_, rescan_btn_, copy_radio_, move_radio_, tree_, panel_})
         w->setEnabled(on);
     destination_->set_browsing_enabled(on);
 }
@@ -341,8 +342,8 @@ void SortToFoldersDialog::_on_scan_done(const ScanOutcome& outcome)
     // Files the session plays that are not on disk are marked in the plan.
     QSet<QString> missing;
     for (const std::string& p : missing_on_disk(outcome.resolved)) missing.insert(QString::fromStdString(p));
-    tree->tree_model()->set_missing(missing);
-    panel->set_missing(missing);
+    tree_->tree_model()->set_missing(missing);
+    panel_->set_missing(missing);
     scan_error_ = outcome.error;
     scan_stats_ = outcome.stats;
     _set_scanning(false);
@@ -373,45 +374,45 @@ void SortToFoldersDialog::_maybe_report_scan_error()
 
 void SortToFoldersDialog::_set_status(const QString& text, const QString& colour)
 {
-    status_label->setText(text);
-    status_label->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(colour));
+    status_label_->setText(text);
+    status_label_->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(colour));
 }
 
 void SortToFoldersDialog::_on_mode_changed()
 {
-    if (copy_radio->isChecked()) {
+    if (copy_radio_->isChecked()) {
         mode_ = QStringLiteral("copy");
-        move_btn->setText(QStringLiteral("Copy Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@go")));
-    } else if (move_radio->isChecked()) {
+        move_btn_->setText(QStringLiteral("Copy Files"));
+        move_btn_->setStyleSheet(ACTION_STYLE.arg(look_sheet("@go")));
+    } else if (move_radio_->isChecked()) {
         mode_ = QStringLiteral("move");
-        move_btn->setText(QStringLiteral("Move Files"));
-        move_btn->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
+        move_btn_->setText(QStringLiteral("Move Files"));
+        move_btn_->setStyleSheet(ACTION_STYLE.arg(look_sheet("@accent_deep")));
     } else {
         mode_.reset();
-        move_btn->setText(QStringLiteral("Choose Copy or Move"));
+        move_btn_->setText(QStringLiteral("Choose Copy or Move"));
     }
-    move_btn->setAccessibleName(move_btn->text());
+    move_btn_->setAccessibleName(move_btn_->text());
     _update_move_btn();
 }
 
 void SortToFoldersDialog::_update_move_btn()
 {
-    if (!move_btn || !status_label) return;
+    if (!move_btn_ || !status_label_) return;
     if (scanning_ || transferring_) {
-        move_btn->setEnabled(false);
+        move_btn_->setEnabled(false);
         return;
     }
     std::size_t total = 0;
-    for (const auto& [sub, sources] : tree->read_plan().plan) total += sources.size();
-    const int unsorted = panel->file_count();
-    move_btn->setEnabled(!dest_root().isEmpty() && total > 0 && unsorted == 0 && mode_.has_value());
+    for (const auto& [sub, sources] : tree_->read_plan().plan) total += sources.size();
+    const int unsorted = panel_->file_count();
+    move_btn_->setEnabled(!dest_root().isEmpty() && total > 0 && unsorted == 0 && mode_.has_value());
     if (unsorted > 0) {
         _set_status(QStringLiteral("%1 sorted · %2 unsorted — drag them into a folder above").arg(total).arg(unsorted),
                     look_sheet("@orange"));
     } else if (total > 0 && !mode_) {
         _set_status(QStringLiteral("%1 file(s) ready — pick Copy or Move").arg(total), look_sheet("@orange"));
-    } else if (const int missing = tree->tree_model()->missing_count(); total > 0 && missing > 0) {
+    } else if (const int missing = tree_->tree_model()->missing_count(); total > 0 && missing > 0) {
         _set_status(QStringLiteral("%1 file(s) ready to %2 · %3 missing on disk (they will fail)")
                         .arg(total)
                         .arg(*mode_)
@@ -429,7 +430,7 @@ void SortToFoldersDialog::_update_move_btn()
 void SortToFoldersDialog::_do_transfer()
 {
     if (transferring_ || scanning_) return;
-    const ReadPlan read = tree->read_plan();
+    const ReadPlan read = tree_->read_plan();
     if (read.plan.empty() || !read.orphans.empty() || !mode_) return;
     const bool copy = *mode_ == QLatin1String("copy");
     int total = 0;
@@ -447,15 +448,15 @@ void SortToFoldersDialog::_do_transfer()
     // From here until the result box is answered nothing else may start or change.
     transferring_ = true;
     _set_inputs_enabled(false);
-    cancel_btn->setEnabled(false);
+    cancel_btn_->setEnabled(false);
     destination_->set_clearing_enabled(false);
-    move_btn->setEnabled(false);
+    move_btn_->setEnabled(false);
     if (const std::optional<UserMessage> failure =
             runner_->start_transfer({read.plan, dest, copy, policy, transfer_options_})) {
         _show(*failure);  // nothing moved: the dialog stays as it was
         transferring_ = false;
         _set_inputs_enabled(true);
-        cancel_btn->setEnabled(true);
+        cancel_btn_->setEnabled(true);
         destination_->set_clearing_enabled(true);
         _update_move_btn();
         return;
@@ -487,10 +488,15 @@ void SortToFoldersDialog::_on_transfer_finished(const TransferOutcome& outcome)
 
 void SortToFoldersDialog::_show_result(const UserMessage& message)
 {
+    // The box reports how the transfer went: its icon is the message's, not a question's.
+    Prompter::Tone tone = Prompter::Tone::Information;
+    if (message.kind == UserMessage::Kind::Warning) tone = Prompter::Tone::Warning;
+    else if (message.kind == UserMessage::Kind::Critical) tone = Prompter::Tone::Critical;
     const std::optional<int> choice =
         prompter_.choose(message.title, message.text, QString(),
                          {{QStringLiteral("Show Folder"), Prompter::ButtonRole::Accept},
-                          {QStringLiteral("OK"), Prompter::ButtonRole::Reject}});
+                          {QStringLiteral("OK"), Prompter::ButtonRole::Reject}},
+                         tone);
     if (choice != 0) return;
     const QString folder = dest_root();
     const bool opened = open_folder_ ? open_folder_(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -507,7 +513,7 @@ void SortToFoldersDialog::_restore_remembered()
     const std::optional<SortMemory> memory = recall_sort_settings(session_name_);
     if (!memory) return;
     for (const std::string& id : memory->levels)
-        if (element_defs_.find(id)) levels_editor->add_level(QString::fromStdString(id));
+        if (element_defs_.find(id)) levels_editor_->add_level(QString::fromStdString(id));
     // Folders that are gone since are not brought back.
     if (!memory->template_root.isEmpty() && QFileInfo(memory->template_root).isDir())
         destination_->load_template(memory->template_root);

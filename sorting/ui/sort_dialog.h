@@ -67,18 +67,7 @@ public:
     // The session the levels, template and destination are remembered for.
     const QString& session_name() const { return session_name_; }
 
-    // The widgets.
-    LevelsEditor* levels_editor = nullptr;
     DestinationSection* destination() const { return destination_; }
-    FolderTree* tree = nullptr;
-    UnassignedPanel* panel = nullptr;
-    QLabel* status_label = nullptr;
-    QLabel* legend_label = nullptr;
-    QPushButton* rescan_btn = nullptr;
-    QPushButton* cancel_btn = nullptr;
-    QPushButton* move_btn = nullptr;
-    QRadioButton* copy_radio = nullptr;
-    QRadioButton* move_radio = nullptr;
     QProgressDialog* progress_dialog() const { return progress_; }
 
 public slots:
@@ -96,6 +85,16 @@ public:
     void done(int result) override;
 
 private:
+    LevelsEditor* levels_editor_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    UnassignedPanel* panel_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QLabel* legend_label_ = nullptr;
+    QPushButton* rescan_btn_ = nullptr;
+    QPushButton* cancel_btn_ = nullptr;
+    QPushButton* move_btn_ = nullptr;
+    QRadioButton* copy_radio_ = nullptr;
+    QRadioButton* move_radio_ = nullptr;
     void _build_ui();
     QWidget* _build_left_panel();
     QWidget* _build_right_panel();

@@ -1,6 +1,7 @@
 #include "support/ui/update_banner.h"
 
 #include "ui/look.h"
+#include "ui/prompter.h"
 
 #include "support/ui/web_link.h"
 #include "ui/failure_report.h"
@@ -34,8 +35,15 @@ UpdateBanner::UpdateBanner(QWidget* parent) : QFrame(parent)
     row->addWidget(text_label_, 1);
     row->addWidget(download_btn_);
     row->addWidget(dismiss_btn_);
+    // Reached by Tab, never the window's first focus when the banner appears.
+    download_btn_->setFocusPolicy(Qt::TabFocus);
+    dismiss_btn_->setFocusPolicy(Qt::TabFocus);
     connect(download_btn_, &QPushButton::clicked, this, [this] {
-        if (!url_.isEmpty()) open_web_address(url_);
+        if (url_.isEmpty() || open_web_address(url_)) return;
+        log_outcome(QStringLiteral("Could not start a web browser for the download page."), QStringLiteral("warning"));
+        if (prompter_)
+            prompter_->warning(QStringLiteral("Download"),
+                               QStringLiteral("No web browser could be started. The download page is:\n%1").arg(url_));
     });
     connect(dismiss_btn_, &QPushButton::clicked, this, &QWidget::hide);
     hide();

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace mql {
 
+class Prompter;
+
 class UpdateBanner : public QFrame {
     Q_OBJECT
 public:
@@ -19,6 +21,8 @@ public:
     QPushButton* download_button() const { return download_btn_; }
     QPushButton* dismiss_button() const { return dismiss_btn_; }
     const QString& url() const { return url_; }
+    // Where "Download" says so when no browser can be started (it gives the address).
+    void set_prompter(Prompter* prompter) { prompter_ = prompter; }
 
 public slots:
     // Logs "Update available: v{version}", shows that text, points "Download" at `url`
@@ -30,6 +34,7 @@ private:
     QPushButton* download_btn_ = nullptr;
     QPushButton* dismiss_btn_ = nullptr;
     QString url_;
+    Prompter* prompter_ = nullptr;
 };
 
 } // namespace mql

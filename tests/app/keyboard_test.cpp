@@ -8,6 +8,7 @@
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preset_row.h"
 #include "naming/ui/preview_panel.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
@@ -16,7 +17,11 @@
 #include "ui/naming_chip.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -99,6 +104,10 @@ TEST_F(Keyboard, GeneratePreviewApplyAndUndoByKeysAlone)
     EXPECT_EQ(calls[calls.size() - 2].title, QStringLiteral("Undo Rename"));
     EXPECT_EQ(calls.back().title, QStringLiteral("Undo Complete"));
     EXPECT_EQ(clip_names(), (std::vector<std::string>{"Dx_01", "Dx_02"}));
+    // The rows no longer claim to be renamed.
+    const RenamePreviewModel& model = w.panel().model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_FALSE(model.index(row).data(RenamePreviewModel::OutcomeRole).isValid());
 }
 
 TEST_F(Keyboard, ChipsMoveSwitchBarsAndHighlightByKeys)
@@ -129,8 +138,8 @@ TEST_F(Keyboard, ChipsMoveSwitchBarsAndHighlightByKeys)
     ASSERT_GE(at(iterator_btn), 0);
     EXPECT_EQ(at(w.presets().preset_combo), at(iterator_btn) + 1);
     EXPECT_GT(at(chip(p.active_bar, start[0])), at(w.presets().import_btn));
-    EXPECT_GT(at(w->generate_btn), at(chip(p.active_bar, start.back())));
-    EXPECT_EQ(at(w->loudness_btn), at(w->generate_btn) + 1);
+    EXPECT_GT(at(test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))), at(chip(p.active_bar, start.back())));
+    EXPECT_EQ(at(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report..."))), at(test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))) + 1);
 
     // Tab reaches the first chip; Tab goes on through the chips in bar order.
     NamingChip* first = chip(p.active_bar, start[0]);
@@ -205,6 +214,65 @@ TEST_F(Keyboard, PreviewRowsSkipWithSpaceAndEditWithF2)
     QTest::keyClicks(editor, QStringLiteral("Typed_Name"));
     key(editor, Qt::Key_Return);
     EXPECT_EQ(second.data(Qt::EditRole).toString(), QStringLiteral("Typed_Name"));
+}
+
+} // namespace
+} // namespace mql
+
+namespace mql {
+namespace {
+
+TEST(Remembered, InputsAndWindowPlaceSurviveARestart)
+{
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    test::StandInSession s;
+    ASSERT_TRUE(s.start()) << s.error();
+    QRect closed_at;
+    {
+        test::MainWindowDriver w(s.address());
+        const test::NamingFormParts p(w.form());
+        p.project_input->setText(QStringLiteral("Harbour"));
+        p.version_input->setText(QStringLiteral("V3"));
+        p.format_combo->setCurrentIndex(p.format_combo->count() - 1);
+        p.language_input->setText(QStringLiteral("DE"));
+        w->move(40, 30);
+        w->resize(w->width(), w->height() - 20);
+        settle();
+        closed_at = w->geometry();
+        w->close();
+    }
+    // Replaced whole through a temporary file: nothing else is left beside them.
+    const QStringList files = QDir(home.filePath(QStringLiteral("Marquell"))).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QStringLiteral("naming_inputs.json")));
+    EXPECT_TRUE(files.contains(QStringLiteral("window_state.json")));
+    for (const QString& f : files) EXPECT_FALSE(f.contains(QLatin1String(".tmp"))) << f.toStdString();
+
+    {
+        test::MainWindowDriver w(s.address());
+        settle();
+        const test::NamingFormParts p(w.form());
+        EXPECT_EQ(p.project_input->text(), QStringLiteral("Harbour"));
+        EXPECT_EQ(p.version_input->text(), QStringLiteral("V3"));
+        EXPECT_EQ(p.format_combo->currentIndex(), p.format_combo->count() - 1);
+        EXPECT_EQ(p.language_input->text(), QStringLiteral("DE"));
+        EXPECT_EQ(w->geometry().topLeft(), closed_at.topLeft());
+        EXPECT_EQ(w->height(), closed_at.height());
+    }
+
+    // A place that lies on no screen now is not taken: the window opens where it would.
+    {
+        QFile state(home.filePath(QStringLiteral("Marquell/window_state.json")));
+        ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+        state.write(R"({"x": 5000, "y": 4000, "width": 700, "height": 600})");
+    }
+    {
+        test::MainWindowDriver w(s.address());
+        settle();
+        EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
+    }
+    qputenv("XDG_DATA_HOME", old_home);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "report/ui/loudness_report_dialog.h"
 #include "report/ui/report_settings_dialog.h"
 #include "demo_session.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/stand_in_session.h"
 #include "testlib/testlib.h"
@@ -144,7 +145,7 @@ TEST(LoudnessReport, DemoSessionToTableCsvAndPdf)
         }
     });
 
-    test::click(w->loudness_btn);  // returns when the report dialog is closed
+    test::click(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report...")));  // returns when the report dialog is closed
 
     EXPECT_EQ(options_seen, 1);
     EXPECT_EQ(settings_seen, 1);
@@ -200,8 +201,10 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
          QStringLiteral("No clips found on selected tracks.\n\nMake sure Pro Tools is connected, a session is open, "
                         "and the tracks you want to analyse are selected in Pro Tools."),
          {}, 1, 0},
-        {"Pro Tools not running", true, true, std::nullopt, false, "warning", "No Clips",
-         QStringLiteral("No clips found on selected tracks."), QStringLiteral("[ERROR] Loudness clip resolve failed: "), 0, 0},
+        // Said as it is, as renaming says it (not "No Clips").
+        {"Pro Tools not running", true, true, std::nullopt, false, "critical", "Pro Tools Not Connected",
+         QStringLiteral("Pro Tools is not connected."),
+         QStringLiteral("[WARNING] Loudness report failed: Pro Tools not connected."), 0, 0},
         {"options cancelled: no report", false, true, std::nullopt, true, "", "", {}, {}, 1, 1},
     };
     for (const StopCase& c : cases) {
@@ -228,7 +231,7 @@ TEST(LoudnessReport, StopsBeforeTheReportWhenItCannotRun)
                 QMetaObject::invokeMethod(r, &QDialog::reject, Qt::QueuedConnection);
             }
         });
-        test::click(w->loudness_btn);
+        test::click(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report...")));
 
         const auto& calls = w.prompter().calls;
         if (c.kind.empty()) {
@@ -273,7 +276,7 @@ TEST(LoudnessReport, ReportTitledWithTheSessionNameOrSession)
         // Measured in process, the clip may be in before the dialog is closed:
         // its results are then at stake and closing asks first ("Close").
         w.prompter().choices.push_back(0);
-        test::click(w->loudness_btn);
+        test::click(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report...")));
         EXPECT_EQ(title, name_fails ? QStringLiteral("Session") : QStringLiteral("Harbour Lights"));
         for (const auto& call : w.prompter().calls) EXPECT_EQ(call.title, QStringLiteral("Close the Report?"));
     }
@@ -298,7 +301,7 @@ TEST(LoudnessReport, ClicksWhileProToolsAnswersDoNotActAfterwards)
     // "Generate Preview" again.
     std::thread user([&w] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        for (QPushButton* b : {w->loudness_btn, w->generate_btn}) {
+        for (QPushButton* b : {test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report...")), test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))}) {
             const QPointF at = QPointF(b->rect().center());
             for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
                 QCoreApplication::postEvent(b, new QMouseEvent(t, at, b->mapToGlobal(at), Qt::LeftButton,
@@ -306,7 +309,7 @@ TEST(LoudnessReport, ClicksWhileProToolsAnswersDoNotActAfterwards)
                                                                  Qt::NoModifier));
         }
     });
-    test::click(w->loudness_btn);
+    test::click(test::child_named<QPushButton>(w.window(), QStringLiteral("Loudness Report...")));
     user.join();
     QApplication::processEvents();
 

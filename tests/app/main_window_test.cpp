@@ -18,6 +18,7 @@
 #include "sorting/move_journal.h"
 #include "sorting/ui/sort_dialog.h"
 #include "support/ui/update_banner.h"
+#include "testlib/sort_dialog_parts.h"
 #include "testlib/fake_ptsl_server.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
@@ -201,9 +202,9 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     }
     EXPECT_EQ(entries[5]->shortcuts().size(), 2); // Return and the keypad's Enter
     EXPECT_EQ(entries[11]->menuRole(), QAction::QuitRole);
-    EXPECT_EQ(w->generate_btn->toolTip(), QStringLiteral("Generate Preview (Ctrl+Return)"));
-    EXPECT_EQ(w->loudness_btn->toolTip(), QStringLiteral("Loudness Report... (Ctrl+L)"));
-    EXPECT_EQ(w->sort_btn->toolTip(), QStringLiteral("Sort Files to Folders... (Ctrl+Shift+S)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Generate Preview"))->toolTip(), QStringLiteral("Generate Preview (Ctrl+Return)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Loudness Report..."))->toolTip(), QStringLiteral("Loudness Report... (Ctrl+L)"));
+    EXPECT_EQ(test::child_named<QPushButton>(*w, QStringLiteral("Sort Files to Folders..."))->toolTip(), QStringLiteral("Sort Files to Folders... (Ctrl+Shift+S)"));
     EXPECT_EQ(w->preview_panel()->undo_button()->toolTip(), QStringLiteral("↩ Undo Last Rename (Ctrl+Z)"));
 }
 
@@ -234,6 +235,30 @@ TEST_F(MainWindowFrame, AFileManagerThatCannotStartLeavesTheLogsPathInAMessage)
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
     EXPECT_EQ(prompter_->last()->text, QStringLiteral("The File Manager could not be opened. The diagnostics log is here:\n%1")
                                            .arg(QDir::toNativeSeparators(log_file_path())));
+}
+
+TEST_F(MainWindowFrame, ADownloadWithoutABrowserGivesTheAddressAndTheBannerTakesNoFocus)
+{
+    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    w->show();
+    QApplication::processEvents();
+    w->show_update_banner(QStringLiteral("1.2.0"), QStringLiteral("https://example.invalid/download"));
+    QApplication::processEvents();
+    UpdateBanner* banner = w->update_banner();
+    // The window's first input keeps the focus; the banner is reached by Tab.
+    EXPECT_FALSE(banner->download_button()->hasFocus());
+    EXPECT_EQ(banner->download_button()->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(QApplication::focusWidget(), test::parts(*w->naming_form()).project_input);
+
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir_.path().toUtf8());
+    test::click(banner->download_button());
+    qputenv("PATH", path);
+    ASSERT_TRUE(prompter_->last());
+    EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompter_->last()->title, QStringLiteral("Download"));
+    EXPECT_EQ(prompter_->last()->text,
+              QStringLiteral("No web browser could be started. The download page is:\nhttps://example.invalid/download"));
 }
 
 TEST_F(MainWindowFrame, DiagnosticsWithoutAWritableDataFolder)
@@ -305,7 +330,7 @@ TEST_F(MainWindowFrame, EveryControlHasAnAccessibleName)
         if (edit->placeholderText() == QString::fromUtf8(PROJECT_PLACEHOLDER)) project = edit;
     ASSERT_TRUE(project);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(project)->text(QAccessible::Name), QStringLiteral("Project Name"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(w->generate_btn)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(test::child_named<QPushButton>(*w, QStringLiteral("Generate Preview")))->text(QAccessible::Name),
               QStringLiteral("Generate Preview"));
 
     // A screen reader takes an input's label from the label beside it, not from the
@@ -463,7 +488,7 @@ TEST_F(MainWindowFrame, ChangingLabelsAreReadByTheirText)
         {"update banner", w->update_banner()->text_label(), QStringLiteral("Update available: v1.2.0")},
         {"sample name", test::parts(w.form()).sample_label, QStringLiteral("Preview: ")},
         {"report status", report.status_label(), QStringLiteral("Done \u2014 0 clip(s) analysed.")},
-        {"sort status", sort.status_label, QStringLiteral("Scanning session files\u2026")},
+        {"sort status", test::sort_status(sort), QStringLiteral("Scanning session files\u2026")},
         {"sort destination", test::child_described<QLabel>(sort, QStringLiteral("Destination root")),
          QStringLiteral("(not set)")},
         {"sort template", test::child_described<QLabel>(sort, QStringLiteral("Folder template")),

@@ -281,14 +281,27 @@ TEST_F(Presets, ExportImportOverwriteQuestionAndDelete)
     EXPECT_EQ(w.presets().preset_combo->currentText(), QStringLiteral("Effects"));
     EXPECT_EQ(combo_items(w).size(), 4u);
 
-    // Saving under an existing name replaces it silently, in its place.
+    // Saving under an existing name asks first: No keeps the old preset, Yes replaces it in its place.
     w.prompter().clear();
+    const std::string kept = bytes_of(preset_file_path());
+    w.prompter().answers.push_back(Prompter::Answer::No);
     w.save_preset(QStringLiteral("Plain"));
-    EXPECT_EQ(w.prompter().count(QStringLiteral("question")), 0);
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Preset exists"), QStringLiteral("Preset \"Plain\" already exists. Overwrite?")));
+    EXPECT_EQ(w.prompter().last()->default_answer, Prompter::Answer::No);
+    EXPECT_EQ(bytes_of(preset_file_path()), kept);
+    w.prompter().answers.push_back(Prompter::Answer::Yes);
+    w.save_preset(QStringLiteral("Plain"));
     EXPECT_EQ(combo_items(w)[1], QStringLiteral("Plain"));
     EXPECT_EQ(load_preset_file(preset_file_path()).at("Plain").at("custom").size(), 1u);
 
-    // Deleting the selected preset leaves the placeholder selected; the placeholder deletes nothing.
+    // Deleting asks first (Cancel is the default and keeps it); deleting the selected
+    // preset leaves the placeholder selected; the placeholder deletes nothing.
+    const std::string before_delete = bytes_of(preset_file_path());
+    test::click(w.presets().delete_btn);
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Delete Preset"), QStringLiteral("Delete the preset \"Plain\"?")));
+    EXPECT_EQ(w.prompter().last()->default_answer, Prompter::Answer::Cancel);
+    EXPECT_EQ(bytes_of(preset_file_path()), before_delete);
+    w.prompter().answers.push_back(Prompter::Answer::Yes);
     test::click(w.presets().delete_btn);
     EXPECT_EQ(w.presets().preset_combo->currentIndex(), 0);
     EXPECT_EQ(combo_items(w), (std::vector<QString>{QStringLiteral("— select preset —"), QStringLiteral("Effects"),

@@ -11,6 +11,7 @@
 #include "naming/ui/preview_list.h"
 #include "naming/ui/preview_panel.h"
 #include "naming/ui/rename_flow.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
@@ -176,11 +177,42 @@ TEST_F(RenameE2E, RefusedClipIsReportedAndLeftOutOfTheUndoFile)
     ASSERT_TRUE(w.prompter().shown(
         QStringLiteral("Done!"),
         QStringLiteral("Successfully renamed 2 clip(s)!\n\nWarning: Pro Tools refused to rename 1 clip(s) at all")));
-    EXPECT_TRUE(w.prompter().last()->text.endsWith(QStringLiteral(": MyFilm_R02_Dialog")));
+    // Named by the name it still has in Pro Tools.
+    EXPECT_TRUE(w.prompter().last()->text.endsWith(QStringLiteral(": Dlg_B")));
     EXPECT_EQ(undo_file_text(),
               "{\"Dialog\": [{\"raw_name\": \"Dlg_A\", \"new_name\": \"MyFilm_R01_Dialog\"}], "
               "\"Amb\": [{\"raw_name\": \"Rain\", \"new_name\": \"MyFilm_R01_Amb\"}]}");
     EXPECT_EQ(session.clip_names()[1], "Dialog/Dlg_B");
+
+    // Every row says what became of it, in words a screen reader reads; the refused
+    // one gives Pro Tools' reason.
+    const RenamePreviewModel& model = w.panel().model();
+    const auto outcome_of = [&](std::size_t index) {
+        return model.index(w.row("Dialog", index)).data(RenamePreviewModel::OutcomeTextRole).toString();
+    };
+    EXPECT_EQ(outcome_of(0), QStringLiteral("Renamed"));
+    EXPECT_EQ(outcome_of(1), QStringLiteral("Refused"));
+    const QModelIndex refused = model.index(w.row("Dialog", 1));
+    const QString reason = refused.data(RenamePreviewModel::OutcomeReasonRole).toString();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(refused.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", refused: ") + reason));
+    EXPECT_EQ(PreviewDelegate::badge_text(refused), QStringLiteral("⚠ Refused"));
+}
+
+TEST_F(RenameE2E, SkippedRowsAreCountedAndMarked)
+{
+    Session session;
+    ASSERT_TRUE(session.start());
+    Window w(session.s.address());
+    w.generate_preview();
+    w.click_skip_toggle("Amb", 0);
+    w.apply();
+    ASSERT_TRUE(w.prompter().shown(QStringLiteral("Done!"),
+                                   QStringLiteral("Successfully renamed 2 clip(s)!\n\nSkipped 1 clip(s).")));
+    const QModelIndex skipped = w.panel().model().index(w.row("Amb", 0));
+    EXPECT_EQ(skipped.data(RenamePreviewModel::OutcomeTextRole).toString(), QStringLiteral("Skipped"));
+    EXPECT_EQ(PreviewDelegate::badge_text(skipped), QStringLiteral("– Skipped"));
+    EXPECT_EQ(session.clip_names()[2], "Amb/Rain");
 }
 
 TEST_F(RenameE2E, DuplicateErrorHalfwayKeepsEarlierRenamesRecorded)
@@ -281,7 +313,7 @@ TEST_F(RenameE2E, ClicksQueuedDuringTheExportNeverAct)
     // The user clicks the greyed Apply and Generate Preview again: once just before
     // the export starts and once while it runs.
     QPushButton* apply = w.apply_button();
-    QPushButton* generate = w->generate_btn;
+    QPushButton* generate = test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"));
     std::vector<std::pair<QObject*, QEvent*>> before, during;
     for (auto* batch : {&before, &during}) {
         for (QPushButton* b : {apply, generate}) {
@@ -603,7 +635,7 @@ TEST_F(RenameE2E, AProToolsThatHangsKeepsTheWindowAnsweringAndStopWaitingEndsThe
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         worst_gap = std::max(worst_gap, since_tick.restart());
-        QPushButton* generate = w->generate_btn;
+        QPushButton* generate = test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"));
         const QPointF at(generate->rect().center());
         QCoreApplication::postEvent(generate, new QMouseEvent(QEvent::MouseButtonPress, at, generate->mapToGlobal(at),
                                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));

@@ -4,6 +4,7 @@
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/naming_form.h"
+#include "testlib/widget_lookup.h"
 #include "testlib/main_window_driver.h"
 #include "testlib/naming_form_parts.h"
 #include "testlib/stand_in_session.h"
@@ -33,7 +34,7 @@ TEST(SteadyLayout, ActionsMoveOnlyWhatTheyChange)
     NamingForm& form = w.form();
     // Where the panel and the button below the builder sit in the window.
     const auto panel_at = [&] { return left->mapTo(&w.window(), QPoint(0, 0)); };
-    const auto button_at = [&] { return w->generate_btn->mapTo(&w.window(), QPoint(0, 0)); };
+    const auto button_at = [&] { return test::child_named<QPushButton>(w.window(), QStringLiteral("Generate Preview"))->mapTo(&w.window(), QPoint(0, 0)); };
     // Layout requests are posted: let every one of them run.
     const auto settle = [] {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();

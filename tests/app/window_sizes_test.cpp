@@ -21,14 +21,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -134,71 +131,9 @@ TEST(WindowSizes, AnalysisOptionsKeepsItsRowsTogetherAtTheTop) {
 }
 
 // ---- On given screens ------------------------------------------------------------
-// Screen size and display scale are fixed when the application starts, so each
-// screen gets a process of its own: this program again, on an offscreen screen of
-// that size, with Qt's scale factor, running the WindowsOnScreen tests only.
-
-struct Screen {
-    const char* name;
-    int width;
-    int height;
-    const char* scale;
-};
-
-const Screen LAPTOP{"1366x768 at scale 1", 1366, 768, "1"};
-const Screen LARGE_15{"1920x1080 at scale 1.5", 1920, 1080, "1.5"};
-const Screen LARGE_2{"1920x1080 at scale 2", 1920, 1080, "2"};
-const Screen LARGE_1{"1920x1080 at scale 1", 1920, 1080, "1"};
-
-// Runs the tests matching `filter` in a process of its own on `screen`; their
-// output when they fail.
-std::string run_on_screen(const Screen& screen, const char* filter)
-{
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly)) return "cannot write " + config.toStdString();
-    f.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                .arg(screen.width)
-                .arg(screen.height)
-                .toUtf8());
-    f.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(screen.scale));
-    env.insert(QStringLiteral("MQL_TEST_SCREEN"), QString::fromLatin1(screen.name));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(filter))});
-    if (!child.waitForFinished(240000)) {
-        child.kill();
-        child.waitForFinished();
-        return "timed out on " + std::string(screen.name);
-    }
-    const std::string out = child.readAll().toStdString();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return out;
-    // A child that ran nothing must not pass for one that passed.
-    if (out.find("[  PASSED  ]") == std::string::npos || out.find("SKIPPED") != std::string::npos) return out;
-    return {};
-}
-
-TEST(WindowSizes, MainWindowOptionsAndAboutFitEachScreen)
-{
-    for (const Screen& screen : {LAPTOP, LARGE_15, LARGE_2}) {
-        SCOPED_TRACE(screen.name);
-        const std::string failure = run_on_screen(screen, "WindowsOnScreen.*:-WindowsOnScreen.HeightSteps*");
-        EXPECT_TRUE(failure.empty()) << failure;
-    }
-}
-
-TEST(WindowSizes, TheWindowHeightStepsWithTheFields)
-{
-    const std::string failure = run_on_screen(LARGE_1, "WindowsOnScreen.HeightSteps*");
-    EXPECT_TRUE(failure.empty()) << failure;
-}
+// Screen size and display scale are fixed when the application starts: ctest runs
+// this program again on each screen users have (MQL_TEST_SCREEN, QT_SCALE_FACTOR;
+// see CMakeLists.txt). Without one, the tests below are skipped.
 
 // Whole on the available screen and sound inside.
 void expect_fits(QWidget* window, const char* what)
@@ -224,16 +159,11 @@ void expect_bars_fit_their_chips(const QWidget& form)
     }
 }
 
-struct OnScreen : ::testing::Test {
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("MQL_TEST_SCREEN")) GTEST_SKIP() << "run by the WindowSizes tests";
-    }
-};
-using WindowsOnScreen = OnScreen;
+bool on_a_test_screen() { return !qEnvironmentVariableIsEmpty("MQL_TEST_SCREEN"); }
 
-TEST_F(WindowsOnScreen, MainWindowBeforeAndAfterPreviewOptionsAndAbout)
+TEST(WindowSizes, OnThisScreenTheMainWindowBeforeAndAfterPreviewOptionsAndAboutFit)
 {
+    if (!on_a_test_screen()) GTEST_SKIP() << "run by ctest on each screen (WindowSizes_on_...)";
     test::StandInSession s;
     std::vector<test::StandInClip> clips;
     for (int i = 0; i < 40; ++i) {
@@ -268,8 +198,12 @@ TEST_F(WindowsOnScreen, MainWindowBeforeAndAfterPreviewOptionsAndAbout)
     expect_fits(&about, "About");
 }
 
-TEST_F(WindowsOnScreen, HeightStepsWithTheFields)
+TEST(WindowSizes, OnATallScreenTheHeightStepsWithTheFields)
 {
+    // Tall enough that fields add height before the window reaches the screen's.
+    if (qEnvironmentVariable("MQL_TEST_SCREEN") != QLatin1String("1920x1080")
+        || qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) != QLatin1String("1"))
+        GTEST_SKIP() << "run by ctest on the 1920x1080 screen at scale 1";
     test::StandInSession s;
     ASSERT_TRUE(s.start()) << s.error();
     test::MainWindowDriver w(s.address());
@@ -305,7 +239,8 @@ TEST_F(WindowsOnScreen, HeightStepsWithTheFields)
 
 // The report and sort dialogs open no larger than the screen's available area,
 // and at that size every control is inside the window, whole, overlapping none.
-TEST_F(WindowsOnScreen, ReportAndSortDialogs) {
+TEST(WindowSizes, OnThisScreenTheReportAndSortDialogsFit) {
+    if (!on_a_test_screen()) GTEST_SKIP() << "run by ctest on each screen (WindowSizes_on_...)";
     test::ScriptedPrompter prompter;
     const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
     SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(room.width()).arg(room.height()).toStdString());

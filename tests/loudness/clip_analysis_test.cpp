@@ -1,6 +1,7 @@
 // One clip measured end to end in one pass.
 #include "loudness/clip_analysis.h"
 #include "loudness/leqm.h"
+#include "loudness/sample_meters.h"
 #include "loudness/voxa_binding.h"
 
 #include "scripted_voxa.h"
@@ -140,6 +141,27 @@ TEST(Analyse, StreamingEqualsWholeSignalDefinitions) {
     EXPECT_NEAR(r.ch_peaks_db[2], 0.0, 1e-9); // R file holds -1.0
     EXPECT_NEAR(r.ch_peaks_db[0], 20.0 * std::log10(1.5), 1e-6);
     EXPECT_EQ(r.duration, 160000.0 / 48000.0);
+}
+
+TEST(SampleMeters, EveryLengthAndPositionCounts) {
+    // The meters take four samples at a time: a special value at any place of
+    // a run of any length is seen (peak, clips at both full-scale codes, NaN
+    // and infinity), and a NaN never becomes the peak.
+    const float top = 32767.0f / 32768.0f, inf = std::numeric_limits<float>::infinity();
+    for (std::size_t n = 1; n <= 13; ++n)
+        for (std::size_t at = 0; at < n; ++at)
+            for (float special : {0.9f, -0.95f, top, -1.0f, std::nanf(""), -inf}) {
+                std::vector<float> x(n, 0.25f);
+                if (n > 1) x[(at + 1) % n] = -0.5f;
+                x[at] = special;
+                PeakMeter m(1);
+                m.add_all(x.data(), n, 0, top);
+                const float peak = std::isnan(special) ? (n > 1 ? 0.5f : 0.0f) : std::max(std::fabs(special), n > 1 ? 0.5f : 0.0f);
+                const std::string where = std::to_string(n) + " samples, " + std::to_string(special) + " at " + std::to_string(at);
+                EXPECT_EQ(m.peaks_db()[0], 20.0 * std::log10(std::max<double>(peak, 1e-10))) << where;
+                EXPECT_EQ(m.clip_count(), special >= top || special <= -1.0f ? 1 : 0) << where;
+                EXPECT_EQ(m.not_finite(0), !std::isfinite(special)) << where;
+            }
 }
 
 TEST(Analyse, EnvelopeSizes) {

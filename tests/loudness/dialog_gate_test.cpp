@@ -165,6 +165,31 @@ TEST(KWeighting, StreamingFilterEqualsFrequencyDomain) {
     EXPECT_TRUE(_k_weight({}).empty());
 }
 
+TEST(KWeighting, SideBySideFiltersEqualOneAtATimeToTheBit) {
+    // Two to four channels take the lanes; lengths cover a lane's worth and odd rests.
+    for (std::size_t count = 1; count <= 4; ++count)
+        for (std::size_t n : {0, 1, 7, 1000}) {
+            std::vector<std::vector<float>> x;
+            for (std::size_t c = 0; c < count; ++c) x.push_back(test::noise(2 * n + 3, 0.3 + 0.1 * c, 11 + c));
+            KWeightFilter lanes[4], single[4];
+            double lane_acc[4] = {0.5, 0, 0, 0}, single_acc[4] = {0.5, 0, 0, 0};
+            const float* ptrs[4];
+            for (int piece = 0; piece < 2; ++piece) { // two pieces: the state carries over
+                for (std::size_t c = 0; c < count; ++c) ptrs[c] = x[c].data() + piece * n;
+                KWeightFilter::square_sums(lanes, ptrs, count, n, lane_acc);
+                for (std::size_t c = 0; c < count; ++c)
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const double y = single[c](x[c][piece * n + i]);
+                        single_acc[c] += y * y;
+                    }
+            }
+            for (std::size_t c = 0; c < count; ++c) {
+                EXPECT_EQ(lane_acc[c], single_acc[c]) << count << " channels, " << n << " samples, channel " << c;
+                EXPECT_EQ(lanes[c](0.125), single[c](0.125)) << count << " channels, " << n << " samples, channel " << c;
+            }
+        }
+}
+
 // ---- the real library
 
 class LibPath {

@@ -93,6 +93,12 @@ TEST(RenamePreviewModel, WarningsFollowEditsAndSkips)
     EXPECT_TRUE(m.setData(m.index(2), QStringLiteral("Dx_Same"), Qt::EditRole));
     EXPECT_TRUE(m.warnings().duplicate_new_names);
     EXPECT_EQ(warnings, 4);
+    // The clashing rows are marked, and the clashing name is told once.
+    const auto marked = [&](int row) { return m.index(row).data(RenamePreviewModel::DuplicateRole).toBool(); };
+    EXPECT_TRUE(marked(1) && marked(2));
+    EXPECT_FALSE(marked(4)); // skipped
+    EXPECT_EQ(m.duplicate_new_names(), std::vector<std::string>{"Dx_Same"});
+    EXPECT_TRUE(m.index(1).data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", name shared with another clip")));
 
     EXPECT_EQ(table(m), (std::vector<std::string>{"# Dx", "Same -> Dx_Same", "b -> Dx_Same", "# Fx",
                                                    "Same -> Project (skipped)"}));

@@ -7,6 +7,7 @@
 #include "sorting/ui/levels_editor.h"
 #include "base/thread_owner.h"
 
+#include "testlib/sort_dialog_parts.h"
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
@@ -71,10 +72,10 @@ struct WatchedPrompter : ScriptedPrompter {
         ScriptedPrompter::warning(title, text);
     }
     std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
-                              const std::vector<Choice>& buttons) override
+                              const std::vector<Choice>& buttons, Tone tone = Tone::Question) override
     {
         if (on_box) on_box(title);
-        return ScriptedPrompter::choose(title, text, informative, buttons);
+        return ScriptedPrompter::choose(title, text, informative, buttons, tone);
     }
 };
 
@@ -121,10 +122,10 @@ struct SortSession : test::SortStandIn {
     {
         auto d = open();
         if (!wait_until([&] { return !d->scanning(); })) return nullptr;
-        d->levels_editor->add_level("track");
+        test::sort_levels(*d)->add_level("track");
         prompter.paths = {QString::fromStdString(dest.root())};
         button(*d, "Browse for the destination root")->click();
-        d->move_radio->click();
+        test::sort_move(*d)->click();
         return d;
     }
     // Confirms and starts the transfer, with the stand-in's command list cleared.
@@ -132,7 +133,7 @@ struct SortSession : test::SortStandIn {
     {
         s.server().clear_commands();
         prompter.answers = {Prompter::Answer::Yes};
-        d.move_btn->click();
+        test::sort_transfer(d)->click();
     }
 };
 
@@ -165,35 +166,35 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     ASSERT_TRUE(ss.start()) << ss.s.error();
     auto dlg = ss.open();
     EXPECT_TRUE(dlg->scanning());
-    EXPECT_FALSE(dlg->move_btn->isEnabled());
-    EXPECT_FALSE(dlg->rescan_btn->isEnabled());
+    EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());
+    EXPECT_FALSE(test::sort_rescan(*dlg)->isEnabled());
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
     EXPECT_TRUE(ss.logged("info: Sort-to-folders scan: 5 timeline files, 4 clips, 4 matched in "));
-    EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
-    EXPECT_EQ(dlg->panel->file_count(), 5);
-    EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)), QStringList{"(destination root)"});
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 5);
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "0 sorted · 5 unsorted — drag them into a folder above");
 
-    dlg->levels_editor->add_level("track");
-    dlg->levels_editor->add_level("track");  // already a level: nothing changes
+    test::sort_levels(*dlg)->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");  // already a level: nothing changes
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track"}));
-    EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
-    EXPECT_EQ(dlg->panel->file_count(), 0);
-    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready — pick Copy or Move");
-    EXPECT_FALSE(dlg->move_btn->isEnabled());  // no destination yet
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 0);
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "5 file(s) ready — pick Copy or Move");
+    EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());  // no destination yet
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
     EXPECT_EQ(ss.prompter.last()->title, "Select Destination Root");
     EXPECT_EQ(shown(*dlg, "Destination root"), QString::fromStdString(ss.dest.root()));
-    EXPECT_FALSE(dlg->move_btn->isEnabled());  // no mode yet
-    dlg->copy_radio->click();
-    EXPECT_EQ(dlg->move_btn->text(), "Copy Files");
-    EXPECT_TRUE(dlg->move_btn->isEnabled());
-    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready to copy");
+    EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());  // no mode yet
+    test::sort_copy(*dlg)->click();
+    EXPECT_EQ(test::sort_transfer(*dlg)->text(), "Copy Files");
+    EXPECT_TRUE(test::sort_transfer(*dlg)->isEnabled());
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "5 file(s) ready to copy");
 
     ss.s.server().clear_commands();
     ss.prompter.answers = {Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_TRUE(ss.prompter.shown("Copy Files", "Copy 5 audio file(s) to:\n" + QString::fromStdString(ss.dest.root()) +
                                                     "\n\nThe Pro Tools session is not touched.\n\nContinue?"));
@@ -213,17 +214,17 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("project");
-    dlg->levels_editor->add_level("track");
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"(destination root)", "Film"}));
+    test::sort_levels(*dlg)->add_level("project");
+    test::sort_levels(*dlg)->add_level("track");
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)), (QStringList{"(destination root)", "Film"}));
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    dlg->move_radio->click();
-    EXPECT_EQ(dlg->move_btn->text(), "Move Files");
+    test::sort_move(*dlg)->click();
+    EXPECT_EQ(test::sort_transfer(*dlg)->text(), "Move Files");
 
     ss.s.server().clear_commands();
     ss.prompter.answers = {Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(ss.commands(), (std::vector<std::string>{"CId_GetSessionPath", "CId_SaveSession",
                                                                     "CId_CloseSession", "CId_OpenSession"}));
@@ -285,19 +286,19 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
     test::write_file(ss.dest.root_path() / "DX 1" / "Dx_01.wav", "kept");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
     // The overlay shows what is there, in the planned folder.
-    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    const QModelIndex dx = folder_named(test::sort_tree(*dlg), "DX 1");
     ASSERT_TRUE(dx.isValid());
     EXPECT_EQ(dx.data(Qt::ForegroundRole).value<QBrush>().color(), QColor("#5588bb"));
-    const int last = dlg->tree->tree_model()->rowCount(dx) - 1;
-    EXPECT_EQ(dlg->tree->tree_model()->index(last, 0, dx).data(ROLE_TYPE).toString(), "existing");
-    dlg->copy_radio->click();
+    const int last = test::sort_tree(*dlg)->tree_model()->rowCount(dx) - 1;
+    EXPECT_EQ(test::sort_tree(*dlg)->tree_model()->index(last, 0, dx).data(ROLE_TYPE).toString(), "existing");
+    test::sort_copy(*dlg)->click();
 
     ss.prompter.choices = {std::nullopt};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     const auto* ask = ss.prompter.last();
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->kind, "choose");
@@ -309,7 +310,7 @@ TEST(SortDialog, ExistingFilesAskOverwriteSkipOrCancel)
 
     ss.prompter.choices = {1};
     ss.prompter.answers = {Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_TRUE(ss.prompter.shown("Completed with Issues",
                                   "Copied 4 file(s).\n\nSkipped 1 (already present):\nDx_01.wav"));
@@ -331,11 +332,11 @@ TEST(SortDialog, ScanFailureReportedOncePerScan)
         "\n\nCheck that Pro Tools is connected with a session open, then click Rescan."));
     EXPECT_TRUE(ss.logged("error: Sort-to-folders session scan failed: PTSL Error"));
     EXPECT_EQ(ss.statuses, (std::vector<bool>{false}));
-    EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
-    dlg->levels_editor->add_level("track");  // a refresh shows the red status again, not the box
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "Session scan failed — see Diagnostics Log");
+    test::sort_levels(*dlg)->add_level("track");  // a refresh shows the red status again, not the box
     EXPECT_EQ(ss.prompter.count("warning"), 1);
-    EXPECT_EQ(dlg->status_label->text(), "Session scan failed — see Diagnostics Log");
-    EXPECT_EQ(top_labels(dlg->tree), QStringList{"(destination root)"});
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "Session scan failed — see Diagnostics Log");
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)), QStringList{"(destination root)"});
 
     dlg->_rescan();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
@@ -350,9 +351,9 @@ TEST(SortDialog, NotConnectedReportsBeforeTheDialogShows)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_FALSE(dlg.scanning());
     EXPECT_TRUE(ss.prompter.shown("Session Scan Failed", "Pro Tools is not connected."));
-    EXPECT_EQ(top_labels(dlg.tree), QStringList{"(destination root)"});
-    EXPECT_EQ(dlg.status_label->text(), "Session scan failed — see Diagnostics Log");
-    EXPECT_FALSE(dlg.move_btn->isEnabled());
+    EXPECT_EQ(top_labels(test::sort_tree(dlg)), QStringList{"(destination root)"});
+    EXPECT_EQ(test::sort_status(dlg)->text(), "Session scan failed — see Diagnostics Log");
+    EXPECT_FALSE(test::sort_transfer(dlg)->isEnabled());
 }
 
 TEST(SortDialog, CancelWhileScanningLeavesNoBoxAndNoCrash)
@@ -363,7 +364,7 @@ TEST(SortDialog, CancelWhileScanningLeavesNoBoxAndNoCrash)
     ASSERT_TRUE(ss.start(options));
     auto dlg = ss.open();
     ASSERT_TRUE(dlg->scanning());
-    dlg->cancel_btn->click();
+    test::sort_cancel(*dlg)->click();
     EXPECT_TRUE(dlg->closed());
     dlg.reset();  // destroyed while its scan still runs
     auto* parked = ss.main_window.findChild<OrphanThreads*>("_orphan_threads");
@@ -382,11 +383,11 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     for (const char* d : {"Boom", "DX", "Zzz"}) fs::create_directories(ss.dest.root_path() / d);
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
-    dlg->levels_editor->add_level("project");
-    dlg->levels_editor->move_level("track", -1);  // already first
+    test::sort_levels(*dlg)->add_level("track");
+    test::sort_levels(*dlg)->add_level("project");
+    test::sort_levels(*dlg)->move_level("track", -1);  // already first
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
-    dlg->levels_editor->move_level("project", -1);
+    test::sort_levels(*dlg)->move_level("project", -1);
     EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"project", "track"}));
 
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
@@ -394,20 +395,20 @@ TEST(SortDialog, TemplateModeLevelsAndTheClearButton)
     EXPECT_EQ(shown(*dlg, "Folder template"), QString::fromStdString(ss.dest.root_path().filename().string()));
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
     EXPECT_TRUE(button(*dlg, "Clear template")->isEnabled());
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{"Boom", "DX", "Zzz"}));
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)), (QStringList{"Boom", "DX", "Zzz"}));
     // Shared words place the files: "boom" and "dx"; the M&E clip shares none.
-    EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(0, 0)), 2);
-    EXPECT_EQ(dlg->tree->tree_model()->rowCount(dlg->tree->tree_model()->index(1, 0)), 2);
-    EXPECT_EQ(dlg->panel->file_count(), 1);
-    EXPECT_EQ(dlg->status_label->text(), "4 sorted · 1 unsorted — drag them into a folder above");
+    EXPECT_EQ(test::sort_tree(*dlg)->tree_model()->rowCount(test::sort_tree(*dlg)->tree_model()->index(0, 0)), 2);
+    EXPECT_EQ(test::sort_tree(*dlg)->tree_model()->rowCount(test::sort_tree(*dlg)->tree_model()->index(1, 0)), 2);
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 1);
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "4 sorted · 1 unsorted — drag them into a folder above");
 
-    dlg->levels_editor->remove_level("track");  // template mode: the tree stays
-    EXPECT_EQ(dlg->panel->file_count(), 1);
+    test::sort_levels(*dlg)->remove_level("track");  // template mode: the tree stays
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 1);
     button(*dlg, "Clear template")->click();
     EXPECT_EQ(shown(*dlg, "Folder template"), "(none)");
     EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
     const QString dest_name = QString::fromStdString(ss.dest.root_path().filename().string());
-    EXPECT_EQ(top_labels(dlg->tree), (QStringList{dest_name, "Film", "Boom", "DX", "Zzz"}));
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)), (QStringList{dest_name, "Film", "Boom", "DX", "Zzz"}));
 }
 
 TEST(SortDialog, EveryControlHasAnAccessibleName)
@@ -416,7 +417,7 @@ TEST(SortDialog, EveryControlHasAnAccessibleName)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     for (QWidget* w : dlg->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(dlg.get())) continue;  // the trees' hidden headers
         const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractItemView*>(w) ||
@@ -425,7 +426,7 @@ TEST(SortDialog, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " "
                                                     << w->objectName().toStdString();
     }
-    const FolderTreeModel* m = dlg->tree->tree_model();
+    const FolderTreeModel* m = test::sort_tree(*dlg)->tree_model();
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         for (int i = 0; i < m->rowCount(parent); ++i) {
             const QModelIndex item = m->index(i, 0, parent);
@@ -444,23 +445,23 @@ TEST(SortDialog, AScanResultDuringADragMovesNothingAndDoesNotCrash)
     ASSERT_TRUE(ss.start(options));
     auto dlg = ss.open();
     // Both lists are inert while a scan runs.
-    EXPECT_FALSE(dlg->tree->isEnabled());
-    EXPECT_FALSE(dlg->panel->isEnabled());
+    EXPECT_FALSE(test::sort_tree(*dlg)->isEnabled());
+    EXPECT_FALSE(test::sort_unsorted(*dlg)->isEnabled());
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    EXPECT_TRUE(dlg->tree->isEnabled() && dlg->panel->isEnabled());
-    ASSERT_EQ(dlg->panel->file_count(), 5);
-    dlg->panel->topLevelItem(0)->setSelected(true);
-    dlg->panel->topLevelItem(3)->setSelected(true);
+    EXPECT_TRUE(test::sort_tree(*dlg)->isEnabled() && test::sort_unsorted(*dlg)->isEnabled());
+    ASSERT_EQ(test::sort_unsorted(*dlg)->file_count(), 5);
+    test::sort_unsorted(*dlg)->topLevelItem(0)->setSelected(true);
+    test::sort_unsorted(*dlg)->topLevelItem(3)->setSelected(true);
 
     bool dropped = false;
     dlg->drag_session()->exec = [&](QDrag&) {
         // While the drag's own event loop runs, a rescan's result arrives and refills
         // both lists; the drop that follows finds nothing it carried.
         dlg->_rescan();
-        EXPECT_FALSE(dlg->panel->isEnabled());
+        EXPECT_FALSE(test::sort_unsorted(*dlg)->isEnabled());
         ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-        QWidget* viewport = dlg->tree->viewport();
-        const QPoint at = dlg->tree->visualRect(dlg->tree->tree_model()->index(0, 0)).center();
+        QWidget* viewport = test::sort_tree(*dlg)->viewport();
+        const QPoint at = test::sort_tree(*dlg)->visualRect(test::sort_tree(*dlg)->tree_model()->index(0, 0)).center();
         QMimeData mime;
         mime.setText(QString::fromLatin1(FILE_DRAG_PAYLOAD));
         QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -469,11 +470,11 @@ TEST(SortDialog, AScanResultDuringADragMovesNothingAndDoesNotCrash)
         QApplication::sendEvent(viewport, &drop);
         dropped = true;
     };
-    dlg->drag_session()->run(dlg->panel, dlg->panel->drag_files());
+    dlg->drag_session()->run(test::sort_unsorted(*dlg), test::sort_unsorted(*dlg)->drag_files());
     ASSERT_TRUE(dropped);
-    EXPECT_EQ(dlg->panel->file_count(), 5);
-    EXPECT_TRUE(dlg->tree->read_plan().plan.empty());
-    EXPECT_EQ(dlg->status_label->text(), "0 sorted · 5 unsorted — drag them into a folder above");
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 5);
+    EXPECT_TRUE(test::sort_tree(*dlg)->read_plan().plan.empty());
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "0 sorted · 5 unsorted — drag them into a folder above");
 }
 
 TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
@@ -482,24 +483,24 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    dlg->copy_radio->click();
+    test::sort_copy(*dlg)->click();
 
     // Whatever could start or change anything stays disabled until the result box is answered.
     std::vector<QString> enabled_at_result;
     ss.prompter.on_box = [&](const QString&) {
-        for (QWidget* w : std::initializer_list<QWidget*>{dlg->move_btn, dlg->rescan_btn, dlg->cancel_btn,
-                                                          dlg->copy_radio, dlg->move_radio,
+        for (QWidget* w : std::initializer_list<QWidget*>{test::sort_transfer(*dlg), test::sort_rescan(*dlg), test::sort_cancel(*dlg),
+                                                          test::sort_copy(*dlg), test::sort_move(*dlg),
                                                           button(*dlg, "Browse for the destination root"),
-                                                          button(*dlg, "Browse for a template folder"), dlg->tree,
-                                                          dlg->panel})
+                                                          button(*dlg, "Browse for a template folder"), test::sort_tree(*dlg),
+                                                          test::sort_unsorted(*dlg)})
             if (w->isEnabled()) enabled_at_result.push_back(w->accessibleName());
         EXPECT_TRUE(dlg->isVisible());
     };
     ss.prompter.answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     QProgressDialog* progress = dlg->progress_dialog();
     ASSERT_TRUE(progress);
     EXPECT_TRUE(progress->isVisible());
@@ -510,15 +511,16 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
     dlg->reject();
     EXPECT_TRUE(progress->isVisible());
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_FALSE(dlg->move_btn->isEnabled());
-    EXPECT_FALSE(dlg->rescan_btn->isEnabled());
-    dlg->move_btn->click();
+    EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());
+    EXPECT_FALSE(test::sort_rescan(*dlg)->isEnabled());
+    test::sort_transfer(*dlg)->click();
     dlg->_do_transfer();
     dlg->_rescan();
 
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(ss.prompter.count("question"), 1);
     EXPECT_EQ(ss.prompter.count("choose"), 1);  // the result, with "Show Folder"
+    EXPECT_EQ(ss.prompter.last()->tone, Prompter::Tone::Information);
     EXPECT_EQ(ss.prompter.count("information"), 0);
     EXPECT_EQ(ss.prompter.count("warning"), 0);
     EXPECT_TRUE(ss.prompter.shown("Copy Complete", "Copied 5 file(s) to:"));
@@ -535,26 +537,26 @@ TEST(SortDialog, TreeShowsTheDestinationRootWithItsFoldersAndALegend)
     test::write_file(ss.dest.root_path() / "DX 1" / "old_take.wav", "x");
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    const FolderTreeModel* m = dlg->tree->tree_model();
+    const FolderTreeModel* m = test::sort_tree(*dlg)->tree_model();
     ASSERT_EQ(m->rowCount(), 1);
     const QModelIndex root = m->index(0, 0);
     EXPECT_EQ(root.data().toString(), QString::fromStdString(ss.dest.root_path().filename().string()));
     EXPECT_EQ(root.data(ROLE_DATA).toString(), ".");
-    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    const QModelIndex dx = folder_named(test::sort_tree(*dlg), "DX 1");
     EXPECT_EQ(dx.parent(), root);
     // Files one level in from their folder, like a sub-folder would be; what is
     // already there after the planned files.
     const QModelIndex take = m->index(m->rowCount(dx) - 1, 0, dx);
     EXPECT_EQ(take.data().toString(), "old_take.wav");
     EXPECT_EQ(take.data(ROLE_TYPE).toString(), "existing");
-    EXPECT_EQ(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(m->index(0, 0, dx)).left());
-    EXPECT_GT(dlg->tree->visualRect(take).left(), dlg->tree->visualRect(dx).left());
-    EXPECT_TRUE(dlg->legend_label->isVisible());
-    EXPECT_EQ(dlg->legend_label->accessibleName(), "Blue: already at the destination");
-    EXPECT_TRUE(dlg->legend_label->text().contains("#5588bb"));
+    EXPECT_EQ(test::sort_tree(*dlg)->visualRect(take).left(), test::sort_tree(*dlg)->visualRect(m->index(0, 0, dx)).left());
+    EXPECT_GT(test::sort_tree(*dlg)->visualRect(take).left(), test::sort_tree(*dlg)->visualRect(dx).left());
+    EXPECT_TRUE(test::sort_legend(*dlg)->isVisible());
+    EXPECT_EQ(test::sort_legend(*dlg)->accessibleName(), "Blue: already at the destination");
+    EXPECT_TRUE(test::sort_legend(*dlg)->text().contains("#5588bb"));
 }
 
 TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
@@ -563,11 +565,11 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
-    dlg->levels_editor->add_level("project");
+    test::sort_levels(*dlg)->add_level("track");
+    test::sort_levels(*dlg)->add_level("project");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    dlg->copy_radio->click();
+    test::sort_copy(*dlg)->click();
     const QSize minimum = dlg->minimumSizeHint().expandedTo(dlg->minimumSize());
     EXPECT_LE(minimum.height(), 768);
     for (const QSize size : {minimum, QSize(960, 900), QSize(1920, 1080)}) {
@@ -584,9 +586,9 @@ TEST(SortDialog, NothingOverlapsOrLeavesTheWindowFromMinimumToFullHd)
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         // Every chip of the palette shows whole.
-        for (NamingChip* chip : dlg->levels_editor->palette_box()->findChildren<NamingChip*>())
+        for (NamingChip* chip : test::sort_levels(*dlg)->palette_box()->findChildren<NamingChip*>())
             if (chip->isVisible()) {
-                EXPECT_TRUE(dlg->levels_editor->palette_box()->rect().contains(chip->geometry()))
+                EXPECT_TRUE(test::sort_levels(*dlg)->palette_box()->rect().contains(chip->geometry()))
                     << chip->label().toStdString();
             }
     }
@@ -598,22 +600,22 @@ TEST(SortDialog, MoveChosenThroughTheAccessibleToggleEnablesTheButtonAndItsBoxDe
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
     // What assistive technology does: the radio's toggle action, no click.
-    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(dlg->move_radio);
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(test::sort_move(*dlg));
     ASSERT_TRUE(radio && radio->actionInterface());
     radio->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_TRUE(dlg->move_radio->isChecked());
+    EXPECT_TRUE(test::sort_move(*dlg)->isChecked());
     EXPECT_EQ(dlg->mode(), std::optional<QString>(QStringLiteral("move")));
-    EXPECT_EQ(dlg->move_btn->text(), "Move Files");
-    EXPECT_TRUE(dlg->move_btn->isEnabled());
-    EXPECT_EQ(dlg->status_label->text(), "5 file(s) ready to move");
+    EXPECT_EQ(test::sort_transfer(*dlg)->text(), "Move Files");
+    EXPECT_TRUE(test::sort_transfer(*dlg)->isEnabled());
+    EXPECT_EQ(test::sort_status(*dlg)->text(), "5 file(s) ready to move");
 
     // The box before a move saves and closes the session: Enter alone must not start it.
     ss.prompter.answers = {Prompter::Answer::Cancel};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     const auto* box = ss.prompter.last();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->title, "Move Files");
@@ -649,10 +651,10 @@ TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
     ASSERT_TRUE(ss.start());
     auto dlg = ss.open();
     ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
-    dlg->copy_radio->click();
+    test::sort_copy(*dlg)->click();
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    QWidget* palette = dlg->levels_editor->palette_box();
+    QWidget* palette = test::sort_levels(*dlg)->palette_box();
     // The palette's chips take the focus; Enter adds one as a level, and the
     // focus stays in the palette, on the chip now in its place.
     QList<NamingChip*> chips = palette->findChildren<NamingChip*>();
@@ -670,33 +672,33 @@ TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(qobject_cast<NamingChip*>(focused));
     EXPECT_EQ(focused->parentWidget(), palette);
-    EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
+    EXPECT_EQ(top_labels(test::sort_tree(*dlg)).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
 
     // In the tree: Dx_01.wav from "DX 1" to "Boom" through the menu, by keys.
-    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    const QModelIndex dx = folder_named(test::sort_tree(*dlg), "DX 1");
     ASSERT_TRUE(dx.isValid());
-    const QModelIndex dx01 = dlg->tree->tree_model()->index(0, 0, dx);
+    const QModelIndex dx01 = test::sort_tree(*dlg)->tree_model()->index(0, 0, dx);
     ASSERT_EQ(dx01.data().toString().trimmed(), "Dx_01.wav");
-    dlg->tree->setFocus();
-    dlg->tree->setCurrentIndex(dx01);
+    test::sort_tree(*dlg)->setFocus();
+    test::sort_tree(*dlg)->setCurrentIndex(dx01);
     // "Move to…": the root, Boom, DX 1, MnE Stems; Boom is the second.
     press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
-    QTest::keyClick(dlg->tree, Qt::Key_F10, Qt::ShiftModifier);
-    const QModelIndex boom = folder_named(dlg->tree, "Boom");
+    QTest::keyClick(test::sort_tree(*dlg), Qt::Key_F10, Qt::ShiftModifier);
+    const QModelIndex boom = folder_named(test::sort_tree(*dlg), "Boom");
     QStringList in_boom;
-    for (int i = 0; i < dlg->tree->tree_model()->rowCount(boom); ++i)
-        in_boom << dlg->tree->tree_model()->index(i, 0, boom).data().toString().trimmed();
+    for (int i = 0; i < test::sort_tree(*dlg)->tree_model()->rowCount(boom); ++i)
+        in_boom << test::sort_tree(*dlg)->tree_model()->index(i, 0, boom).data().toString().trimmed();
     EXPECT_TRUE(in_boom.contains("Dx_01.wav")) << in_boom.join(",").toStdString();
 
     // "Back to Unsorted" (from the moved file, still current) leaves it out of
     // the plan: the transfer waits for it.
-    ASSERT_TRUE(dlg->move_btn->isEnabled());
+    ASSERT_TRUE(test::sort_transfer(*dlg)->isEnabled());
     press_in_menus({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
     QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
-    QApplication::sendEvent(dlg->tree, &menu_key);
-    EXPECT_EQ(dlg->panel->file_count(), 1);
-    EXPECT_FALSE(dlg->move_btn->isEnabled());
-    EXPECT_EQ(dlg->status_label->text(), QString::fromUtf8("4 sorted · 1 unsorted — drag them into a folder above"));
+    QApplication::sendEvent(test::sort_tree(*dlg), &menu_key);
+    EXPECT_EQ(test::sort_unsorted(*dlg)->file_count(), 1);
+    EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());
+    EXPECT_EQ(test::sort_status(*dlg)->text(), QString::fromUtf8("4 sorted · 1 unsorted — drag them into a folder above"));
 }
 
 TEST(SortDialog, LevelsTemplateAndDestinationAreRememberedPerSession)
@@ -708,8 +710,8 @@ TEST(SortDialog, LevelsTemplateAndDestinationAreRememberedPerSession)
         auto dlg = ss.open();
         ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
         EXPECT_EQ(dlg->session_name(), ss.session_name);
-        dlg->levels_editor->add_level("track");
-        dlg->levels_editor->add_level("project");
+        test::sort_levels(*dlg)->add_level("track");
+        test::sort_levels(*dlg)->add_level("project");
         ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
         button(*dlg, "Browse for the destination root")->click();
         dlg->reject();
@@ -721,7 +723,7 @@ TEST(SortDialog, LevelsTemplateAndDestinationAreRememberedPerSession)
         ASSERT_TRUE(wait_until([&] { return !dlg->scanning(); }));
         EXPECT_EQ(dlg->levels(), (std::vector<std::string>{"track", "project"}));
         EXPECT_EQ(dlg->dest_root(), QString::fromStdString(ss.dest.root()));
-        EXPECT_EQ(top_labels(dlg->tree).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
+        EXPECT_EQ(top_labels(test::sort_tree(*dlg)).mid(1), (QStringList{"Boom", "DX 1", "MnE Stems"}));
         dlg->reject();
     }
     // Another session starts empty; a template is remembered as the template.
@@ -768,27 +770,29 @@ TEST(SortDialog, FilesMissingOnDiskAreMarkedAndTheResultOffersShowFolder)
         opened << f;
         return true;
     });
-    dlg->levels_editor->add_level("track");
+    test::sort_levels(*dlg)->add_level("track");
     ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
     button(*dlg, "Browse for the destination root")->click();
-    dlg->copy_radio->click();
-    const QModelIndex dx = folder_named(dlg->tree, "DX 1");
+    test::sort_copy(*dlg)->click();
+    const QModelIndex dx = folder_named(test::sort_tree(*dlg), "DX 1");
     QStringList texts;
-    for (int i = 0; i < dlg->tree->tree_model()->rowCount(dx); ++i)
-        texts << dlg->tree->tree_model()->index(i, 0, dx).data().toString().trimmed();
+    for (int i = 0; i < test::sort_tree(*dlg)->tree_model()->rowCount(dx); ++i)
+        texts << test::sort_tree(*dlg)->tree_model()->index(i, 0, dx).data().toString().trimmed();
     EXPECT_EQ(texts, (QStringList{"Dx_01.wav", QString::fromUtf8("Dx_02.wav  \u2014 missing on disk")}));
-    EXPECT_TRUE(dlg->tree->tree_model()->index(1, 0, dx).data(Qt::ToolTipRole).toString().startsWith("Missing on disk"));
-    EXPECT_EQ(dlg->status_label->text(), QString::fromUtf8("5 file(s) ready to copy · 1 missing on disk (they will fail)"));
+    EXPECT_TRUE(test::sort_tree(*dlg)->tree_model()->index(1, 0, dx).data(Qt::ToolTipRole).toString().startsWith("Missing on disk"));
+    EXPECT_EQ(test::sort_status(*dlg)->text(), QString::fromUtf8("5 file(s) ready to copy · 1 missing on disk (they will fail)"));
 
     // The completion box offers the destination folder.
     ss.prompter.answers = {Prompter::Answer::Yes};
     ss.prompter.choices = {0};
-    dlg->move_btn->click();
+    test::sort_transfer(*dlg)->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     const auto* box = ss.prompter.last();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->kind, "choose");
     EXPECT_EQ(box->extra, "Show Folder,OK");
+    EXPECT_EQ(box->title, "Completed with Issues");  // the missing file failed
+    EXPECT_EQ(box->tone, Prompter::Tone::Warning);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(ss.dest.root())});
 }
 

@@ -15,7 +15,9 @@ int main(int argc, char** argv)
     QTemporaryDir screen_dir;
     const QString screen = qEnvironmentVariable("MQL_TEST_SCREEN");
     const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(screen);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && size.hasMatch()) {
+    // A plain "offscreen" (as ./run sets it) takes the screen too.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && size.hasMatch()) {
         const QString config = screen_dir.filePath(QStringLiteral("screen.json"));
         QFile file(config);
         if (file.open(QIODevice::WriteOnly))

@@ -1,5 +1,7 @@
 #include "testlib/main_window_driver.h"
 
+#include "testlib/widget_lookup.h"
+
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_convention_builder.h"
 #include "naming/ui/fields_section.h"
@@ -113,7 +115,10 @@ bool MainWindowDriver::load_preset(const QString& name)
     return true;
 }
 
-void MainWindowDriver::generate_preview() { click(window_->generate_btn); }
+void MainWindowDriver::generate_preview()
+{
+    click(child_named<QPushButton>(*window_, QStringLiteral("Generate Preview")));
+}
 QPushButton* MainWindowDriver::apply_button() const { return panel().findChild<QPushButton*>(QStringLiteral("apply_btn")); }
 QPushButton* MainWindowDriver::undo_button() const { return panel().findChild<QPushButton*>(QStringLiteral("undo_btn")); }
 

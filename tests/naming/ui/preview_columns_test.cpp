@@ -130,7 +130,8 @@ TEST(PreviewColumns, ElidedNameShowsWholeAsTooltipAndTheWindowStopsAtTheCap)
     EXPECT_EQ(tooltip_at(list, g.old_name.center()), QString::fromStdString(long_name));
     // The toggle and the new name keep their own tooltips.
     EXPECT_EQ(tooltip_at(list, g.toggle.center()), QStringLiteral("Click to skip this clip"));
-    EXPECT_EQ(tooltip_at(list, g.name_cell.topLeft() + QPoint(4, 4)), QStringLiteral("Double-click to edit"));
+    // (These rows share a name: the tooltip says so first.)
+    EXPECT_TRUE(tooltip_at(list, g.name_cell.topLeft() + QPoint(4, 4)).endsWith(QStringLiteral("Double-click to edit")));
     QToolTip::hideText();
 
     // An even longer old name (same new names) asks for no more width.
