@@ -22,9 +22,10 @@ namespace mql::pdf {
 
 inline constexpr double MM = 72.0 / 25.4;
 
-// The sans-serif face of every paragraph, metric-compatible with Helvetica,
-// and the face that supplies symbols it lacks (check marks, crosses).
-inline constexpr const char* FONT_FAMILY = "Liberation Sans, DejaVu Sans";
+// The sans-serif face of every paragraph, metric-compatible with Helvetica
+// (Liberation Sans; Arial, of the same metrics, where it is missing, as on
+// Windows), and the face that supplies symbols it lacks (check marks, crosses).
+inline constexpr const char* FONT_FAMILY = "Liberation Sans, Arial, DejaVu Sans";
 
 // Any failure of the layout or of cairo: unreadable image data, a write error.
 class LayoutError : public std::runtime_error {

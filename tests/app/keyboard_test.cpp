@@ -2,6 +2,7 @@
 // shortcuts and Tab against the Pro Tools stand-in; the chips moved, switched and
 // highlighted by keys; a preview row skipped and edited from the current row; the
 // focus ring around whatever has the focus.
+#include "base/app_paths.h"
 #include "naming/ui/naming_bar.h"
 #include "naming/ui/naming_form.h"
 #include "naming/rename_preview_model.h"
@@ -225,8 +226,8 @@ namespace {
 TEST(Remembered, InputsAndWindowPlaceSurviveARestart)
 {
     QTemporaryDir home;
-    const QByteArray old_home = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString old_home = app_data_dir().section(QLatin1Char('/'), 0, -2);
+    test::set_data_home(home.path());
     test::StandInSession s;
     ASSERT_TRUE(s.start()) << s.error();
     QRect closed_at;
@@ -272,7 +273,7 @@ TEST(Remembered, InputsAndWindowPlaceSurviveARestart)
         settle();
         EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry()));
     }
-    qputenv("XDG_DATA_HOME", old_home);
+    test::set_data_home(old_home);
 }
 
 } // namespace

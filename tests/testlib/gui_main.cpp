@@ -2,6 +2,7 @@
 // and a private application data folder.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
                            .arg(size.captured(1), size.captured(2))
                            .toUtf8());
         file.close();
-        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+        // Qt splits the platform's arguments at ':', so a drive letter's colon
+        // (Windows) would cut the path: the file is named relative to here then.
+        const QString named = config.contains(QLatin1Char(':')) ? QDir::current().relativeFilePath(config) : config;
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + named).toUtf8());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;
