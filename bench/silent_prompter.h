@@ -11,7 +11,8 @@ public:
     void warning(const QString&, const QString&) override {}
     void critical(const QString&, const QString&) override {}
     Answer question(const QString&, const QString&, Buttons, Answer) override { return Answer::Cancel; }
-    std::optional<int> choose(const QString&, const QString&, const QString&, const std::vector<Choice>&) override
+    std::optional<int> choose(const QString&, const QString&, const QString&, const std::vector<Choice>&,
+                              Tone = Tone::Question) override
     {
         return std::nullopt;
     }

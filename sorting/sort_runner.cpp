@@ -187,6 +187,7 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
             const char* log_what;
             const char* box_what;
             QString error;
+            bool stopped = false;  // the user stopped waiting for Pro Tools
         };
         std::optional<Failed> failed;
         QString session_path;
@@ -201,6 +202,8 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
                     if (!client) throw std::runtime_error(SORT_NOT_CONNECTED_ERROR);
                     if (stop.stop_requested()) throw PtslError(PtslErrorKind::Cancelled, PTSL_STOPPED_TEXT);
                     call();
+                } catch (const PtslError& e) {
+                    failed = Failed{log_what, box_what, error_text(e), e.kind() == PtslErrorKind::Cancelled};
                 } catch (const std::exception& e) {
                     failed = Failed{log_what, box_what, error_text(e)};
                 }
@@ -223,6 +226,17 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
         if (journal_error) {
             _log(QStringLiteral("File move aborted: %1").arg(*journal_error), QStringLiteral("error"));
             return UserMessage{UserMessage::Kind::Critical, QStringLiteral("Error"), *journal_error};
+        }
+        if (failed && failed->stopped) {
+            // The user's own stop is no error, but Pro Tools may still carry out the
+            // step it was given: say what is known.
+            journal->finish();  // nothing moved
+            _log(QStringLiteral("File move stopped by the user: %1").arg(QLatin1String(failed->log_what)),
+                 QStringLiteral("warning"));
+            return UserMessage{UserMessage::Kind::Warning, QStringLiteral("Move Stopped"),
+                               QStringLiteral("You stopped waiting for Pro Tools. No file was moved.\n\n"
+                                              "Pro Tools may still finish what it was asked: check in Pro Tools "
+                                              "that the session is saved and open before you try again.")};
         }
         if (failed) {
             journal->finish();  // nothing moved

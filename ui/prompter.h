@@ -38,15 +38,17 @@ public:
     virtual Answer question(const QString& title, const QString& text,
                             Buttons buttons = YesButton | NoButton, Answer default_answer = Answer::No) = 0;
     // A box with buttons of its own: `text`, an informative text below it, and the
-    // buttons in order. Result: the index of the chosen button, or nullopt when the
-    // box was closed without one.
+    // buttons in order, with the icon of `tone` (a question unless the box reports
+    // an outcome). Result: the index of the chosen button, or nullopt when the box
+    // was closed without one.
     enum class ButtonRole { Accept, Reject, Destructive };
+    enum class Tone { Question, Information, Warning, Critical };
     struct Choice {
         QString label;
         ButtonRole role = ButtonRole::Accept;
     };
     virtual std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
-                                      const std::vector<Choice>& buttons) = 0;
+                                      const std::vector<Choice>& buttons, Tone tone = Tone::Question) = 0;
     // Single-line text input; nullopt when the user cancelled.
     virtual std::optional<QString> get_text(const QString& title, const QString& label,
                                             const QString& initial = {}) = 0;

@@ -52,9 +52,16 @@ Prompter::Answer QtPrompter::question(const QString& title, const QString& text,
 }
 
 std::optional<int> QtPrompter::choose(const QString& title, const QString& text, const QString& informative,
-                                      const std::vector<Choice>& buttons)
+                                      const std::vector<Choice>& buttons, Tone tone)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent_);
+    QMessageBox::Icon icon = QMessageBox::Question;
+    switch (tone) {
+    case Tone::Question: icon = QMessageBox::Question; break;
+    case Tone::Information: icon = QMessageBox::Information; break;
+    case Tone::Warning: icon = QMessageBox::Warning; break;
+    case Tone::Critical: icon = QMessageBox::Critical; break;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent_);
     box.setInformativeText(informative);
     std::vector<QAbstractButton*> made;
     for (const Choice& c : buttons) {

@@ -18,7 +18,7 @@ public:
     Answer question(const QString& title, const QString& text, Buttons buttons = YesButton | NoButton,
                     Answer default_answer = Answer::No) override;
     std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
-                              const std::vector<Choice>& buttons) override;
+                              const std::vector<Choice>& buttons, Tone tone = Tone::Question) override;
     std::optional<QString> get_text(const QString& title, const QString& label,
                                     const QString& initial = {}) override;
     std::optional<QString> open_file(const QString& title, const QString& dir,

@@ -13,13 +13,12 @@
 #include "loudness/loudness_worker.h"
 
 #include "ffmpeg_reference.h"
+#include "bench_host.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <sndfile.h>
 
@@ -39,25 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-// Peak resident set of this process in MB since the last reset (VmHWM).
-double peak_rss_mb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1.0;
-}
-double current_rss_mb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1.0;
-}
-bool reset_peak_rss() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    return static_cast<bool>(out);
-}
 
 // Six mono files X.{L,R,C,LFE,Ls,Rs}.wav of `minutes`, written block by block:
 // tones and noise with a speech-like on/off rhythm on the front channels.
@@ -92,16 +72,11 @@ std::vector<std::string> write_clip(const QString& dir, const std::string& stem,
     return paths;
 }
 
-// Processor time (user + system) of this process and of its waited-for children.
+// Processor time (user + system) of this process and of its waited-for children
+// (this process's alone where the platform keeps no total for its children).
 double cpu_seconds() {
-    double total = 0.0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u{};
-        getrusage(who, &u);
-        total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                 static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
+    const double children = mql::bench::children_cpu_seconds();
+    return mql::bench::process_cpu_seconds() + (std::isnan(children) ? 0.0 : children);
 }
 
 struct Cost {
@@ -120,13 +95,6 @@ Cost ffmpeg_alone(const std::vector<std::vector<std::string>>& clips, int at_onc
         });
     for (auto& t : lanes) t.join();
     return {seconds_since(t0), cpu_seconds() - c0};
-}
-
-double load_average() {
-    std::ifstream in("/proc/loadavg");
-    double l = -1.0;
-    in >> l;
-    return l;
 }
 
 } // namespace
@@ -158,7 +126,7 @@ int main(int argc, char** argv) {
         std::cerr << "cannot create a temporary folder in " << base.toStdString() << "\n";
         return 1;
     }
-    std::printf("%u processors; load average %.1f\n", std::thread::hardware_concurrency(), load_average());
+    std::printf("%u processors; load average %.1f\n", std::thread::hardware_concurrency(), mql::bench::load_average());
 
     mql::AnalysisOptions opts; // every measurement, as the report runs them by default
     for (double m : minutes) {
@@ -171,17 +139,17 @@ int main(int argc, char** argv) {
         std::printf("FFmpeg ebur128=peak=true alone:  wall %8.2f s  cpu %8.2f s\n", alone.wall, alone.cpu);
         std::fflush(stdout);
 
-        const double before = current_rss_mb();
-        const bool reset = reset_peak_rss();
+        const double before = mql::bench::current_memory_mb();
+        const bool reset = mql::bench::reset_peak_memory();
         mql::AnalysisContext ctx;
         const double c0 = cpu_seconds();
         t0 = Clock::now();
         const mql::LoudnessResult r = mql::_analyse("Print", "", paths, 0, opts, ctx);
         const Cost full{seconds_since(t0), cpu_seconds() - c0};
-        const double peak = peak_rss_mb();
+        const double peak = mql::bench::peak_memory_mb();
         std::printf("_analyse, every figure:          wall %8.2f s  cpu %8.2f s\n", full.wall, full.cpu);
         std::printf("ratio to FFmpeg alone:           wall %8.2f    cpu %8.2f     (load average %.1f)\n",
-                    full.wall / alone.wall, full.cpu / alone.cpu, load_average());
+                    full.wall / alone.wall, full.cpu / alone.cpu, mql::bench::load_average());
         std::printf("peak resident memory:            %8.1f MB  (%s; %.1f MB before the analysis)\n", peak,
                     reset ? "since reset" : "process lifetime", before);
         if (r.is_error()) {
@@ -229,7 +197,7 @@ int main(int argc, char** argv) {
         const Cost ours{seconds_since(t0), cpu_seconds() - c0};
         std::printf("loudness worker, two workers:            wall %8.2f s  cpu %8.2f s\n", ours.wall, ours.cpu);
         std::printf("ratio:                                   wall %8.2f    cpu %8.2f     (load average %.1f)\n",
-                    ours.wall / alone.wall, ours.cpu / alone.cpu, load_average());
+                    ours.wall / alone.wall, ours.cpu / alone.cpu, mql::bench::load_average());
         for (const auto& set : sets)
             for (const auto& p : set) std::remove(p.c_str());
     }

@@ -17,11 +17,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "bench_host.h"
+
 #include <sndfile.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -32,18 +30,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double cpu_of(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Cost {
     double wall = 0.0, cpu = 0.0;
@@ -75,36 +64,18 @@ Cost ours(const std::vector<std::string>& paths, int jobs, bool every_figure) {
     w.analysis_opts.max_workers = jobs;
     w.analysis_opts.run_voxa = every_figure;
     w.analysis_opts.run_leqm = every_figure;
-    const double c0 = cpu_of(RUSAGE_SELF);
+    const double c0 = mql::bench::process_cpu_seconds();
     const auto t0 = Clock::now();
     w.run();
-    return {std::chrono::duration<double>(Clock::now() - t0).count(), cpu_of(RUSAGE_SELF) - c0};
+    return {std::chrono::duration<double>(Clock::now() - t0).count(), mql::bench::process_cpu_seconds() - c0};
 }
 
 Cost reference(const std::string& program, const std::vector<std::string>& paths, int jobs) {
-    std::vector<std::string> args = {program, "-j", std::to_string(jobs)};
+    std::vector<std::string> args = {"-j", std::to_string(jobs)};
     args.insert(args.end(), paths.begin(), paths.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const double c0 = cpu_of(RUSAGE_CHILDREN);
-    const auto t0 = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) return {};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return {std::chrono::duration<double>(Clock::now() - t0).count(), cpu_of(RUSAGE_CHILDREN) - c0};
-}
-
-double load_average() {
-    std::ifstream in("/proc/loadavg");
-    double l = -1.0;
-    in >> l;
-    return l;
+    const mql::bench::ChildCost c = mql::bench::run_child(program, args);
+    if (c.exit_status != 0) return {};
+    return {c.wall, c.cpu};
 }
 
 } // namespace
@@ -127,7 +98,7 @@ int main(int argc, char** argv) {
         write_clip(paths.back(), 1000u + static_cast<std::uint32_t>(i));
     }
     std::printf("%d clips of 10 s, %d at once; %u processors; load average %.1f\n", clips, jobs,
-                std::thread::hardware_concurrency(), load_average());
+                std::thread::hardware_concurrency(), mql::bench::load_average());
     std::vector<double> ow, oc, lw, lc, rw, rc;
     for (int r = 0; r < rounds; ++r) {
         const Cost a = ours(paths, jobs, true);
@@ -146,6 +117,6 @@ int main(int argc, char** argv) {
     std::printf("ratios to the reference: every figure wall %.2fx cpu %.2fx; same figures wall %.2fx cpu %.2fx "
                 "(load average %.1f)\n",
                 median(ow) / median(rw), median(oc) / median(rc), median(lw) / median(rw), median(lc) / median(rc),
-                load_average());
+                mql::bench::load_average());
     return 0;
 }

@@ -20,37 +20,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
+#include "bench_host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
-}
-
-double thread_cpu_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-double status_mb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
-    return -1.0;
-}
-bool reset_peak_rss() {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    return static_cast<bool>(out);
-}
+using mql::bench::process_cpu_seconds;
+using mql::bench::reset_peak_memory;
+using mql::bench::thread_cpu_seconds;
 
 mql::LoudnessResult make_clip(int i) {
     mql::LoudnessResult r;
@@ -108,19 +87,19 @@ int main(int argc, char** argv) {
     std::vector<mql::LoudnessResult> results;
     for (int i = 0; i < clips; ++i) results.push_back(make_clip(i));
     mql::ReportOptions opts;
-    const double base_mb = status_mb("VmRSS:");
+    const double base_mb = mql::bench::current_memory_mb();
 
     // (a) The whole report, as the application writes it.
-    const bool peak_reset = reset_peak_rss();
+    const bool peak_reset = reset_peak_memory();
     mql::ReportTimings t;
     const auto t0 = Clock::now();
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = process_cpu_seconds();
     const double own0 = thread_cpu_seconds();
     mql::generate_report_pdf(results, out, "Benchmark Session", opts, mql::gui_report_renderers(), &t);
     const double total = seconds_since(t0);
-    const double cpu = cpu_seconds() - cpu0;
+    const double cpu = process_cpu_seconds() - cpu0;
     const double own = thread_cpu_seconds() - own0;
-    const double peak_mb = status_mb("VmHWM:");
+    const double peak_mb = mql::bench::peak_memory_mb();
     std::ifstream pdf(out, std::ios::binary | std::ios::ate);
     const double pdf_mb = double(pdf.tellg()) / 1e6;
 

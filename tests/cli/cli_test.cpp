@@ -1,4 +1,5 @@
 // The marquell-loudness program on files made here.
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +8,12 @@
 #include <QFile>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -33,82 +27,11 @@ int cli(const std::vector<std::string>& args, std::string* out = nullptr, std::s
 }
 
 
-// The tool running on its own: standard output on a small pipe that is read
-// only in finish(), standard error in a file, and optionally a folder put in
-// front of PATH.
-class RunningCli {
+// The tool running on its own (see test::RunningProgram).
+class RunningCli : public test::RunningProgram {
 public:
-    RunningCli(const std::vector<std::string>& args, const std::string& err_path, const std::string& path_front = "") {
-        int p[2];
-        if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        out_ = p[0];
-        ::fcntl(p[1], F_SETPIPE_SZ, 4096);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, p[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (!path_front.empty() && entry.rfind("PATH=", 0) == 0) env.push_back("PATH=" + path_front + ":" + entry.substr(5));
-            else env.push_back(entry);
-        }
-        std::vector<std::string> all = {MQL_LOUDNESS_CLI};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const int rc = ::posix_spawn(&pid_, MQL_LOUDNESS_CLI, &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(p[1]);
-        if (rc != 0) throw std::runtime_error(std::strerror(rc));
-    }
-    ~RunningCli() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-    RunningCli(const RunningCli&) = delete;
-    RunningCli& operator=(const RunningCli&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // Bytes written to standard output and not read yet.
-    int stdout_pending() const {
-        int n = 0;
-        ::ioctl(out_, FIONREAD, &n);
-        return n;
-    }
-    // Reads standard output to its end and reaps the tool: its exit status,
-    // 128 + the signal that ended it, or -1 when it did not end in time.
-    int finish(std::string* out, std::chrono::seconds timeout = std::chrono::seconds(60)) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        char buf[65536];
-        for (;;) {
-            pollfd fd{out_, POLLIN, 0};
-            if (::poll(&fd, 1, 100) > 0) {
-                const ssize_t got = ::read(out_, buf, sizeof buf);
-                if (got == 0) break;
-                if (got > 0) out->append(buf, static_cast<std::size_t>(got));
-            }
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-        }
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
+    RunningCli(const std::vector<std::string>& args, const std::string& err_path)
+        : RunningProgram(MQL_LOUDNESS_CLI, args, err_path) {}
 };
 
 template <typename Pred>
@@ -227,12 +150,13 @@ TEST_F(Cli, StopSignalDuringTheRunCancelsIt) {
     test::write_wav(longer, test::sine(48000 * 60, 1000.0, 0.125), 1, 48000, SF_FORMAT_PCM_16);
     std::vector<std::string> args = {"-j", "2"};
     for (int i = 0; i < 100; ++i) args.push_back(longer);  // minutes of work
-    for (int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
+    if (!test::stop_signals_supported()) GTEST_SKIP() << "the platform has no stop signals";
+    for (bool interrupt : {true, false}) {
+        SCOPED_TRACE(interrupt ? "SIGINT" : "SIGTERM");
         const std::string err_path = dir_.path("err.txt");
         RunningCli cli(args, err_path);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ::kill(cli.pid(), sig);
+        test::send_stop_signal(cli.pid(), interrupt);
         std::string out;
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(cli.finish(&out, std::chrono::seconds(20)), 130);
@@ -246,10 +170,11 @@ TEST_F(Cli, StopSignalDuringTheRunCancelsIt) {
 // tool is caught writing them: its output fills a pipe nobody reads yet, which
 // it only writes to after the last clip was measured.
 TEST_F(Cli, StopSignalAfterTheRunKeepsTheResults) {
+    if (!test::stop_signals_supported()) GTEST_SKIP() << "the platform has no stop signals";
     const std::string err_path = dir_.path("err.txt");
     RunningCli cli({"-q", "-s", "EBU", tone_, dir_.path("Pair.L.wav") + "," + dir_.path("Pair.R.wav")}, err_path);
     ASSERT_TRUE(wait_until([&] { return cli.stdout_pending() > 0; }, std::chrono::seconds(60)));
-    ::kill(cli.pid(), SIGINT);
+    test::send_stop_signal(cli.pid(), true);
     std::string out;
     EXPECT_EQ(cli.finish(&out), 0) << test::read_file(err_path);
     EXPECT_EQ(test::read_file(err_path), "");
@@ -263,6 +188,7 @@ TEST_F(Cli, StopSignalAfterTheRunKeepsTheResults) {
 // and the tool exits with 130. The results file, written just before the
 // report, says when the report has begun; many clips make the report long.
 TEST_F(Cli, StopSignalDuringThePdfStopsIt) {
+    if (!test::stop_signals_supported()) GTEST_SKIP() << "the platform has no stop signals";
     std::vector<std::string> args = {"-q", "-j", "8", "-s", "EBU", "-o", dir_.path("results.json"),
                                      "--pdf", dir_.path("report.pdf")};
     for (int i = 0; i < 24; ++i) args.push_back(tone_);
@@ -272,14 +198,14 @@ TEST_F(Cli, StopSignalDuringThePdfStopsIt) {
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir_.path("results.json")); },
                            std::chrono::seconds(240)))
         << test::read_file(err_path);
-    ::kill(cli.pid(), SIGTERM);
+    test::send_stop_signal(cli.pid(), false);
     std::string out;
     EXPECT_EQ(cli.finish(&out, std::chrono::seconds(30)), 130) << test::read_file(err_path);
     EXPECT_NE(test::read_file(err_path).find("marquell-loudness: interrupted"), std::string::npos);
     EXPECT_EQ(test::read_file(dir_.path("report.pdf")), "earlier report");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir_.root_path()))
-        if (e.path().filename().string().find("report.pdf") != std::string::npos) left.push_back(e.path().filename());
+        if (e.path().filename().string().find("report.pdf") != std::string::npos) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"report.pdf"});
 }
 

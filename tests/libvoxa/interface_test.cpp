@@ -1,10 +1,9 @@
 // The C interface: sizes, initialisation, cadence, frame-cut independence,
 // the silence gate and re-initialisation.
+#include "voxa_library.h"
 #include "voxa_test_util.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <limits>
@@ -332,17 +331,17 @@ TEST(Process, CountsAboveTheFrameSizeAreTakenInPieces) {
 // The program's way in: load the built library by path, bind the three
 // exports and classify silence.
 TEST(SharedLibrary, LoadsAndRunsThroughTheThreeExports) {
-    void* lib = dlopen(VOXA_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
+    const VoxaLibrary lib(VOXA_SHARED_LIBRARY);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
     using query_fn = size_t (*)(unsigned, unsigned);
     using init_fn = int (*)(void*, size_t, unsigned, unsigned);
     using process_fn = int (*)(void*, float*, unsigned);
-    auto query = reinterpret_cast<query_fn>(dlsym(lib, "voxa_query_mem_size"));
-    auto init = reinterpret_cast<init_fn>(dlsym(lib, "voxa_init"));
-    auto process = reinterpret_cast<process_fn>(dlsym(lib, "voxa_process"));
+    auto query = reinterpret_cast<query_fn>(lib.symbol("voxa_query_mem_size"));
+    auto init = reinterpret_cast<init_fn>(lib.symbol("voxa_init"));
+    auto process = reinterpret_cast<process_fn>(lib.symbol("voxa_process"));
     ASSERT_TRUE(query && init && process);
-    EXPECT_EQ(dlsym(lib, "voxa_complex_fft"), nullptr);
-    EXPECT_EQ(dlsym(lib, "voxa_stump_table"), nullptr);
+    EXPECT_EQ(lib.symbol("voxa_complex_fft"), nullptr);
+    EXPECT_EQ(lib.symbol("voxa_stump_table"), nullptr);
     const size_t size = query(48000, 19200);
     EXPECT_EQ(size, sizeof(void*) == 8 ? 273644u : size);
     void* mem = std::calloc(1, size);
@@ -352,7 +351,6 @@ TEST(SharedLibrary, LoadsAndRunsThroughTheThreeExports) {
     for (int i = 0; i < 7; ++i) r.push_back(process(mem, frame.data(), 19200));
     EXPECT_EQ(r, (std::vector<int>{-1, -1, -1, -1, -1, 0, 0}));
     std::free(mem);
-    dlclose(lib);
 }
 
 } // namespace

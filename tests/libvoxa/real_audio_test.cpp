@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 using namespace mql::voxa_test;
@@ -33,8 +34,12 @@ bool have(const char* program) {
 struct TempDir {
     fs::path path;
     TempDir() {
-        std::string templ = (fs::temp_directory_path() / "voxa-audio-XXXXXX").string();
-        if (mkdtemp(templ.data())) path = templ;
+        std::random_device seed;
+        for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("voxa-audio-" + std::to_string(seed()));
+            std::error_code ec;
+            if (fs::create_directory(candidate, ec)) path = candidate; // false: it exists (or cannot be made)
+        }
     }
     ~TempDir() {
         std::error_code ec;

@@ -72,10 +72,10 @@ struct WatchedPrompter : ScriptedPrompter {
         ScriptedPrompter::warning(title, text);
     }
     std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
-                              const std::vector<Choice>& buttons) override
+                              const std::vector<Choice>& buttons, Tone tone = Tone::Question) override
     {
         if (on_box) on_box(title);
-        return ScriptedPrompter::choose(title, text, informative, buttons);
+        return ScriptedPrompter::choose(title, text, informative, buttons, tone);
     }
 };
 
@@ -520,6 +520,7 @@ TEST(SortDialog, EscapeDuringATransferLeavesOneTransferAndOneResultBox)
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(ss.prompter.count("question"), 1);
     EXPECT_EQ(ss.prompter.count("choose"), 1);  // the result, with "Show Folder"
+    EXPECT_EQ(ss.prompter.last()->tone, Prompter::Tone::Information);
     EXPECT_EQ(ss.prompter.count("information"), 0);
     EXPECT_EQ(ss.prompter.count("warning"), 0);
     EXPECT_TRUE(ss.prompter.shown("Copy Complete", "Copied 5 file(s) to:"));
@@ -790,6 +791,8 @@ TEST(SortDialog, FilesMissingOnDiskAreMarkedAndTheResultOffersShowFolder)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->kind, "choose");
     EXPECT_EQ(box->extra, "Show Folder,OK");
+    EXPECT_EQ(box->title, "Completed with Issues");  // the missing file failed
+    EXPECT_EQ(box->tone, Prompter::Tone::Warning);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(ss.dest.root())});
 }
 

@@ -12,6 +12,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 
 using namespace mql;
@@ -58,6 +62,48 @@ struct RunnerSession : test::SortStandIn {
 };
 
 using Commands = std::vector<std::string>;
+
+// The user stops waiting for Pro Tools before or while the session is saved:
+// nothing moves, the session is not closed, and the box says it was the user's
+// stop, not an error of Pro Tools.
+TEST(SortRunner, StoppingTheWaitMovesNothingAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool stop_at_once;  // else: stopped while Pro Tools hangs on the save
+    };
+    for (const Case c : {Case{"stopped before the first step", true}, Case{"stopped during the save", false}}) {
+        SCOPED_TRACE(c.name);
+        RunnerSession rs;
+        sim::SimOptions options;
+        if (!c.stop_at_once) options.hang_on["CId_SaveSession"] = 1;
+        ASSERT_TRUE(rs.start(options));
+        SortHost host = rs.sort_host("runner");
+        const bool at_once = c.stop_at_once;
+        host.wait = [at_once](const QString&, const std::function<void(StopToken)>& sequence) {
+            StopSource source;
+            if (at_once) source.request_stop();
+            std::thread stopper;
+            if (!at_once) stopper = std::thread([&source] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                source.request_stop();
+            });
+            sequence(source.get_token());
+            if (stopper.joinable()) stopper.join();
+        };
+        SortRunner runner(std::move(host));
+        const std::optional<UserMessage> box = runner.start_transfer(rs.request(false));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->kind, UserMessage::Kind::Warning);
+        EXPECT_EQ(box->title, "Move Stopped");
+        EXPECT_TRUE(box->text.contains("No file was moved")) << box->text.toStdString();
+        EXPECT_FALSE(box->text.contains("CANCELLED")) << box->text.toStdString();
+        EXPECT_FALSE(runner.transferring());
+        EXPECT_TRUE(fs::exists(rs.a));
+        const Commands sent = rs.commands();
+        EXPECT_EQ(std::find(sent.begin(), sent.end(), "CId_CloseSession"), sent.end());
+    }
+}
 
 TEST(SortRunner, MoveSequenceCopyAndFailures)
 {

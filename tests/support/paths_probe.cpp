@@ -6,18 +6,44 @@
 
 #include <QCoreApplication>
 
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+// The file of the library (or program) that holds `address`, as the system's
+// loader names it; empty when it cannot tell.
+std::string module_file(const void* address)
+{
+#ifdef _WIN32
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
+        return {};
+    wchar_t name[32768];
+    const DWORD n = GetModuleFileNameW(module, name, 32768);
+    return QString::fromWCharArray(name, static_cast<int>(n)).toStdString();
+#else
+    Dl_info info{};
+    return dladdr(address, &info) != 0 && info.dli_fname ? info.dli_fname : "";
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    Dl_info info{};
-    const bool found = dladdr(reinterpret_cast<void*>(&mql::resource_dir), &info) != 0;
+    const std::string core = module_file(reinterpret_cast<const void*>(&mql::resource_dir));
     std::printf("build_tree=%d\n", mql::_running_from_build_tree() ? 1 : 0);
     std::printf("resource_dir=%s\n", qPrintable(mql::resource_dir()));
     std::printf("libvoxa=%s\n", qPrintable(mql::_find_libvoxa()));
-    std::printf("core=%s\n", found && info.dli_fname ? info.dli_fname : "");
+    std::printf("core=%s\n", core.c_str());
     return 0;
 }

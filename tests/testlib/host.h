@@ -23,6 +23,7 @@
 // on other drives are passed as they are (a runner may translate them itself).
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +51,32 @@ bool make_fifo(const std::string& path);
 // (Windows).
 bool stop_signals_supported();
 bool send_stop_signal(qint64 pid, bool interrupt);
+
+// A program running on its own while the test goes on, to be sent stop signals:
+// standard input empty, standard output on a small pipe (4 KiB on Linux) that
+// is read only in finish(), so the program blocks once it has written that
+// much; standard error into the file `err_path`; optionally `path_front` put in
+// front of PATH. Where stop_signals_supported() is false the constructor
+// throws std::runtime_error.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& args, const std::string& err_path,
+                   const std::string& path_front = "");
+    ~RunningProgram(); // kills the program if it still runs
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    qint64 pid() const { return pid_; }
+    // Bytes written to standard output and not read yet.
+    int stdout_pending() const;
+    // Reads standard output to its end and reaps the program: its exit status,
+    // 128 + the signal that ended it, or -1 when it did not end in time.
+    int finish(std::string* out, std::chrono::seconds timeout = std::chrono::seconds(60));
+
+private:
+    qint64 pid_ = -1;
+    int out_ = -1;
+};
 
 // While it lives, files this process writes cannot grow beyond `bytes`: a write
 // past it fails (POSIX RLIMIT_FSIZE, with SIGXFSZ ignored meanwhile). It binds

@@ -27,6 +27,7 @@ public:
         Prompter::Buttons buttons = 0;                      // questions only
         Prompter::Answer default_answer = Prompter::Answer::No;  // questions only
         QString informative;  // choose() only
+        Prompter::Tone tone = Prompter::Tone::Question;  // choose() only
     };
 
     std::vector<Call> calls;
@@ -68,12 +69,13 @@ public:
     }
     // Records the button labels, comma-separated, as `extra`; closed when the queue is empty.
     std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
-                              const std::vector<Choice>& buttons) override
+                              const std::vector<Choice>& buttons, Tone tone = Tone::Question) override
     {
         QStringList labels;
         for (const Choice& c : buttons) labels << c.label;
         record("choose", title, text, labels.join(QLatin1Char(',')));
         calls.back().informative = informative;
+        calls.back().tone = tone;
         if (choices.empty()) return std::nullopt;
         const std::optional<int> c = choices.front();
         choices.pop_front();
@@ -152,7 +154,7 @@ public:
 private:
     void record(const char* kind, const QString& title, const QString& text, const QString& extra = {})
     {
-        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No, {}});
+        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No, {}, Prompter::Tone::Question});
     }
     static std::optional<QString> pop(std::deque<std::optional<QString>>& q)
     {
