@@ -76,14 +76,16 @@ void LoudnessWorker::run() {
                                                 job.entry.paths.empty() ? std::string() : job.entry.paths.front(),
                                                 "Unknown failure");
         }
-        // A clip the stop interrupted was not measured: no record.
-        if (record.is_error() && cancelled_) return std::nullopt;
+        // A clip whose pass ended after the stop was not measured before it
+        // (interrupted, or still finishing): it gives no record.
+        const bool after_stop = cancelled_;
         if (record.is_error()) record.files = job.entry.paths;
         {
             std::lock_guard<std::mutex> lock(count_lock_);
             ++done_;
             emit progress(done_ - 1, total);
         }
+        if (after_stop) return std::nullopt;
         return record;
     };
     auto pool_thread = [&] {
