@@ -76,12 +76,16 @@ void LoudnessWorker::run() {
                                                 job.entry.paths.empty() ? std::string() : job.entry.paths.front(),
                                                 "Unknown failure");
         }
+        // A clip whose pass ended after the stop was not measured before it
+        // (interrupted, or still finishing): it gives no record.
+        const bool after_stop = cancelled_;
         if (record.is_error()) record.files = job.entry.paths;
         {
             std::lock_guard<std::mutex> lock(count_lock_);
             ++done_;
             emit progress(done_ - 1, total);
         }
+        if (after_stop) return std::nullopt;
         return record;
     };
     auto pool_thread = [&] {
@@ -112,7 +116,9 @@ void LoudnessWorker::run() {
         return;
     }
 
-    // Collect in completion order until all are in or the run is cancelled.
+    // Collect in completion order until all are in or the run is cancelled;
+    // a cancelled run still keeps every clip measured before its threads
+    // ended (the stop may come just after a clip completed).
     for (int taken = 0; taken < total; ++taken) {
         std::unique_lock<std::mutex> lock(done_lock);
         done_cv.wait(lock, [&] { return !completed.empty(); });
@@ -123,6 +129,8 @@ void LoudnessWorker::run() {
         if (d.record) filled[static_cast<std::size_t>(d.index)] = std::move(d.record);
     }
     for (auto& t : pool) t.join();
+    for (Done& d : completed)
+        if (d.record) filled[static_cast<std::size_t>(d.index)] = std::move(d.record);
 
     std::vector<LoudnessResult> results;
     for (auto& s : filled)

@@ -3,11 +3,11 @@
  *
  * Stage s (span = n >> s, half = span / 2) combines x[a] and x[a + half] for
  * every a = j + k * span with the rotation w_j, where w_0 = 1 and w_(j+1) =
- * w_j * step, the step exp(-2 pi i / span) taken from the generated table.
- * The rotations are advanced by one complex multiplication each, as always,
- * but first into a small array so that the butterflies of a stage can then
- * run over contiguous j. Every value is computed with the same float32
- * operations in the same order as the textbook j-outer loop. */
+ * w_j * step, the step exp(-2 pi i / span). The rotations depend on the span
+ * alone: the table generator advances them by one float32 complex
+ * multiplication each, exactly as the textbook j-outer loop does, so the
+ * butterflies of a stage read them from a table and run over contiguous j.
+ * Every value is the same bits as the textbook loop's. */
 #include "voxa_internal.h"
 #include "voxa_tables.h"
 
@@ -41,23 +41,10 @@ int voxa_complex_fft(float *re, float *im, uint32_t n) {
     uint32_t bits = 0;
     while (bits <= 10u && (1u << bits) != n) ++bits;
     if (bits < 1u || bits > 10u) return -1;
-    const uint32_t r_index = 10u - bits;
 
-    float w_re[512], w_im[512];
     for (uint32_t s = 0; s + 2u <= bits; ++s) {
-        const uint32_t span = n >> s, half = span >> 1;
-        const float step_re = voxa_fft_step_cos[r_index][s];
-        const float step_im = voxa_fft_step_sin[r_index][s];
-        float c_re = 1.0f, c_im = 0.0f;
-        for (uint32_t j = 0; j < half; ++j) {
-            w_re[j] = c_re;
-            w_im[j] = c_im;
-            const float next_re = c_re * step_re - c_im * step_im;
-            const float next_im = c_re * step_im + c_im * step_re;
-            c_re = next_re;
-            c_im = next_im;
-        }
-        butterflies(re, im, n, span, w_re, w_im);
+        const uint32_t half = (n >> s) >> 1;
+        butterflies(re, im, n, n >> s, voxa_fft_rotation_re + (half - 2u), voxa_fft_rotation_im + (half - 2u));
     }
     for (uint32_t j = 0; j < n; j += 2u) {
         const float a_re = re[j], a_im = im[j], b_re = re[j + 1u], b_im = im[j + 1u];

@@ -1,5 +1,6 @@
 /* Read-only tables of libvoxa. The filter coefficients, windows and FFT
- * rotation steps are generated at build time by tools/gen_tables.cpp. */
+ * rotation steps and rotations are generated at build time by
+ * tools/gen_tables.cpp. */
 #ifndef VOXA_TABLES_H
 #define VOXA_TABLES_H
 
@@ -31,6 +32,11 @@ VOXA_HIDDEN extern const float voxa_window_1024[1024];
 /* FFT rotation steps exp(-2 pi i / (N >> s)) for N = 2^(10 - r): [r][s]. */
 VOXA_HIDDEN extern const float voxa_fft_step_cos[10][10];
 VOXA_HIDDEN extern const float voxa_fft_step_sin[10][10];
+/* The rotations of one stage, w_0 = 1, w_(j+1) = w_j * step in float32, for
+ * j < span / 2 and spans 4 .. 1024: span S from entry S / 2 - 2 on. */
+#define VOXA_FFT_ROTATIONS 1022
+VOXA_HIDDEN extern const float voxa_fft_rotation_re[VOXA_FFT_ROTATIONS];
+VOXA_HIDDEN extern const float voxa_fft_rotation_im[VOXA_FFT_ROTATIONS];
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 // Build-time generator of libvoxa's read-only tables: the Kaiser-windowed sinc
-// filters of the resampler, the analysis windows and the FFT rotation steps.
+// filters of the resampler, the analysis windows, the FFT rotation steps and
+// the rotations they give.
 // Every value is evaluated in long double and rounded once to float32; the
 // output is C source with exact hexadecimal float literals.
 //
@@ -140,6 +141,29 @@ int main(int argc, char** argv) {
         }
         std::fprintf(out, "};\n\n");
     }
+
+    // The rotations of each stage, w_0 = 1 and w_(j+1) = w_j * step for
+    // j < span / 2, spans 4 to 1024, advanced in float32 exactly as the
+    // transform advances them (this program is built without contraction, as
+    // the library is), so the transform reads the values it would compute.
+    // Span S starts at entry S / 2 - 2.
+    std::vector<float> tw_re, tw_im;
+    for (int span = 4; span <= 1024; span *= 2) {
+        const float step_re = span == 4 ? 0.0f : static_cast<float>(std::cos(2.0L * PI / span));
+        const float step_im = span == 4 ? -1.0f : static_cast<float>(-std::sin(2.0L * PI / span));
+        volatile float c_re = 1.0f, c_im = 0.0f; // kept in float32 storage between steps
+        for (int j = 0; j < span / 2; ++j) {
+            const float a = c_re, b = c_im;
+            tw_re.push_back(a);
+            tw_im.push_back(b);
+            const float next_re = a * step_re - b * step_im;
+            const float next_im = a * step_im + b * step_re;
+            c_re = next_re;
+            c_im = next_im;
+        }
+    }
+    emit_array(out, "voxa_fft_rotation_re", tw_re);
+    emit_array(out, "voxa_fft_rotation_im", tw_im);
 
     if (std::fclose(out) != 0) {
         std::perror(tmp.c_str());

@@ -142,7 +142,11 @@ TEST(LoudnessWorker, CancelDuringRunStopsAtTheNextBlockAndEnds) {
     w.run();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
     ASSERT_TRUE(rec.finished);
-    EXPECT_TRUE(rec.finished->empty());
+    // The clip measured before the stop is kept (and the one beside it when
+    // that finished too); a clip the stop interrupted gives no record.
+    ASSERT_GE(rec.finished->size(), 1u);
+    EXPECT_LE(rec.finished->size(), 2u);
+    for (const auto& r : *rec.finished) EXPECT_FALSE(r.is_error());
     ASSERT_FALSE(rec.progress.empty());
     EXPECT_EQ(rec.progress.back(), std::make_pair(6, 6));
     // The clip that was running beside the first one stopped mid-pass: at
