@@ -88,7 +88,9 @@ TEST(MoveJournal, AMoveKilledAtRandomPointsLosesNothingAndIsToldOnce)
         for (const std::string& n : names) EXPECT_EQ(n.find(".part-"), std::string::npos) << n;
         int in_dest = 0;
         for (const auto& e : fs::recursive_directory_iterator(dest.root_path())) in_dest += e.is_regular_file() ? 1 : 0;
-        if (finished) {
+        // A kill that comes after the journal was closed, as the probe ends, finds
+        // a completed move: nothing to tell, and every file in place.
+        if (finished || !move) {
             EXPECT_FALSE(move);
             EXPECT_EQ(in_dest, FILES);
             continue;
