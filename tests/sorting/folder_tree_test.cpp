@@ -4,6 +4,7 @@
 #include "sorting/ui/folder_tree.h"
 
 #include "testlib/scripted_prompter.h"
+#include "testlib/gui_input.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <deque>
 
 using namespace mql;
+using test::press_in_menus;
 using mql::test::ScriptedPrompter;
 
 namespace {
@@ -345,28 +347,6 @@ TEST(UnassignedPanelSignals, ChangedAfterEachAddAndBulkAddOnce)
 
 // ---- Moving files without a mouse ------------------------------------------------------
 
-// Presses `keys` one by one (a short pause between them) on whatever menu is
-// open at the time, starting once the first opens.
-void press_in_menus(std::deque<int> keys)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, keys]() mutable {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (!popup) return;
-        if (keys.empty()) {
-            timer->deleteLater();
-            return;
-        }
-        QTest::keyClick(popup, static_cast<Qt::Key>(keys.front()));
-        keys.pop_front();
-    });
-    timer->start();
-    QTimer::singleShot(5000, timer, [timer] {  // a menu that never opened must not leave the timer behind
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        timer->deleteLater();
-    });
-}
 
 TEST(FolderTreeKeys, AFileMovesToAFolderAndBackToUnsortedFromTheKeyboard)
 {

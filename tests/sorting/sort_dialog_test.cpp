@@ -8,6 +8,7 @@
 #include "base/thread_owner.h"
 
 #include "testlib/sort_dialog_parts.h"
+#include "testlib/gui_input.h"
 #include "testlib/layout_check.h"
 #include "testlib/scripted_prompter.h"
 #include "ui/naming_chip.h"
@@ -40,6 +41,7 @@
 #include <functional>
 
 using namespace mql;
+using test::press_in_menus;
 using mql::test::ScriptedPrompter;
 namespace fs = std::filesystem;
 
@@ -623,27 +625,6 @@ TEST(SortDialog, MoveChosenThroughTheAccessibleToggleEnablesTheButtonAndItsBoxDe
     EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));  // nothing moved
 }
 
-// Presses `keys` one by one on whatever menu is open at the time.
-void press_in_menus(std::deque<int> keys)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, keys]() mutable {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (!popup) return;
-        if (keys.empty()) {
-            timer->deleteLater();
-            return;
-        }
-        QTest::keyClick(popup, static_cast<Qt::Key>(keys.front()));
-        keys.pop_front();
-    });
-    timer->start();
-    QTimer::singleShot(5000, timer, [timer] {
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        timer->deleteLater();
-    });
-}
 
 TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
 {

@@ -1,6 +1,7 @@
 // User input queued while a call blocks the interface thread is dropped; other
 // events still run, and input after the guard acts as usual.
 #include "ui/blocking_call_guard.h"
+#include "testlib/gui_input.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,17 +15,10 @@
 #include <gtest/gtest.h>
 
 using namespace mql;
+using test::post_click;
 
 namespace {
 
-void post_click(QWidget* w)
-{
-    const QPointF at(w->rect().center());
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                                                   Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
-                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-}
 
 void post_key(QWidget* w, Qt::Key key, const QString& text)
 {

@@ -6,6 +6,7 @@
 #include "ui/wait_for_pro_tools.h"
 
 #include "testlib/scripted_prompter.h"
+#include "testlib/gui_input.h"
 #include "ui/qt_prompter.h"
 
 #include <QApplication>
@@ -21,17 +22,10 @@
 #include <thread>
 
 using namespace mql;
+using test::post_click;
 
 namespace {
 
-void post_click(QWidget* w)
-{
-    const QPointF at(w->rect().center());
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                                                   Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at),
-                                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-}
 
 // A sequence that waits for its stop, the way one waits for a Pro Tools that hangs.
 void until_stopped(StopToken stop)
