@@ -102,10 +102,13 @@ fail() {
 step() { STEP="$1"; say "$(printf '%3d s' $((SECONDS - T0)))  $STEP"; }
 
 # --- Waits: poll, never a fixed sleep for an outcome -------------------------
+app_ended() { [ ! -d "/proc/$APP_PID" ] || grep -q '^State:.*Z' "/proc/$APP_PID/status" 2>/dev/null; }
+EXPECT_APP=0   # while 1, Marquell.exe ending is a failure at once
 wait_until() {  # TIMEOUT_S WHAT COMMAND...: poll COMMAND every 0.2 s
   local limit=$(($1 * 5)) what="$2" i; shift 2
   for ((i = 0; i < limit; i++)); do
     "$@" && return 0
+    if [ "$EXPECT_APP" = 1 ] && app_ended; then fail "Marquell.exe ended while waiting for $what (see $OUT/marquell.err)"; fi
     sleep 0.2
   done
   fail "timed out after $((limit / 5)) s waiting for $what"
@@ -186,6 +189,7 @@ step "starting Marquell.exe from the unpacked package"
     exec "$WINE" "$(winpath_of "$APP_DIR/Marquell.exe")"
 ) >"$OUT/marquell.out" 2>"$OUT/marquell.err" </dev/null &
 APP_PID=$!
+EXPECT_APP=1
 TERMS="Marquell — License Agreement & Privacy Policy"
 wait_window "$TERMS" 90
 shot "terms"
@@ -206,7 +210,8 @@ focus "Marquell"
 type_text "Harbour"                      # the focus starts in Project Name
 keys Tab Tab Tab Tab Tab Down            # Export Version, Format, Today, date format, Clip Type: Reels
 keys ctrl+Return
-wait_until 30 "the preview's session export" log_has "$OUT/commands.log" "CId_ExportSessionInfoAsText"
+preview_exported() { [ -n "$(find "$WINEPREFIX/drive_c/users" -name session_info_mql.txt -size +0 2>/dev/null)" ]; }
+wait_until 30 "the preview's session export (the stand-in writes it into Windows' temporary folder)" preview_exported
 sleep 1
 shot "preview"
 
@@ -390,7 +395,7 @@ step "quitting (Ctrl+Q)"
 wait_gone "Sort Files to Folders"
 focus "Marquell"
 keys ctrl+q
-app_ended() { [ ! -d "/proc/$APP_PID" ] || grep -q '^State:.*Z' "/proc/$APP_PID/status" 2>/dev/null; }
+EXPECT_APP=0
 wait_until 60 "Marquell.exe to end" app_ended
 shot "quit"
 
