@@ -6,6 +6,8 @@
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/platform/process.h"
+#include "base/startup_env.h"
+#include "base/utf8_path.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -259,7 +261,7 @@ std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::
 
 // Clip display name: the first file's stem without a channel suffix.
 std::string clip_name(const std::vector<std::string>& sorted_paths) {
-    const std::string base = std::filesystem::path(sorted_paths.front()).filename().string();
+    const std::string base = mql::utf8_file_name(sorted_paths.front());
     const auto dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     std::string name = mql::_strip_channel_suffix(stem);
@@ -370,10 +372,13 @@ int main(int argc, char** argv) {
     // flag; the run's watch cancels the run (every pass stops at its next block)
     // instead of leaving them behind, and the PDF report stops at its next step.
     mql::platform::on_stop_request(request_stop);
+    // Before Qt compiles a regular expression: the PDF report's drawing thread
+    // must end cleanly on every platform.
+    mql::configure_regexp_engine();
 
+    mql::configure_stdio_utf8(); // names in messages and output are UTF-8
+    const std::vector<std::string> args = mql::platform::program_arguments(argc, argv);
     const auto app = make_application(argc, argv);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     Options opts;
     try {
