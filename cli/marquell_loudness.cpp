@@ -331,12 +331,18 @@ bool wants_pdf(int argc, char** argv) {
     return false;
 }
 
-// A GUI application on the offscreen platform (unless one is chosen) when the
-// PDF report is wanted, else a console one. The GUI application sees none of
-// our arguments: it would take some of them as its own (--session).
+// A GUI application when the PDF report is wanted, else a console one. Where
+// a display server may be missing (Linux, macOS) it runs on the offscreen
+// platform unless one is chosen. Windows always has a desktop, and Qt's
+// offscreen platform there reads fonts from a folder of its own only (none: the
+// graphs' text would be boxes), so the native platform with the system's fonts
+// serves. The GUI application sees none of our arguments: it would take some
+// of them as its own (--session).
 std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
     if (!wants_pdf(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
+#if !defined(Q_OS_WIN)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     static int gui_argc = 1;
     static char* gui_argv[] = {argv[0], nullptr};
     return std::make_unique<QApplication>(gui_argc, gui_argv);
