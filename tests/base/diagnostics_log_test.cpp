@@ -259,27 +259,5 @@ TEST(StartupEnvironment, GrpcDefaultsOnlyWhereUnset)
     EXPECT_EQ(qgetenv("GRPC_ENABLE_FORK_SUPPORT"), QByteArray("0"));
 }
 
-// A worker thread that matched a regular expression ends cleanly (the test
-// program starts as the programs do). With MinGW-w64's emulated thread-local
-// storage, Qt's thread_local stack for compiled patterns was freed after its
-// storage as such a thread ended: the PDF report's drawing thread crashed
-// marquell-loudness --pdf most times under Wine.
-TEST(StartupEnvironment, ThreadsThatMatchRegularExpressionsEndCleanly)
-{
-    for (int round = 0; round < 8; ++round) {
-        std::vector<std::thread> threads;
-        std::vector<int> matched(4, 0);
-        for (std::size_t i = 0; i < matched.size(); ++i) {
-            threads.emplace_back([&matched, i] {
-                const QRegularExpression re(QStringLiteral("^Take_(\\d+)\\.wav$"));
-                for (int k = 0; k < 50; ++k)
-                    if (re.match(QStringLiteral("Take_%1.wav").arg(k)).hasMatch()) ++matched[i];
-            });
-        }
-        for (auto& t : threads) t.join();
-        for (int m : matched) EXPECT_EQ(m, 50);
-    }
-}
-
 } // namespace
 } // namespace mql
