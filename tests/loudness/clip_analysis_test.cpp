@@ -349,10 +349,11 @@ TEST(Analyse, FilesNamedBeyondAsciiAreMeasuredAndNamed) {
     const std::string folder = dir.root() + "/R\u00e9el 2";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     const std::string take = folder + "/Sc\u00e8ne_\u00dc_\u0416_\u266a.wav";
-    test::write_wav(take, test::sine(48000, 1000.0, 0.25), 1);
+    test::write_wav(take, test::sine(48000, 1000.0, 0.25), 1, 48000, SF_FORMAT_PCM_24, 1234567);
     const LoudnessResult r = _analyse("Sc\u00e8ne", "", {take}, 0, opts(false, false), AnalysisContext{});
     EXPECT_FALSE(r.is_error()) << r.error.value_or("");
     EXPECT_TRUE(std::isfinite(r.lufs));
+    EXPECT_EQ(r.bwf_time_ref, std::optional<std::uint64_t>(1234567)); // the broadcast chunk read too
     EXPECT_EQ(failure({folder + "/Fehlt_\u00e4.wav"}), "Audio file not found on disk: Fehlt_\u00e4.wav");
 }
 
