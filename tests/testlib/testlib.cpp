@@ -2,6 +2,8 @@
 
 #include "testlib/host.h"
 
+#include "loudness/audio_reader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +52,17 @@ TempDir::TempDir()
     root_ = fs::path(dir.path().toStdU16String());
 }
 
+bool symlinks_supported()
+{
+    static const bool supported = [] {
+        TempDir d;
+        std::error_code ec;
+        fs::create_symlink(d.root_path() / "target", d.root_path() / "link", ec);
+        return !ec;
+    }();
+    return supported;
+}
+
 TempDir::~TempDir()
 {
     std::error_code ec;
@@ -85,7 +98,7 @@ void write_wav(const std::string& path, const std::vector<float>& interleaved, i
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = open_sound_file(path, SFM_WRITE, &info);
     if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
     if (time_ref) {
         SF_BROADCAST_INFO bi{};
