@@ -24,16 +24,8 @@ namespace fs = std::filesystem;
 namespace pf = platform;
 using ojson = nlohmann::ordered_json;
 
-fs::path to_path(const std::string& utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string from_path(const fs::path& p)
-{
-    const std::u8string s = p.u8string();
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
+using pf::from_path;
+using pf::to_path;
 
 std::string dump(const ojson& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -88,6 +80,14 @@ bool same_bytes(const std::string& a, const std::string& b)
         }
         if (std::memcmp(ba.data(), bb.data(), na) != 0) return false;
     }
+}
+
+// Removes the file at `path` through the seam (as the transfer does: a link itself,
+// never what it leads to; a read-only file on Windows too).
+bool remove_file(const fs::path& path)
+{
+    pf::Handle dir;
+    return pf::open_directory(from_path(path.parent_path()), dir) && pf::remove_at(dir, from_path(path.filename()));
 }
 
 } // namespace
@@ -227,8 +227,7 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
             continue;
         }
         if (*a == *b && same_bytes(from, to)) {
-            std::error_code ec;
-            if (fs::remove(to_path(from), ec)) {
+            if (remove_file(to_path(from))) {
                 log(QStringLiteral("Interrupted move: removed %1, whose complete copy %2 was in place")
                         .arg(q(from), q(to)),
                     QStringLiteral("warning"));
@@ -255,8 +254,7 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
         for (fs::directory_iterator it(to_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = from_path(it->path().filename());
             if (!is_part_file(name) || !it->is_regular_file(ec)) continue;
-            std::error_code rm;
-            if (fs::remove(it->path(), rm)) {
+            if (remove_file(it->path())) {
                 ++found.leftovers_removed;
                 log(QStringLiteral("Interrupted move: removed the unfinished copy %1").arg(q(from_path(it->path()))),
                     QStringLiteral("warning"));

@@ -111,22 +111,29 @@ TEST(MoveJournal, AMoveKilledAtRandomPointsLosesNothingAndIsToldOnce)
 }
 
 // What a journal cut short leaves is put right: a source set aside gets its name
-// back, a verified copy whose source is still there completes the move, a torn
-// last line is ignored.
+// back, a verified copy whose source is still there (read-only here) completes
+// the move, a torn last line is ignored.
 TEST(MoveJournal, RecoveryFinishesWhatIsSafeToFinish)
 {
     TempDir src, dest, data;
     const QString journal = QDir(QString::fromStdString(data.root())).filePath(QStringLiteral("move_journal.jsonl"));
     write_file(src.root_path() / ".A.wav.moving-abcdefgh", "AAAA");
     write_file(src.root_path() / "B.wav", "BBBB");
+    // Read-only (Windows refuses to delete such a file unless asked to clear the mark).
+    fs::permissions(src.root_path() / "B.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     write_file(dest.root_path() / "M" / "B.wav", "BBBB");
     write_file(dest.root_path() / "M" / ".C.wav.part-0123abcd", "CC");
     write_file(src.root_path() / "C.wav", "CCCC");
-    MoveJournal j(journal);
-    ASSERT_TRUE(j.begin(dest.root(), 3, "", {dest.path("M")}));
-    j.record(TransferStep::Parked, src.path("A.wav"), src.path(".A.wav.moving-abcdefgh"));
-    j.record(TransferStep::Placing, src.path("B.wav"), dest.path("M/B.wav"));
     {
+        // The move's process ends without finishing (its journal is closed as the
+        // system closes a killed process's files, and left in place) ...
+        MoveJournal j(journal);
+        ASSERT_TRUE(j.begin(dest.root(), 3, "", {dest.path("M")}));
+        j.record(TransferStep::Parked, src.path("A.wav"), src.path(".A.wav.moving-abcdefgh"));
+        j.record(TransferStep::Placing, src.path("B.wav"), dest.path("M/B.wav"));
+    }
+    {
+        // ... in the middle of writing a line.
         QFile f(journal);
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("{\"moved\": {\"from\": \"/x/C.wav\", \"to\"");  // cut short by a power cut

@@ -196,6 +196,27 @@ TEST(Overlay, MarksExistingFoldersAddsNewOnesAndListsTheirFiles)
     EXPECT_FALSE(overlay_existing_dest(m, ""));
 }
 
+// Roots and folders named beyond ASCII are read as the UTF-8 they are, on every
+// platform (std::filesystem reads a plain string in the system's code page on
+// Windows, where such a root was no folder at all).
+TEST(Overlay, RootsAndFoldersNamedBeyondAscii)
+{
+    test::TempDir dir;
+    const std::string root = dir.path("Sc\u00e8ne 1 \u6771\u4eac");
+    const std::string folder = "Dialogue \u00e9t\u00e9";
+    test::write_file(test::utf8_path(root) / test::utf8_path(folder) / "old.wav", "x");
+    Session s;
+    s.track("DX", {"d1"});
+    const PreviewModel t = template_tree(root, s.resolved);
+    EXPECT_EQ(outline(t.top), folder);
+    PreviewModel m = chip_preview({}, s.resolved, s.clips, values_of(inputs()));
+    ASSERT_TRUE(overlay_existing_dest(m, root));
+    EXPECT_EQ(outline(m.top), ".," + folder + "[+old.wav]");
+    ASSERT_EQ(m.top.size(), 2u);
+    ASSERT_EQ(m.top[1]->children.size(), 1u);
+    EXPECT_EQ(m.top[1]->children[0]->data, root + S + folder + S + "old.wav");
+}
+
 TEST(AutoAssign, SharedWordsPlaceUnsortedFilesAndParentsWinTies)
 {
     Session s;
