@@ -37,16 +37,8 @@ void check(const pf::Status& st)
     if (!st) throw Failure{st.text};
 }
 
-fs::path to_path(const std::string& utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string from_path(const fs::path& p)
-{
-    const std::u8string s = p.u8string();
-    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
-}
+using pf::from_path;
+using pf::to_path;
 
 // Folder of a path, as written ("" for a bare name).
 std::string parent_of(const std::string& path)
@@ -124,6 +116,11 @@ private:
 
 // ".{name}{what}{8 random}" in `dir`, within the file system's limit on one name:
 // a name too long for that keeps its start and gets "~" and a hash of the whole.
+// The limit holds in UTF-8 bytes as well as in the units the volume counts: a
+// volume that counts UTF-16 units (Windows) may keep its names as UTF-8 bytes
+// underneath (a share served from a Linux or macOS machine, Wine's drives), where
+// a temporary name of 255 units but more bytes is refused although the final name
+// fits. Bytes are never fewer than UTF-16 units, so a name within both fits either.
 std::string temp_name_for(const Handle& dir, const std::string& name, const char* what)
 {
     static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -131,7 +128,8 @@ std::string temp_name_for(const Handle& dir, const std::string& name, const char
     for (int i = 0; i < 8; ++i) suffix += digits[QRandomGenerator::global()->bounded(36)];
     const std::string tail = what + suffix;
     const std::size_t limit = pf::max_name_length(dir);
-    if (pf::name_length("." + name + tail) <= limit) return "." + name + tail;
+    const auto fits = [limit](const std::string& n) { return n.size() <= limit && pf::name_length(n) <= limit; };
+    if (fits("." + name + tail)) return "." + name + tail;
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (const char c : name) {
         h ^= static_cast<unsigned char>(c);
@@ -141,7 +139,7 @@ std::string temp_name_for(const Handle& dir, const std::string& name, const char
     std::string tag = "~";
     for (int i = 0; i < 8; ++i) tag += hex[(h >> (60 - 4 * i)) & 0xF];
     std::string keep = name;
-    while (!keep.empty() && pf::name_length("." + keep + tag + tail) > limit) {
+    while (!keep.empty() && !fits("." + keep + tag + tail)) {
         std::size_t cut = keep.size() - 1;  // drop one whole UTF-8 character
         while (cut > 0 && (static_cast<unsigned char>(keep[cut]) & 0xC0) == 0x80) --cut;
         keep.resize(cut);

@@ -35,13 +35,13 @@ std::vector<fs::directory_entry> listed_entries(const fs::path& dir)
     if (ec) return out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        const std::string name = it->path().filename().string();
+        const std::string name = platform::from_path(it->path().filename());
         if (name.empty() || name[0] == '.') continue;
         out.push_back(*it);
     }
     if (ec) out.clear();
     std::sort(out.begin(), out.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return a.path().filename().string() < b.path().filename().string();
+        return platform::from_path(a.path().filename()) < platform::from_path(b.path().filename());
     });
     return out;
 }
@@ -63,7 +63,7 @@ std::string canonical_of(const fs::path& p)
 {
     std::error_code ec;
     fs::path c = fs::canonical(p, ec);
-    return ec ? p.string() : c.string();
+    return platform::from_path(ec ? p : c);
 }
 
 void preorder_folders(const std::vector<std::unique_ptr<PreviewItem>>& items,
@@ -120,7 +120,7 @@ void scan_template(const fs::path& dir, const std::string& rel, PreviewItem* par
     if (depth > MAX_SCAN_DEPTH) return;
     for (const auto& entry : listed_entries(dir)) {
         if (!is_dir(entry)) continue;
-        const std::string name = entry.path().filename().string();
+        const std::string name = platform::from_path(entry.path().filename());
         const std::string sub = rel.empty() ? name : rel + PATH_SEP + name;
         auto item = PreviewItem::folder(name, sub);
         item->expanded = true;
@@ -138,7 +138,7 @@ void scan_dest(const fs::path& dir, const std::string& rel, PreviewModel& model,
 {
     if (depth > MAX_SCAN_DEPTH) return;
     for (const auto& entry : listed_entries(dir)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = platform::from_path(entry.path().filename());
         if (is_dir(entry)) {
             const std::string sub = rel.empty() ? name : rel + PATH_SEP + name;
             auto it = index.find(sub);
@@ -160,7 +160,7 @@ void scan_dest(const fs::path& dir, const std::string& rel, PreviewModel& model,
             stack.pop_back();
         } else if (is_regular(entry)) {
             auto it = rel.empty() ? index.end() : index.find(rel);
-            if (it != index.end()) it->second->add_child(PreviewItem::existing_file(entry.path().string()));
+            if (it != index.end()) it->second->add_child(PreviewItem::existing_file(platform::from_path(entry.path())));
         }
     }
 }
@@ -364,8 +364,9 @@ PreviewModel template_tree(const std::string& template_root, const ResolvedMap& 
 {
     PreviewModel model;
     if (!template_root.empty()) {
-        std::vector<std::string> stack{canonical_of(template_root)};
-        scan_template(template_root, "", nullptr, model, stack, 0);
+        const fs::path root = platform::to_path(template_root);
+        std::vector<std::string> stack{canonical_of(root)};
+        scan_template(root, "", nullptr, model, stack, 0);
     }
     std::unordered_set<std::string> seen;
     for (const auto& [display, paths] : resolved)
@@ -376,11 +377,12 @@ PreviewModel template_tree(const std::string& template_root, const ResolvedMap& 
 bool overlay_existing_dest(PreviewModel& model, const std::string& dest_root)
 {
     std::error_code ec;
-    if (dest_root.empty() || !fs::is_directory(dest_root, ec)) return false;
+    const fs::path root = platform::to_path(dest_root);
+    if (dest_root.empty() || !fs::is_directory(root, ec)) return false;
     std::unordered_map<std::string, PreviewItem*> index;
     preorder_folders(model.top, [&](PreviewItem& f) { index[f.data] = &f; });
-    std::vector<std::string> stack{canonical_of(dest_root)};
-    scan_dest(dest_root, "", model, index, stack, 0);
+    std::vector<std::string> stack{canonical_of(root)};
+    scan_dest(root, "", model, index, stack, 0);
     return true;
 }
 

@@ -41,6 +41,28 @@ std::string utf8(const std::wstring& w)
     return s;
 }
 
+// A path as the system is to be given it: an absolute one in the extended-length
+// form ("\\?\C:\...", "\\?\UNC\server\share\..."), after the system's own
+// normalising (either separator, "." and ".."), so that no path is refused for
+// being longer than MAX_PATH (260 units: a long recording's name in a deep session
+// folder passes it, and this program does not rely on the system's opt-in for
+// long paths); a device name or anything that does not resolve stays as it is.
+std::wstring system_path(const std::string& utf8)
+{
+    const std::wstring w = wide(utf8);
+    if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return w;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return w;
+    full.resize(n);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\.\\", 0) != 0 && full.rfind(L"\\\\?\\", 0) != 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return w;
+}
+
 std::string system_message(DWORD err)
 {
     wchar_t* buf = nullptr;
@@ -186,7 +208,7 @@ void Handle::close()
 std::optional<FileIdentity> file_identity(const std::string& path, bool follow_links)
 {
     if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-    const HANDLE h = open_for_attributes(wide(path), follow_links);
+    const HANDLE h = open_for_attributes(system_path(path), follow_links);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     FileInfo fi;
     const bool ok = handle_info(h, fi);
@@ -198,7 +220,7 @@ std::optional<FileIdentity> file_identity(const std::string& path, bool follow_l
 Kind kind_of(const std::string& path)
 {
     if (path.empty() || path.find('\0') != std::string::npos) return Kind::missing;
-    const HANDLE h = open_for_attributes(wide(path), false);
+    const HANDLE h = open_for_attributes(system_path(path), false);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? Kind::missing : Kind::other;
@@ -215,7 +237,7 @@ Status open_directory(const std::string& path, Handle& out)
 {
     out.close();
     if (path.empty() || path.find('\0') != std::string::npos) return invalid_name(path);
-    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+    const HANDLE h = CreateFileW(system_path(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_failure(path);
@@ -284,7 +306,7 @@ Status open_read(const std::string& path, Handle& out, bool follow_links)
 {
     out.close();
     if (path.empty() || path.find('\0') != std::string::npos) return invalid_name(path);
-    return open_file_for_reading(wide(path), path, follow_links, out);
+    return open_file_for_reading(system_path(path), path, follow_links, out);
 }
 
 Status open_source(const std::string& path, Handle& out)
@@ -292,11 +314,12 @@ Status open_source(const std::string& path, Handle& out)
     out.close();
     if (path.empty() || path.find('\0') != std::string::npos) return invalid_name(path);
     // A folder cannot be opened as a file at all: say what it is.
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    const std::wstring system = system_path(path);
+    const DWORD attributes = GetFileAttributesW(system.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return {Errc::not_regular, "Not a regular file (a folder): " + path};
     Handle h;
-    Status st = open_file_for_reading(wide(path), path, true, h);
+    Status st = open_file_for_reading(system, path, true, h);
     if (!st) return st;
     FileInfo fi;
     if (!handle_info(handle_of(h), fi)) return last_failure(path);
@@ -457,8 +480,21 @@ Status remove_at(const Handle& dir, const std::string& name)
         if (!RemoveDirectoryW(path.c_str())) return last_failure(name);
         return {};
     }
-    if (!DeleteFileW(path.c_str())) return last_failure(name);
-    return {};
+    if (DeleteFileW(path.c_str())) return {};
+    const DWORD err = GetLastError();
+    // Windows refuses to delete a read-only file, where POSIX asks only whether
+    // the folder may be written: a read-only recording moved across volumes is
+    // removed as it would be there (its copy keeps the read-only mark).
+    const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (err == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesW(path.c_str(), writable ? writable : FILE_ATTRIBUTE_NORMAL)) {
+        if (DeleteFileW(path.c_str())) return {};
+        const DWORD again = GetLastError();
+        SetFileAttributesW(path.c_str(), attributes);
+        return failure(again, name);
+    }
+    return failure(err, name);
 }
 
 // ---- Volumes ---------------------------------------------------------------------------

@@ -263,6 +263,47 @@ std::string sources_are_regular_files_and_names_have_a_limit(const std::string& 
     return {};
 }
 
+// A file deeper than MAX_PATH (260 units on Windows, where a long recording's name
+// in a deep session folder passes it) is reached by its path, spelled with "/" or
+// the native separator and with "." and ".." on the way.
+std::string paths_in_every_spelling_and_beyond_max_path(const std::string& folder)
+{
+    // Made through std::filesystem: Wine's GetFinalPathNameByHandleW, on which the
+    // folder-relative calls rest on Windows, stops at MAX_PATH (ERROR_MORE_DATA),
+    // where Windows' does not.
+    const std::string rel = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f') + "/";
+    std::error_code ec;
+    fs::create_directories(to_path(join(folder, rel)), ec);
+    fs::create_directories(to_path(join(folder, "x")), ec);
+    if (ec || !write_text(join(folder, rel + "take.wav"), "RIFF")) return "could not write the fixture";
+    Handle made_h;
+    if (Status st = open_read(join(folder, rel + "take.wav"), made_h); !st) return "open_read: " + status_text(st);
+    FileInfo made;
+    if (Status st = info(made_h, made); !st) return "info: " + status_text(st);
+    made_h.close();
+    std::string native = join(folder, rel + "take.wav");
+    for (char& c : native)
+        if (c == '/') c = PATH_SEP;
+    std::string slashed = native;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    const std::string dotted = join(folder, "x/.././" + rel + "take.wav");
+    for (const std::string& path : {native, slashed, dotted}) {
+        if (path.size() < 300) return "the fixture's path is short: " + path;
+        if (kind_of(path) != Kind::file) return "kind_of does not see a file at " + path;
+        if (file_identity(path) != std::optional<FileIdentity>(made.identity)) return "another identity at " + path;
+        Handle h;
+        if (Status st = open_source(path, h); !st) return "open_source(" + path + "): " + status_text(st);
+        char buf[8] = {};
+        std::size_t got = 0;
+        if (Status st = read(h, buf, sizeof buf, got); !st || got != 4) return "reading " + path;
+        const std::string parent = path.substr(0, path.size() - std::string("/take.wav").size());
+        Handle d;
+        if (Status st = open_directory(parent, d); !st) return "open_directory(" + parent + "): " + status_text(st);
+    }
+    return {};
+}
+
 } // namespace
 
 const std::vector<SeamCase>& seam_cases()
@@ -278,6 +319,7 @@ const std::vector<SeamCase>& seam_cases()
         {"FoldersAreMadeAndOpened", folders_are_made_and_opened},
         {"CaseInsensitivityIsToldAsTheVolumeHasIt", case_insensitivity_is_told_as_the_volume_has_it},
         {"SourcesAreRegularFilesAndNamesHaveALimit", sources_are_regular_files_and_names_have_a_limit},
+        {"PathsInEverySpellingAndBeyondMaxPath", paths_in_every_spelling_and_beyond_max_path},
     };
     return cases;
 }

@@ -10,7 +10,9 @@
 
 #include "testlib/host.h"
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
 using namespace mql::sim;
 using namespace mql::sim::test;
@@ -55,6 +57,32 @@ TEST(SimProgram, DiesAfterActingWithoutAnswering) {
     // Written back on the way out: a stand-in started again serves the renames.
     const Session saved = load_session(session);
     EXPECT_EQ(saved.tracks[0].clips[0].name, "A2");
+}
+
+TEST(SimProgram, StateFileFollowsTheSession) {
+    TempDir dir;
+    const fs::path session = make_fixture_session(dir.root_path());
+    const fs::path state = dir.root_path() / "state.json";
+    SimProcess sim({"--session", session.string(), "--listen", "127.0.0.1:0", "--state", state.string()});
+    ASSERT_GT(sim.port(), 0) << sim.output();
+    const auto first_clip = [&]() -> std::string {
+        try {
+            return load_session(state).tracks.at(0).clips.at(0).name;
+        } catch (const std::exception&) {
+            return {};  // not written yet
+        }
+    };
+    const auto wait_for = [&](const std::string& name) {
+        for (int i = 0; i < 200 && first_clip() != name; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return first_clip();
+    };
+    EXPECT_EQ(wait_for("Dx_01"), "Dx_01");  // the session as it was opened
+    RawClient client(sim.port());
+    EXPECT_TRUE(client.send(ptsl::CId_RenameTargetClip, ojson{{"clip_name", "Dx_01"}, {"new_name", "A1"}, {"rename_file", true}}, 5)
+                    .completed());
+    EXPECT_EQ(wait_for("A1"), "A1");
+    // The session file itself is left as it was.
+    EXPECT_EQ(load_session(session).tracks.at(0).clips.at(0).name, "Dx_01");
 }
 
 TEST(SimProgram, StopsCleanlyOnSignalsAndRefusesBadStarts) {

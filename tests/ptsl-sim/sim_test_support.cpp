@@ -16,7 +16,10 @@ namespace mql::sim::test {
 fs::path make_fixture_session(const fs::path& dir) {
     const fs::path src = fs::path(MQL_SIM_FIXTURES) / "small_session.json";
     const fs::path dst = dir / "small_session.json";
-    fs::copy_file(src, dst, fs::copy_options::overwrite_existing);
+    // Replaced by removing it first: GCC 12's library for MinGW-w64 refuses
+    // copy_options::overwrite_existing over an existing file ("File exists").
+    fs::remove(dst);
+    fs::copy_file(src, dst);
     const ojson doc = ojson::parse(read_file(src));
     for (const auto& f : doc["files"]) write_file(dir / f["path"].get<std::string>(), "RIFF" + f["id"].get<std::string>());
     return dst;

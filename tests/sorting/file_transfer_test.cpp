@@ -3,6 +3,8 @@
 // and paths that must stay inside the destination root.
 #include "sorting/file_transfer.h"
 
+#include "base/platform/file_system.h"
+
 #include "testlib/host.h"
 #include "testlib/testlib.h"
 
@@ -12,9 +14,13 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,17 +39,19 @@ struct Fixture {
     TempDir dest;
     std::string file(const std::string& rel, const std::string& bytes)
     {
-        write_file(src.root_path() / rel, bytes);
+        write_file(src.root_path() / test::utf8_path(rel), bytes);
         return src.path(rel);
     }
-    fs::path out(const std::string& rel) const { return dest.root_path() / rel; }
+    fs::path out(const std::string& rel) const { return dest.root_path() / test::utf8_path(rel); }
 };
 
-// Names of everything inside `dir`, recursively (to catch temporary files).
+// Names of everything inside `dir`, recursively (to catch temporary files), as
+// UTF-8 with "/" between folders on every platform.
 std::vector<std::string> listing(const fs::path& dir)
 {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        out.push_back(test::utf8_string(fs::relative(e.path(), dir).generic_u8string()));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -52,25 +60,39 @@ TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
 {
     Fixture f;
     const std::string a = f.file("a.wav", "AAAA");
+    const std::string ro = f.file("ro.wav", "RO");
     const std::string b = f.file("deep/b.wav", "BB");
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(ro, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::last_write_time(a, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(ro, fs::file_time_type::clock::now() - std::chrono::hours(72));
 
     std::vector<std::string> progress;
-    const TransferReport r = transfer_files({{".", {a}}, {"Film" + S + "DX", {b}}}, f.dest.root(), true,
+    const TransferReport r = transfer_files({{".", {a, ro}}, {"Film" + S + "DX", {b}}}, f.dest.root(), true,
                                             ConflictPolicy::Overwrite,
                                             [&](int i, int total, const std::string& name) {
                                                 progress.push_back(std::to_string(i) + "/" + std::to_string(total) +
                                                                    " " + name);
                                             });
     EXPECT_TRUE(r.errors.empty()) << r.errors.front();
-    EXPECT_EQ(progress, (std::vector<std::string>{"0/2 a.wav", "1/2 b.wav"}));
+    EXPECT_EQ(progress, (std::vector<std::string>{"0/3 a.wav", "1/3 ro.wav", "2/3 b.wav"}));
     EXPECT_EQ(read_file(f.out("a.wav")), "AAAA");
+    EXPECT_EQ(read_file(f.out("ro.wav")), "RO");
     EXPECT_EQ(read_file(f.out("Film/DX/b.wav")), "BB");
     EXPECT_TRUE(fs::exists(a));
-    EXPECT_EQ(fs::status(f.out("a.wav")).permissions() & fs::perms::all, fs::perms(0640));
+    const auto perms_of = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    if (!platform::WINDOWS_PATHS) {
+        EXPECT_EQ(perms_of(f.out("a.wav")), fs::perms(0640));
+    }
+    EXPECT_NE(perms_of(f.out("a.wav")) & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(perms_of(f.out("ro.wav")) & fs::perms::owner_write, fs::perms::none);  // read-only stays so
     EXPECT_EQ(fs::last_write_time(f.out("a.wav")), fs::last_write_time(a));
-    EXPECT_EQ(listing(f.dest.root_path()), (std::vector<std::string>{"Film", "Film/DX", "Film/DX/b.wav", "a.wav"}));
+    EXPECT_EQ(fs::last_write_time(f.out("ro.wav")), fs::last_write_time(ro));
+    EXPECT_EQ(listing(f.dest.root_path()),
+              (std::vector<std::string>{"Film", "Film/DX", "Film/DX/b.wav", "a.wav", "ro.wav"}));
+    // Read-only files are left writable again, so that the folders can be removed.
+    for (const fs::path& p : {fs::path(test::utf8_path(ro)), f.out("ro.wav")})
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST(Transfer, MoveOnOneVolumeRenames)
@@ -170,7 +192,7 @@ TEST(Transfer, LongNamesAreCopiedAndMovedAcrossVolumes)
             const TransferReport r = transfer_files({{"M", {a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
             EXPECT_TRUE(r.errors.empty()) << r.errors[0];
             EXPECT_EQ(read_file(f.out("M/" + name)), "RIFF-long");
-            EXPECT_EQ(fs::exists(a), copy);
+            EXPECT_EQ(fs::exists(test::utf8_path(a)), copy);
             EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{name}));
         }
     }
@@ -241,9 +263,14 @@ TEST(Transfer, AFolderThatCannotBeCreatedFailsOnlyItsFiles)
     write_file(f.out("Blocked"), "a file where a folder should be");
     const TransferReport r =
         transfer_files({{"Blocked" + S + "Sub", {a, b}}, {"Fine", {c}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    // The reason is the system's own ("Not a directory" on POSIX, "The directory
+    // name is invalid" on Windows), as the seam gives it for the same obstacle.
+    platform::Handle root, blocked;
+    ASSERT_TRUE(platform::open_directory(f.dest.root(), root));
+    const platform::Status why = platform::open_directory_at(root, "Blocked", blocked);
+    EXPECT_EQ(why.code, platform::Errc::not_directory) << why.text;
     ASSERT_EQ(r.errors.size(), 2u);
-    EXPECT_EQ(r.errors[0].rfind("a.wav: ", 0), 0u);
-    EXPECT_NE(r.errors[0].find("Not a directory"), std::string::npos) << r.errors[0];
+    EXPECT_EQ(r.errors[0].rfind("a.wav: " + why.text, 0), 0u) << r.errors[0];
     EXPECT_TRUE(fs::exists(a));
     EXPECT_TRUE(fs::exists(b));
     EXPECT_EQ(read_file(f.out("Fine/c.wav")), "C");
@@ -285,7 +312,6 @@ TEST(Transfer, OneSourceInTwoFoldersReachesBothWhenMoved)
 TEST(Transfer, PathsStayInsideTheRoot)
 {
     Fixture f;
-    TempDir outside;
     const std::string a = f.file("a.wav", "A");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"../escape", "escape"}, {"/abs/dir", "abs/dir"}, {"..", ""},
@@ -299,7 +325,14 @@ TEST(Transfer, PathsStayInsideTheRoot)
         EXPECT_EQ(read_file(f.out((inside.empty() ? "" : inside + "/") + "a.wav")), "A") << sub;
     }
     EXPECT_FALSE(fs::exists(f.dest.root_path().parent_path() / "escape"));
+}
 
+TEST(Transfer, LinksInTheDestinationAreFollowedOnlyInsideIt)
+{
+    if (!test::symlinks_supported()) GTEST_SKIP() << "no symbolic links can be made here";
+    Fixture f;
+    TempDir outside;
+    const std::string a = f.file("a.wav", "A");
     // A link inside the destination that leads out of it is not followed.
     fs::create_directory_symlink(outside.root_path(), f.out("Out"));
     const TransferReport r = transfer_files({{"Out" + S + "Sub", {a}}, {"Out", {a}}}, f.dest.root(), true,
@@ -322,8 +355,13 @@ TEST(Transfer, MissingSourceIsReportedAndTheRunGoesOn)
     const std::string b = f.file("b.wav", "B");
     const TransferReport r =
         transfer_files({{".", {f.src.path("gone.wav"), b}}}, f.dest.root(), false, ConflictPolicy::Overwrite);
+    // The system's own reason ("No such file or directory", "The system cannot
+    // find the file specified"), as the seam gives it.
+    platform::Handle gone;
+    const platform::Status why = platform::open_source(f.src.path("gone.wav"), gone);
+    EXPECT_EQ(why.code, platform::Errc::not_found) << why.text;
     ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].rfind("gone.wav: No such file or directory", 0), 0u) << r.errors[0];
+    EXPECT_EQ(r.errors[0], "gone.wav: " + why.text);
     EXPECT_EQ(read_file(f.out("b.wav")), "B");
 }
 
@@ -340,6 +378,7 @@ struct PlanCase {
     std::vector<std::pair<std::string, std::string>> expect;
     std::vector<std::string> renamed = {};
     std::vector<std::string> refused_prefixes = {};
+    bool needs_links = false;  // left out where the test cannot make links
 };
 const std::string ABSENT = "<absent>";
 
@@ -400,7 +439,9 @@ TEST(Transfer, PlansKeepEveryRecording)
              return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
          },
          {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
-         {"a.wav \u2192 Dialogue" + S + "a (2).wav"}},
+         {"a.wav \u2192 Dialogue" + S + "a (2).wav"},
+         {},
+         true},
         {"move: a link to a folder inside the root is the same folder", false,
          [](Fixture& f, const fs::path& root) {
              fs::create_directories(root / "DX");
@@ -408,19 +449,29 @@ TEST(Transfer, PlansKeepEveryRecording)
              return SortPlan{{"DX", {f.file("one/a.wav", "first")}}, {"Dialogue", {f.file("two/a.wav", "second")}}};
          },
          {{"DX/a.wav", "first"}, {"DX/a (2).wav", "second"}},
-         {"a.wav \u2192 Dialogue" + S + "a (2).wav"}},
+         {"a.wav \u2192 Dialogue" + S + "a (2).wav"},
+         {},
+         true},
         {"a NUL in a folder name cannot cut it short", true,
          [](Fixture& f, const fs::path&) {
              return SortPlan{{std::string("..\0x", 4) + "/" + std::string("..\0", 3), {f.file("a.wav", "A")}}};
          },
          {{".._x/.._/a.wav", "A"}}},
-        {"drive-like values are plain names here", true,
+        // A drive prefix is taken off a value on Windows (no name there holds a
+        // colon); elsewhere it is part of an ordinary name.
+        {"drive-like values", true,
          [](Fixture& f, const fs::path&) {
              return SortPlan{{"S:01", {f.file("s/a.wav", "from S")}},
                              {"E:01", {f.file("e/a.wav", "from E")}},
                              {"X:Men", {f.file("x/a.wav", "from X")}}};
          },
-         {{"S:01/a.wav", "from S"}, {"E:01/a.wav", "from E"}, {"X:Men/a.wav", "from X"}}},
+         platform::WINDOWS_PATHS
+             ? std::vector<std::pair<std::string, std::string>>{{"01/a.wav", "from S"}, {"01/a (2).wav", "from E"},
+                                                                {"Men/a.wav", "from X"}}
+             : std::vector<std::pair<std::string, std::string>>{{"S:01/a.wav", "from S"}, {"E:01/a.wav", "from E"},
+                                                                {"X:Men/a.wav", "from X"}},
+         platform::WINDOWS_PATHS ? std::vector<std::string>{"a.wav \u2192 01" + S + "a (2).wav"}
+                                 : std::vector<std::string>{}},
         {"move: a linked source is left in place", false,
          [](Fixture& f, const fs::path&) {
              f.file("real/take.wav", "take");
@@ -429,16 +480,24 @@ TEST(Transfer, PlansKeepEveryRecording)
          },
          {{"D/link.wav", ABSENT}, {"D/other.wav", "other"}},
          {},
-         {"link.wav: not moved: it is a symbolic link"}},
+         {"link.wav: not moved: it is a symbolic link"},
+         true},
         {"copy: a linked source copies the recording", true,
          [](Fixture& f, const fs::path&) {
              f.file("real/take.wav", "take");
              fs::create_symlink("real/take.wav", f.src.root_path() / "link.wav");
              return SortPlan{{"D", {f.src.path("link.wav")}}};
          },
-         {{"D/link.wav", "take"}}},
+         {{"D/link.wav", "take"}},
+         {},
+         {},
+         true},
     };
     for (const PlanCase& c : cases) {
+        if (c.needs_links && !test::symlinks_supported()) {
+            std::cout << "left out (no symbolic links here): " << c.what << "\n";
+            continue;
+        }
         Fixture f;
         const fs::path root = f.dest.root_path() / "in" / "root";
         fs::create_directories(root);
@@ -474,6 +533,155 @@ TEST(Transfer, PlansKeepEveryRecording)
         EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& p) { return p.rfind("in/root", 0) != 0; }),
                   1)
             << c.what;  // only "in" itself
+    }
+}
+
+// The spellings a path has on Windows (drive letters in either case, "\" and "/"
+// mixed, as Pro Tools and Qt's pickers give them) reach the same folders through
+// the plan and the transfer; elsewhere "\" and "C:" are parts of names.
+TEST(Transfer, PathSpellingsReachTheSameFolders)
+{
+    const bool win = platform::WINDOWS_PATHS;
+    // The root as written: Qt's "/" form, the native "\" form, with a trailing
+    // separator, with the drive letter in the other case.
+    const auto native = [](std::string p) {
+        std::replace(p.begin(), p.end(), '/', PATH_SEP);
+        return p;
+    };
+    const auto other_drive_case = [](std::string p) {
+        if (p.size() > 1 && p[1] == ':') p[0] = static_cast<char>(p[0] ^ 0x20);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> root;  // from the root as TempDir names it
+        std::string sub;
+        std::string lands;  // where the file lands, relative to the root ("/" between folders)
+    };
+    const std::vector<Case> cases = {
+        {"root as named, nested by /", [](const std::string& r) { return r; }, "A/B", "A/B"},
+        {"root in the native form", native, "A", "A"},
+        {"root with a trailing separator", [&](const std::string& r) { return native(r) + PATH_SEP; }, ".", ""},
+        {"root with the drive letter in the other case", other_drive_case, "A", "A"},
+        {"nested by \\", native, "A\\B", win ? "A/B" : "A\\B"},
+        {"a drive prefix in a value", native, "C:\\A", win ? "A" : "C:\\A"},
+        {"a drive-relative value", native, "d:A/B", win ? "A/B" : "d:A/B"},
+    };
+    for (const Case& c : cases) {
+        for (const bool copy : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (copy ? ", copy" : ", move"));
+            Fixture f;
+            const std::string a = f.file("in/take.wav", "take");
+            // The source as Pro Tools names it on Windows: backslashes throughout.
+            const std::string source = native(a);
+            const std::string root = c.root(f.dest.root());
+            const SortPlan plan{{c.sub, {source}}};
+            EXPECT_EQ(count_existing_destinations(plan, root), 0);
+            const TransferReport r = transfer_files(plan, root, copy, ConflictPolicy::Overwrite);
+            EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+            const std::string rel = (c.lands.empty() ? "" : c.lands + "/") + "take.wav";
+            EXPECT_EQ(read_file(f.out(rel)), "take") << rel;
+            EXPECT_EQ(fs::exists(test::utf8_path(a)), copy);
+            EXPECT_EQ(count_existing_destinations(plan, root), 1);
+            const std::vector<std::string> all = listing(f.dest.root_path());
+            EXPECT_EQ(all.back(), rel);  // the file, and only its folders before it
+            EXPECT_EQ(all.size(), static_cast<std::size_t>(std::count(rel.begin(), rel.end(), '/') + 1));
+        }
+    }
+}
+
+// Two recordings whose names differ only in case, sorted into one folder, are one
+// name on a volume that compares names without case (Windows' and macOS's usual
+// volumes, Wine's drives): the later one gets a distinct name, in both modes, and
+// an existing file of that name counts as there for "Skip All".
+TEST(Transfer, NamesThatDifferOnlyInCaseNeverOverwriteEachOther)
+{
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        Fixture f;
+        const std::optional<bool> folded = platform::names_case_insensitive(f.dest.root());
+        ASSERT_TRUE(folded.has_value());
+        const std::string one = f.file("one/Take1.wav", "first");
+        const std::string two = f.file("two/TAKE1.wav", "second");
+        const TransferReport r = transfer_files({{"D", {one, two}}}, f.dest.root(), copy, ConflictPolicy::Overwrite);
+        EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_EQ(read_file(f.out("D/Take1.wav")), "first");
+        if (*folded) {
+            EXPECT_EQ(r.renamed, (std::vector<std::string>{"TAKE1.wav \u2192 D" + S + "TAKE1 (2).wav"}));
+            EXPECT_EQ(read_file(f.out("D/TAKE1 (2).wav")), "second");
+            EXPECT_EQ(listing(f.out("D")), (std::vector<std::string>{"TAKE1 (2).wav", "Take1.wav"}));
+        } else {
+            EXPECT_TRUE(r.renamed.empty());
+            EXPECT_EQ(read_file(f.out("D/TAKE1.wav")), "second");
+            EXPECT_EQ(listing(f.out("D")), (std::vector<std::string>{"TAKE1.wav", "Take1.wav"}));
+        }
+        EXPECT_EQ(fs::exists(test::utf8_path(one)), copy);
+        EXPECT_EQ(fs::exists(test::utf8_path(two)), copy);
+
+        // "take1.wav" at the destination is the same name there.
+        Fixture g;
+        write_file(g.out("D/take1.wav"), "kept");
+        const std::string three = g.file("Take1.wav", "third");
+        const SortPlan plan{{"D", {three}}};
+        EXPECT_EQ(count_existing_destinations(plan, g.dest.root()), *folded ? 1 : 0);
+        const TransferReport skip = transfer_files(plan, g.dest.root(), copy, ConflictPolicy::Skip);
+        EXPECT_EQ(skip.skipped, *folded ? std::vector<std::string>{"Take1.wav"} : std::vector<std::string>{});
+        EXPECT_EQ(read_file(g.out("D/take1.wav")), "kept");
+        EXPECT_EQ(fs::exists(test::utf8_path(three)), copy || *folded);
+    }
+}
+
+// A recording another program holds open (Windows refuses to rename or delete it
+// meanwhile), or one marked read-only: the move reports what it could not do and
+// loses nothing, the other files go on; on POSIX neither stops a move.
+TEST(Transfer, SourcesThatOtherProgramsHoldOrProtect)
+{
+    for (const bool across : {false, true}) {
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(std::string(held ? "held open" : "read-only") + (across ? ", across volumes" : ", one volume"));
+            Fixture f;
+            const std::string a = f.file("a.wav", "recording");
+            const std::string b = f.file("b.wav", "other");
+            std::unique_ptr<test::HeldOpen> holder;
+            if (held) {
+                holder = std::make_unique<test::HeldOpen>(a);
+                ASSERT_TRUE(holder->is_open());
+            } else {
+                fs::permissions(test::utf8_path(a), fs::perms::owner_read | fs::perms::group_read |
+                                                        fs::perms::others_read);
+            }
+            TransferOptions opt;
+            opt.force_cross_volume = across;
+            const TransferReport r = transfer_files({{"M", {a, b}}}, f.dest.root(), false, ConflictPolicy::Overwrite, {}, opt);
+            EXPECT_EQ(read_file(f.out("M/b.wav")), "other");
+            const bool stays = held && test::HeldOpen::locks_the_file();
+            if (!stays) {
+                EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+                EXPECT_FALSE(fs::exists(test::utf8_path(a)));
+                EXPECT_EQ(read_file(f.out("M/a.wav")), "recording");
+            } else {
+                // Told, and the recording still where it was; across volumes the
+                // verified copy is in place too, and the message says so.
+                ASSERT_EQ(r.errors.size(), 1u);
+                EXPECT_EQ(r.errors[0].rfind("a.wav: ", 0), 0u) << r.errors[0];
+                EXPECT_EQ(read_file(test::utf8_path(a)), "recording");
+                if (across) {
+                    EXPECT_NE(r.errors[0].find("the source could not be deleted"), std::string::npos) << r.errors[0];
+                    EXPECT_EQ(read_file(f.out("M/a.wav")), "recording");
+                } else {
+                    EXPECT_FALSE(fs::exists(f.out("M/a.wav")));
+                }
+            }
+            const std::vector<std::string> in_m =
+                stays && !across ? std::vector<std::string>{"b.wav"} : std::vector<std::string>{"a.wav", "b.wav"};
+            EXPECT_EQ(listing(f.out("M")), in_m);
+            holder.reset();
+            if (!held) {  // a read-only mark stays with the recording
+                EXPECT_EQ(fs::status(f.out("M/a.wav")).permissions() & fs::perms::owner_write, fs::perms::none);
+            }
+            for (const fs::path& p : {test::utf8_path(a), f.out("M/a.wav")})
+                if (fs::exists(p)) fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+        }
     }
 }
 

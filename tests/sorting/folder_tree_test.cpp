@@ -367,7 +367,7 @@ TEST(FolderTreeKeys, AFileMovesToAFolderAndBackToUnsortedFromTheKeyboard)
     w.tree.setCurrentIndex(w.file(w.a(), 1));  // a1.wav
     QSignalSpy changed(&w.tree, &FolderTree::changed);
     press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
-    QTest::keyClick(&w.tree, Qt::Key_F10, Qt::ShiftModifier);
+    test::press_context_menu_keys(&w.tree);
     EXPECT_EQ(w.files_of(w.b()), QStringList{"/s/a1.wav"});
     EXPECT_EQ(w.files_of(w.a()), QStringList{"/s/a2.wav"});
     EXPECT_EQ(changed.count(), 1);
@@ -386,7 +386,7 @@ TEST(FolderTreeKeys, AFileMovesToAFolderAndBackToUnsortedFromTheKeyboard)
     w.panel.setCurrentItem(w.panel.topLevelItem(1));
     w.panel.clearSelection();
     press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
-    QTest::keyClick(&w.panel, Qt::Key_F10, Qt::ShiftModifier);
+    test::press_context_menu_keys(&w.panel);
     EXPECT_EQ(w.files_of(w.a()), (QStringList{"/s/a2.wav", "/s/p2.wav"}));
     EXPECT_EQ(w.panel.paths(), (std::vector<std::string>{"/s/p1.wav", "/s/p3.wav", "/s/a1.wav"}));
 }

@@ -5,6 +5,7 @@
 #include "sorting/sort_memory.h"
 #include "sorting/ui/folder_tree.h"
 #include "sorting/ui/levels_editor.h"
+#include "base/platform/file_system.h"
 #include "base/thread_owner.h"
 
 #include "testlib/sort_dialog_parts.h"
@@ -276,7 +277,15 @@ TEST(SortDialog, MoveWhereEveryFileFailsStillReopens)
     const auto* box = ss.prompter.last();
     EXPECT_EQ(box->title, "Completed with Issues");
     EXPECT_TRUE(box->text.startsWith("Moved 0 file(s).\n\nFailed:\n")) << box->text.toStdString();
-    EXPECT_EQ(box->text.count("Not a directory"), 5);
+    // Each with the system's own reason ("Not a directory", "The directory name is
+    // invalid"), as the seam gives it for a file where a folder should be.
+    platform::Handle root, blocked;
+    ASSERT_TRUE(platform::open_directory(ss.dest.root(), root));
+    const platform::Status why = platform::open_directory_at(root, "Boom", blocked);
+    ASSERT_EQ(why.code, platform::Errc::not_directory) << why.text;
+    const std::string reason = why.text.substr(0, why.text.rfind(": Boom"));
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(box->text.count(QString::fromStdString(reason)), 5) << box->text.toStdString();
     EXPECT_TRUE(ss.s.exists("Audio Files/Dx_01.wav"));
     EXPECT_TRUE(ss.logged("warning: File moved completed with issues: 0 moved, 0 skipped, 5 failed: "));
 }
@@ -664,7 +673,7 @@ TEST(SortDialog, ALevelAndAMoveInTheTreeByKeysAlone)
     test::sort_tree(*dlg)->setCurrentIndex(dx01);
     // "Move to…": the root, Boom, DX 1, MnE Stems; Boom is the second.
     press_in_menus({Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return});
-    QTest::keyClick(test::sort_tree(*dlg), Qt::Key_F10, Qt::ShiftModifier);
+    test::press_context_menu_keys(test::sort_tree(*dlg));
     const QModelIndex boom = folder_named(test::sort_tree(*dlg), "Boom");
     QStringList in_boom;
     for (int i = 0; i < test::sort_tree(*dlg)->tree_model()->rowCount(boom); ++i)

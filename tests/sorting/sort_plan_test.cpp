@@ -167,13 +167,16 @@ TEST(TemplateTree, SortedDirectoriesHiddenSkippedLinkLoopsEnd)
     test::TempDir t;
     for (const char* d : {"B/Inner", "A", ".hidden", "C"}) fs::create_directories(t.root_path() / d);
     test::write_file(t.root_path() / "A" / "file.txt", "x");
-    fs::create_directory_symlink(t.root_path(), t.root_path() / "C" / "loop");
+    // A link back up ends the scan (where the machine lets a test make one).
+    const bool loop = test::symlinks_supported();
+    if (loop) fs::create_directory_symlink(t.root_path(), t.root_path() / "C" / "loop");
     Session s;
     s.track("DX", {"d1"});
     const PreviewModel m = template_tree(t.root(), s.resolved);
-    EXPECT_EQ(outline(m.top), "A,B[Inner],C[loop]");
-    EXPECT_EQ(collect_folder_subpaths(m),
-              (std::vector<std::string>{"A", "B", "B" + S + "Inner", "C", "C" + S + "loop"}));
+    EXPECT_EQ(outline(m.top), loop ? "A,B[Inner],C[loop]" : "A,B[Inner],C");
+    std::vector<std::string> subpaths{"A", "B", "B" + S + "Inner", "C"};
+    if (loop) subpaths.push_back("C" + S + "loop");
+    EXPECT_EQ(collect_folder_subpaths(m), subpaths);
     EXPECT_EQ(m.unsorted, (std::vector<std::string>{"/src/d1.wav"}));
 }
 
@@ -194,6 +197,27 @@ TEST(Overlay, MarksExistingFoldersAddsNewOnesAndListsTheirFiles)
     EXPECT_FALSE(m.top[0]->existing);                // the root bucket never lists root files
     EXPECT_FALSE(overlay_existing_dest(m, dest.path("missing")));
     EXPECT_FALSE(overlay_existing_dest(m, ""));
+}
+
+// Roots and folders named beyond ASCII are read as the UTF-8 they are, on every
+// platform (std::filesystem reads a plain string in the system's code page on
+// Windows, where such a root was no folder at all).
+TEST(Overlay, RootsAndFoldersNamedBeyondAscii)
+{
+    test::TempDir dir;
+    const std::string root = dir.path("Sc\u00e8ne 1 \u6771\u4eac");
+    const std::string folder = "Dialogue \u00e9t\u00e9";
+    test::write_file(test::utf8_path(root) / test::utf8_path(folder) / "old.wav", "x");
+    Session s;
+    s.track("DX", {"d1"});
+    const PreviewModel t = template_tree(root, s.resolved);
+    EXPECT_EQ(outline(t.top), folder);
+    PreviewModel m = chip_preview({}, s.resolved, s.clips, values_of(inputs()));
+    ASSERT_TRUE(overlay_existing_dest(m, root));
+    EXPECT_EQ(outline(m.top), ".," + folder + "[+old.wav]");
+    ASSERT_EQ(m.top.size(), 2u);
+    ASSERT_EQ(m.top[1]->children.size(), 1u);
+    EXPECT_EQ(m.top[1]->children[0]->data, root + S + folder + S + "old.wav");
 }
 
 TEST(AutoAssign, SharedWordsPlaceUnsortedFilesAndParentsWinTies)

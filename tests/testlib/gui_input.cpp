@@ -1,6 +1,7 @@
 #include "testlib/gui_input.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,16 @@ void press_in_menus(std::deque<int> keys)
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         timer->deleteLater();
     });
+}
+
+void press_context_menu_keys(QWidget* w)
+{
+#ifdef Q_OS_WIN
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint(), Qt::ShiftModifier);
+    QApplication::sendEvent(w, &request);
+#else
+    QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
+#endif
 }
 
 } // namespace mql::test

@@ -16,4 +16,10 @@ void post_click(QWidget* w);
 // leaves no timer behind after 5 s.
 void press_in_menus(std::deque<int> keys);
 
+// Shift+F10 on `w` as the system delivers it: a key press on Linux and macOS; on
+// Windows the system turns it into a request for the context menu before any key
+// reaches the program (WM_CONTEXTMENU), which Qt hands on as a keyboard
+// QContextMenuEvent, so that event is sent.
+void press_context_menu_keys(QWidget* w);
+
 } // namespace mql::test

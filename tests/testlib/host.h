@@ -82,6 +82,24 @@ private:
     int out_ = -1;
 };
 
+// A file held open as another program (an editor, a player) holds it while it
+// lives: on Windows opened for reading and shared for reading only, so that it
+// cannot be renamed or deleted meanwhile, as there; on POSIX an ordinary open,
+// which stops neither.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path);  // UTF-8
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool is_open() const { return native_ != -1; }
+    // Whether a held file stays where it is (Windows) or can be moved meanwhile.
+    static bool locks_the_file();
+
+private:
+    std::intptr_t native_ = -1;
+};
+
 // While it lives, files this process writes cannot grow beyond `bytes`: a write
 // past it fails (POSIX RLIMIT_FSIZE, with SIGXFSZ ignored meanwhile). It binds
 // every user, root included. Not available on Windows.

@@ -140,4 +140,17 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, saved_handler_);
 }
 
+HeldOpen::HeldOpen(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) native_ = fd;
+}
+
+HeldOpen::~HeldOpen()
+{
+    if (is_open()) ::close(static_cast<int>(native_));
+}
+
+bool HeldOpen::locks_the_file() { return false; }
+
 } // namespace mql::test

@@ -2,6 +2,12 @@
 #include "testlib/host.h"
 
 #include <stdexcept>
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace mql::test {
 
@@ -31,5 +37,22 @@ FileSizeLimit::FileSizeLimit(std::uint64_t)
 }
 
 FileSizeLimit::~FileSizeLimit() = default;
+
+HeldOpen::HeldOpen(const std::string& path)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), w.data(), n);
+    const HANDLE h =
+        CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) native_ = reinterpret_cast<std::intptr_t>(h);
+}
+
+HeldOpen::~HeldOpen()
+{
+    if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(native_));
+}
+
+bool HeldOpen::locks_the_file() { return true; }
 
 } // namespace mql::test

@@ -17,6 +17,12 @@ namespace mql::test {
 
 namespace fs = std::filesystem;
 
+// A path from UTF-8 text, and a path as UTF-8 text: std::filesystem reads a plain
+// std::string in the system's code page on Windows, not as UTF-8.
+fs::path utf8_path(const std::string& utf8);
+std::string utf8_string(const fs::path& p);
+std::string utf8_string(const std::u8string& s);
+
 // A private temporary folder, removed with its contents.
 class TempDir {
 public:
@@ -26,14 +32,18 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const fs::path& root_path() const { return root_; }
-    std::string root() const { return root_.string(); }
-    // `name` (may hold sub-folders) inside the folder, as text.
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    std::string root() const { return utf8_string(root_); }
+    // `name` (UTF-8, may hold sub-folders) inside the folder, as UTF-8 text.
+    std::string path(const std::string& name) const { return utf8_string(root_ / utf8_path(name)); }
     QString qpath(const QString& name = {}) const;
 
 private:
     fs::path root_;
 };
+
+// Whether this machine lets a test make symbolic links (Wine cannot; Windows wants
+// a privilege or developer mode). A test of links skips itself where it cannot.
+bool symlinks_supported();
 
 // Serves the event loop until `done` holds; false when `ms` pass first.
 bool wait_until(const std::function<bool()>& done, int ms = 15000);

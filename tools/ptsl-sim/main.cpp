@@ -1,5 +1,6 @@
 // ptsl-sim: the Pro Tools stand-in as a program. See README.md.
 #include "session_info_text.h"
+#include "session_model.h"
 #include "sim_server.h"
 
 #include <atomic>
@@ -23,7 +24,7 @@ const char* USAGE =
     "                [--warn CMD[=MESSAGE]]... [--hang CMD[=N]]... [--die-before CMD[=N]]...\n"
     "                [--die-after CMD[=N]]... [--reply-body CMD=FILE]... [--reply-error CMD=FILE]...\n"
     "                [--exit-after N] [--clip-list-key clips|clip_list] [--int64-as-strings]\n"
-    "                [--skip-export-write] [--save-on-exit]\n"
+    "                [--skip-export-write] [--save-on-exit] [--state FILE]\n"
     "\n"
     "Serves the session described by FILE as Pro Tools' scripting interface would.\n"
     "Prints \"LISTENING <port>\" once it listens; SIGINT or SIGTERM stop it.\n"
@@ -40,6 +41,7 @@ const char* USAGE =
     "  --reply-error CMD=FILE answer CMD with status Failed and FILE's bytes as the error reply\n"
     "  --exit-after N        exit abruptly after answering N commands\n"
     "  --save-on-exit        when exiting abruptly, write the session back first\n"
+    "  --state FILE          keep FILE holding the open session as it is now (session file format)\n"
     "  --clip-list-key KEY   key of the clip list in CId_GetClipList replies\n"
     "  --int64-as-strings    write 64-bit numbers in replies as JSON strings\n"
     "  --skip-export-write   answer session-info exports to a file without writing it\n"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:31416";
     bool print_info = false;
     bool save_on_exit = false;
+    std::string state_file;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const std::string& a = rest[i];
         if (a == "-h" || a == "--help") {
@@ -73,12 +76,14 @@ int main(int argc, char** argv) {
             print_info = true;
         } else if (a == "--save-on-exit") {
             save_on_exit = true;
-        } else if ((a == "--session" || a == "--listen") && i + 1 < rest.size()) {
-            (a == "--session" ? session_file : listen) = rest[++i];
+        } else if ((a == "--session" || a == "--listen" || a == "--state") && i + 1 < rest.size()) {
+            (a == "--session" ? session_file : a == "--listen" ? listen : state_file) = rest[++i];
         } else if (a.rfind("--session=", 0) == 0) {
             session_file = a.substr(10);
         } else if (a.rfind("--listen=", 0) == 0) {
             listen = a.substr(9);
+        } else if (a.rfind("--state=", 0) == 0) {
+            state_file = a.substr(8);
         } else {
             std::cerr << "ptsl-sim: unexpected argument \"" << a << "\"\n" << USAGE;
             return 2;
@@ -126,7 +131,24 @@ int main(int argc, char** argv) {
     std::printf("LISTENING %d\n", server.port());
     std::fflush(stdout);
 
-    while (!stop_requested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The session as it is now, for a test that watches from another process:
+    // rewritten (atomically) whenever it differs from what the file last got.
+    std::string state_written;
+    auto write_state = [&] {
+        const auto now = server.session();
+        if (state_file.empty() || !now) return;
+        const std::string text =
+            mql::sim::session_to_json(*now).dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n";
+        if (text == state_written) return;
+        std::string why;
+        if (mql::sim::write_file_atomically(state_file, text, &why)) state_written = text;
+        else std::cerr << "ptsl-sim: could not write the state file: " << why << "\n";
+    };
+    write_state();
+    for (int tick = 1; !stop_requested.load(); ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (tick % 5 == 0) write_state();
+    }
     std::cerr << "ptsl-sim: stopping\n";
     server.stop();
     return 0;
