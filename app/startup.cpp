@@ -24,6 +24,7 @@ bool run_terms_gate()
 int run_application(int argc, char** argv, MainWindowOptions opts)
 {
     configure_stdio_utf8();           // 1
+    configure_regexp_engine();        // before Qt compiles any
     set_grpc_environment_defaults();  // 2, before gRPC is first touched
     install_crash_handler();          // 4
 

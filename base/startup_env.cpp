@@ -28,6 +28,12 @@ void configure_stdio_utf8()
     platform::set_console_utf8();
 }
 
+void configure_regexp_engine()
+{
+    // Set whatever the environment says: the compiled form crashes here.
+    if (!platform::thread_local_destructors_are_safe()) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+
 void set_grpc_environment_defaults()
 {
     set_default_env("GRPC_ENABLE_FORK_SUPPORT", "1");

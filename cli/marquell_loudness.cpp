@@ -6,6 +6,8 @@
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/platform/process.h"
+#include "base/startup_env.h"
+#include "base/utf8_path.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -259,7 +261,7 @@ std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::
 
 // Clip display name: the first file's stem without a channel suffix.
 std::string clip_name(const std::vector<std::string>& sorted_paths) {
-    const std::string base = std::filesystem::path(sorted_paths.front()).filename().string();
+    const std::string base = mql::utf8_file_name(sorted_paths.front());
     const auto dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     std::string name = mql::_strip_channel_suffix(stem);
@@ -329,12 +331,18 @@ bool wants_pdf(int argc, char** argv) {
     return false;
 }
 
-// A GUI application on the offscreen platform (unless one is chosen) when the
-// PDF report is wanted, else a console one. The GUI application sees none of
-// our arguments: it would take some of them as its own (--session).
+// A GUI application when the PDF report is wanted, else a console one. Where
+// a display server may be missing (Linux, macOS) it runs on the offscreen
+// platform unless one is chosen. Windows always has a desktop, and Qt's
+// offscreen platform there reads fonts from a folder of its own only (none: the
+// graphs' text would be boxes), so the native platform with the system's fonts
+// serves. The GUI application sees none of our arguments: it would take some
+// of them as its own (--session).
 std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
     if (!wants_pdf(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
+#if !defined(Q_OS_WIN)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     static int gui_argc = 1;
     static char* gui_argv[] = {argv[0], nullptr};
     return std::make_unique<QApplication>(gui_argc, gui_argv);
@@ -370,10 +378,13 @@ int main(int argc, char** argv) {
     // flag; the run's watch cancels the run (every pass stops at its next block)
     // instead of leaving them behind, and the PDF report stops at its next step.
     mql::platform::on_stop_request(request_stop);
+    // Before Qt compiles a regular expression: the PDF report's drawing thread
+    // must end cleanly on every platform.
+    mql::configure_regexp_engine();
 
+    mql::configure_stdio_utf8(); // names in messages and output are UTF-8
+    const std::vector<std::string> args = mql::platform::program_arguments(argc, argv);
     const auto app = make_application(argc, argv);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     Options opts;
     try {

@@ -1,20 +1,30 @@
 #include "loudness/audio_reader.h"
 
+#include "base/utf8_path.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 namespace mql {
 
+SNDFILE* open_sound_file(const std::string& utf8_path, int mode, SF_INFO* info) {
+#if defined(_WIN32)
+    return sf_wchar_open(path_from_utf8(utf8_path).c_str(), mode, info);
+#else
+    return sf_open(utf8_path.c_str(), mode, info);
+#endif
+}
+
 SndReader::SndReader(const std::string& path) : path_(path) {
-    const std::string base = std::filesystem::path(path).filename().string();
+    const std::string base = utf8_file_name(path);
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(path_from_utf8(path), ec);
     if (status.type() == std::filesystem::file_type::not_found)
         throw AudioReadError("Audio file not found on disk: " + base);
     if (!ec && status.type() != std::filesystem::file_type::regular)
         throw AudioReadError("'" + base + "' is not a regular file");
-    sf_ = sf_open(path.c_str(), SFM_READ, &info_);
+    sf_ = open_sound_file(path, SFM_READ, &info_);
     if (!sf_) throw AudioReadError("Error opening '" + base + "': " + sf_strerror(nullptr));
     if (info_.samplerate < MIN_SAMPLE_RATE || info_.samplerate > MAX_SAMPLE_RATE) {
         sf_close(sf_);
@@ -48,7 +58,7 @@ std::size_t SndReader::read(std::vector<float>& out, std::size_t frames) {
     while (total < frames) {
         const sf_count_t got = sf_readf_float(sf_, out.data() + total * ch, static_cast<sf_count_t>(frames - total));
         if (got < 0 || (got == 0 && sf_error(sf_) != SF_ERR_NO_ERROR)) {
-            const std::string base = std::filesystem::path(path_).filename().string();
+            const std::string base = utf8_file_name(path_);
             throw AudioReadError("Error reading '" + base + "': " + sf_strerror(sf_));
         }
         if (got == 0) break;

@@ -13,6 +13,10 @@ namespace mql {
 // Frames per block when a file is decoded piece by piece.
 inline constexpr std::size_t AUDIO_READ_BLOCK = 65536;
 
+// sf_open for a UTF-8 path. On Windows libsndfile's sf_open reads the path in
+// the system's code page; its wide form takes any name.
+SNDFILE* open_sound_file(const std::string& utf8_path, int mode, SF_INFO* info);
+
 // A file that cannot be opened or decoded; the message is the reader's own.
 class AudioReadError : public std::runtime_error {
 public:

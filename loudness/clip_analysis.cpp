@@ -1,6 +1,7 @@
 #include "loudness/clip_analysis.h"
 
 #include "base/numeric.h"
+#include "base/utf8_path.h"
 #include "loudness/audio_reader.h"
 #include "loudness/channel_roles.h"
 #include "loudness/dialog_gate.h"
@@ -16,14 +17,13 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <filesystem>
 #include <memory>
 
 namespace mql {
 
 namespace {
 
-std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string base_name(const std::string& path) { return utf8_file_name(path); }
 
 // The caller cancelled: the pass stops at the next block.
 struct Aborted {};

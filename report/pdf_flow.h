@@ -24,8 +24,11 @@ inline constexpr double MM = 72.0 / 25.4;
 
 // The sans-serif face of every paragraph, metric-compatible with Helvetica
 // (Liberation Sans; Arial, of the same metrics, where it is missing, as on
-// Windows), and the face that supplies symbols it lacks (check marks, crosses).
-inline constexpr const char* FONT_FAMILY = "Liberation Sans, Arial, DejaVu Sans";
+// Windows), then the faces that supply the symbols those lack (check marks,
+// crosses): DejaVu Sans, and on Windows, which has no DejaVu, Segoe UI Symbol.
+// No space after a comma: pango's Windows backend looks each name up exactly
+// as written between the commas, so " DejaVu Sans" would be no face at all.
+inline constexpr const char* FONT_FAMILY = "Liberation Sans,Arial,DejaVu Sans,Segoe UI Symbol";
 
 // Any failure of the layout or of cairo: unreadable image data, a write error.
 class LayoutError : public std::runtime_error {

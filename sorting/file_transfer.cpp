@@ -1,6 +1,7 @@
 #include "sorting/file_transfer.h"
 
 #include "base/platform/file_system.h"
+#include "base/utf8_path.h"
 
 #include <QRandomGenerator>
 
@@ -37,8 +38,6 @@ void check(const pf::Status& st)
     if (!st) throw Failure{st.text};
 }
 
-using pf::from_path;
-using pf::to_path;
 
 // Folder of a path, as written ("" for a bare name).
 std::string parent_of(const std::string& path)
@@ -52,8 +51,8 @@ std::string parent_of(const std::string& path)
 std::string real_path(const std::string& p)
 {
     std::error_code ec;
-    const fs::path c = fs::canonical(to_path(p), ec);
-    return ec ? std::string() : from_path(c);
+    const fs::path c = fs::canonical(path_from_utf8(p), ec);
+    return ec ? std::string() : utf8_of(c);
 }
 
 bool inside(const std::string& real, const std::string& root_real)
@@ -69,7 +68,7 @@ bool inside(const std::string& real, const std::string& root_real)
 Handle open_dest_dir(const std::string& root, const std::vector<std::string>& components)
 {
     std::error_code ec;
-    if (!fs::exists(to_path(root), ec)) fs::create_directories(to_path(root), ec);
+    if (!fs::exists(path_from_utf8(root), ec)) fs::create_directories(path_from_utf8(root), ec);
     Handle cur;
     check(pf::open_directory(root, cur));
     const std::string root_real = real_path(root);
@@ -80,12 +79,12 @@ Handle open_dest_dir(const std::string& root, const std::vector<std::string>& co
         Handle next;
         const pf::Status opened = pf::open_directory_at(cur, c, next);
         if (opened) {
-            cur_real = from_path(to_path(cur_real) / to_path(c));
+            cur_real = utf8_of(path_from_utf8(cur_real) / path_from_utf8(c));
         } else if (opened.code == pf::Errc::is_link) {
-            const std::string target = real_path(from_path(to_path(cur_real) / to_path(c)));
+            const std::string target = real_path(utf8_of(path_from_utf8(cur_real) / path_from_utf8(c)));
             if (target.empty() || root_real.empty() || !inside(target, root_real))
                 throw Failure{"Not following a symbolic link that leads outside the destination: " +
-                              from_path(to_path(cur_real) / to_path(c))};
+                              utf8_of(path_from_utf8(cur_real) / path_from_utf8(c))};
             check(pf::open_directory(target, next));
             cur_real = target;
         } else {
@@ -351,7 +350,7 @@ private:
                 const pf::Status st = pf::rename_at(dir, file_name_of(from), dir, tmp, false);
                 if (st) {
                     (void)pf::flush(dir);
-                    parked_[q.src] = from_path(to_path(parent_of(from)) / to_path(tmp));
+                    parked_[q.src] = utf8_of(path_from_utf8(parent_of(from)) / path_from_utf8(tmp));
                     step(TransferStep::Parked, from, parked_[q.src]);
                     return true;
                 }

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPalette>
-#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QVersionNumber>
 
@@ -112,24 +111,38 @@ QColor look_colour(const QString& role)
 
 QString look_sheet(const QString& sheet)
 {
-    static const QRegularExpression token(QStringLiteral("@([a-z_]+)"));
+    // "@name" (lower-case letters and '_') names a colour role. A plain scan,
+    // not a regular expression: sheets are made during static initialisation,
+    // and no pattern may be compiled before main() chooses Qt's engine for
+    // them (configure_regexp_engine).
     const auto& roles = palette_roles();
+    const auto is_name = [](QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_'); };
     QString out;
     out.reserve(sheet.size());
+    const qsizetype n = sheet.size();
     qsizetype at = 0;
-    for (auto it = token.globalMatch(sheet); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(sheet).mid(at, m.capturedStart() - at);
-        const auto role = roles.find(m.captured(1));
+    while (at < n) {
+        const qsizetype token = sheet.indexOf(QLatin1Char('@'), at);
+        if (token < 0) break;
+        qsizetype end = token + 1;
+        while (end < n && is_name(sheet[end])) ++end;
+        out += QStringView(sheet).mid(at, token - at);
+        if (end == token + 1) { // a lone '@'
+            out += QLatin1Char('@');
+            at = end;
+            continue;
+        }
+        const QString name = sheet.mid(token + 1, end - token - 1);
+        const auto role = roles.find(name);
         if (role != roles.end()) {
             out += role->second;
         } else {
             static bool said = false;
-            if (!said) qWarning("look: no colour role \"%s\"", qPrintable(m.captured(1)));
+            if (!said) qWarning("look: no colour role \"%s\"", qPrintable(name));
             said = true;
-            out += m.captured(0);
+            out += QStringView(sheet).mid(token, end - token);
         }
-        at = m.capturedEnd();
+        at = end;
     }
     out += QStringView(sheet).mid(at);
     return out;

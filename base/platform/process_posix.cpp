@@ -40,6 +40,14 @@ void on_stop_request(void (*handler)()) {
 
 void set_console_utf8() {}
 
+bool thread_local_destructors_are_safe() { return true; }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
 std::string call_stack() {
 #if defined(MQL_HAVE_BACKTRACE)
     void* frames[64];

@@ -3,6 +3,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -39,6 +42,39 @@ void on_stop_request(void (*handler)()) {
 
 void set_console_utf8() {
     SetConsoleOutputCP(CP_UTF8);
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    // CommandLineToArgvW splits as the C runtime does; looked up at run time
+    // like the other shell32 call, so that no import library is added.
+    using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    const HMODULE shell = LoadLibraryW(L"shell32.dll");
+    const auto split =
+        shell ? reinterpret_cast<Split>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW"))) : nullptr;
+    int n = 0;
+    LPWSTR* wide = split ? split(GetCommandLineW(), &n) : nullptr;
+    std::vector<std::string> args;
+    if (!wide) {
+        for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+        return args;
+    }
+    for (int i = 1; i < n; ++i) {
+        const int len = static_cast<int>(std::wcslen(wide[i]));
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], len, nullptr, 0, nullptr, nullptr);
+        std::string s(static_cast<std::size_t>(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], len, s.data(), bytes, nullptr, nullptr);
+        args.push_back(std::move(s));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+bool thread_local_destructors_are_safe() {
+#if defined(__GNUC__) && !defined(__clang__)
+    return false; // GCC's emulated thread-local storage (see the header)
+#else
+    return true;
+#endif
 }
 
 } // namespace mql::platform

@@ -14,7 +14,17 @@ namespace {
 TEST(ReadDecimal, TheCFormWhateverTheLocale)
 {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "./run generates this locale";
+    // A decimal-comma locale by the platform's name for it: POSIX's (./run
+    // generates it), then Windows' C runtime's ("de-DE", "German_Germany").
+    const char* german = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany.1252", "German_Germany"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            german = name;
+            break;
+        }
+    }
+    ASSERT_NE(german, nullptr) << "no German locale (./run generates de_DE.UTF-8)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << german;
     struct Case {
         std::string text;
         bool exponent;

@@ -111,6 +111,22 @@ TEST_F(Cli, ExitStatuses) {
     EXPECT_NE(out.find("Usage: marquell-loudness"), std::string::npos);
 }
 
+// Names beyond ASCII come through whole, in the arguments and the output. On
+// Windows the C runtime hands main() the arguments in the system's code page,
+// and libsndfile's narrow open reads a path in it: such a file was "not found".
+TEST_F(Cli, NamesBeyondAsciiComeThroughWhole) {
+    const std::string take = dir_.root() + "/Sc\u00e8ne_\u00dc_\u266a.wav";
+    test::write_wav(take, test::sine(48000 * 2, 1000.0, 0.125), 1);
+    std::string out, err;
+    EXPECT_EQ(cli({"-q", take, dir_.root() + "/Fehlt_\u00e4.wav"}, &out, &err), 1) << err;
+    const json j = json::parse(out);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["name"], "Sc\u00e8ne_\u00dc_\u266a");
+    EXPECT_TRUE(j[0]["lufs"].is_number()) << j[0].dump();
+    EXPECT_EQ(j[1]["error"], "Audio file not found on disk: Fehlt_\u00e4.wav");
+    EXPECT_NE(err.find("Fehlt_\u00e4.wav"), std::string::npos) << err;
+}
+
 TEST_F(Cli, BadUsage) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--frobnicate", "x.wav"}, "unknown option '--frobnicate'"},

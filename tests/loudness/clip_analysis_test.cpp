@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <atomic>
@@ -338,6 +339,22 @@ void write_wav_declaring_rate(const std::string& path, std::uint32_t rate) {
     le32(32);
     h += std::string(32, '\0');
     test::write_file(path, h);
+}
+
+// Names beyond ASCII (paths are UTF-8 throughout): measured, and named whole in
+// a message. On Windows a narrow path is read in the system's code page, so an
+// accented name was "not found on disk".
+TEST(Analyse, FilesNamedBeyondAsciiAreMeasuredAndNamed) {
+    test::TempDir dir;
+    const std::string folder = dir.root() + "/R\u00e9el 2";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string take = folder + "/Sc\u00e8ne_\u00dc_\u0416_\u266a.wav";
+    test::write_wav(take, test::sine(48000, 1000.0, 0.25), 1, 48000, SF_FORMAT_PCM_24, 1234567);
+    const LoudnessResult r = _analyse("Sc\u00e8ne", "", {take}, 0, opts(false, false), AnalysisContext{});
+    EXPECT_FALSE(r.is_error()) << r.error.value_or("");
+    EXPECT_TRUE(std::isfinite(r.lufs));
+    EXPECT_EQ(r.bwf_time_ref, std::optional<std::uint64_t>(1234567)); // the broadcast chunk read too
+    EXPECT_EQ(failure({folder + "/Fehlt_\u00e4.wav"}), "Audio file not found on disk: Fehlt_\u00e4.wav");
 }
 
 TEST(Analyse, FailureMessages) {

@@ -8,6 +8,7 @@
 
 #include "scripted_voxa.h"
 
+#include "testlib/host.h"
 #include "testlib/testlib.h"
 
 #include <ebur128.h>
@@ -129,12 +130,13 @@ Figures reference(const std::vector<std::string>& sorted_paths, const std::vecto
 }
 
 // FFmpeg's summary for the sorted paths: one file as it is, a set joined by
-// its roles into 5.1(side) (L FL, R FR, C FC, LFE FL, Ls SL, Rs SR).
+// its roles into 5.1(side) (L FL, R FR, C FC, LFE FL, Ls SL, Rs SR). FFmpeg
+// is a tool of the machine (a Windows build reaches it through the host runner).
 std::optional<Figures> ffmpeg(const std::vector<std::string>& sorted_paths, const std::vector<std::string>& roles) {
     std::vector<std::string> args = {"-hide_banner", "-nostats"};
     for (const auto& p : sorted_paths) {
         args.push_back("-i");
-        args.push_back(p);
+        args.push_back(test::host_path(p));
     }
     if (sorted_paths.size() == 1) {
         args.insert(args.end(), {"-filter:a", "ebur128", "-f", "null", "-"});
@@ -152,7 +154,7 @@ std::optional<Figures> ffmpeg(const std::vector<std::string>& sorted_paths, cons
         args.insert(args.end(), {"-filter_complex", graph, "-map", "[out]", "-f", "null", "-"});
     }
     std::string err;
-    if (test::run_program("ffmpeg", args, nullptr, &err) != 0) return std::nullopt;
+    if (test::run_host_tool("ffmpeg", args, nullptr, &err) != 0) return std::nullopt;
     const auto at = err.rfind("Summary:");
     if (at == std::string::npos) return std::nullopt;
     const std::string summary = err.substr(at);

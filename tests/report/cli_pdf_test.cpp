@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace mql {
@@ -17,20 +19,24 @@ int cli(const std::vector<std::string>& args, std::string* err = nullptr) {
     return test::run_program(MQL_LOUDNESS_CLI, args, &out, err);
 }
 
-// Runs without any display or platform setting, as on a build server.
+// Runs without any display or platform setting, as on a build server (and
+// without the font folder the Windows test run gives Qt's offscreen platform).
 class NoDisplay {
 public:
-    NoDisplay() : platform_(qgetenv("QT_QPA_PLATFORM")), display_(qgetenv("DISPLAY")) {
-        qunsetenv("QT_QPA_PLATFORM");
-        qunsetenv("DISPLAY");
+    NoDisplay() {
+        for (const char* name : NAMES) {
+            saved_.push_back(qgetenv(name));
+            qunsetenv(name);
+        }
     }
     ~NoDisplay() {
-        if (!platform_.isEmpty()) qputenv("QT_QPA_PLATFORM", platform_);
-        if (!display_.isEmpty()) qputenv("DISPLAY", display_);
+        for (std::size_t i = 0; i < saved_.size(); ++i)
+            if (!saved_[i].isEmpty()) qputenv(NAMES[i], saved_[i]);
     }
 
 private:
-    QByteArray platform_, display_;
+    static constexpr const char* NAMES[] = {"QT_QPA_PLATFORM", "DISPLAY", "QT_QPA_FONTDIR"};
+    std::vector<QByteArray> saved_;
 };
 
 class CliPdf : public ::testing::Test {

@@ -1,4 +1,5 @@
 // The report settings file: its keys, whole-file replacement, lenient reading.
+#include "base/platform/file_system.h"
 #include "report/report_options.h"
 #include "testlib/testlib.h"
 
@@ -6,8 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
 
 namespace mql {
 namespace {
@@ -48,13 +47,13 @@ TEST(ReportSettingsFile, RoundTripsAndReplacesTheFileWhole) {
     test::TempDir dir;
     const QString path = dir.qpath(QStringLiteral("data/report_settings.json"));
     ASSERT_TRUE(save_report_settings(ReportOptions{}, path)); // creates the folder
-    struct stat before {};
-    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &before), 0);
+    const auto before = platform::file_identity(path.toStdString());
+    ASSERT_TRUE(before);
 
     ASSERT_TRUE(save_report_settings(sample(), path));
-    struct stat after {};
-    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &after), 0);
-    EXPECT_NE(before.st_ino, after.st_ino) << "written in place instead of replaced";
+    const auto after = platform::file_identity(path.toStdString());
+    ASSERT_TRUE(after);
+    EXPECT_NE(*before, *after) << "written in place instead of replaced";
     EXPECT_EQ(std::distance(test::fs::directory_iterator(dir.path("data")), test::fs::directory_iterator{}), 1);
     EXPECT_EQ(load_report_settings(path), sample());
 }

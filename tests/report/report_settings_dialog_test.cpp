@@ -6,6 +6,7 @@
 #include "testlib/testlib.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace mql {
 namespace {
@@ -101,6 +103,8 @@ TEST_F(ReportSettings, WaveformGraphsOffDisablesAndClearsTheShortTermOverlay) {
 
 TEST_F(ReportSettings, RestoreStopsAtABrokenFileOrValue) {
     const std::string logo = image_file("logo.png");
+    // A path as a JSON string (Windows' backslashes escaped).
+    auto quoted = [](const std::string& path) { return nlohmann::json(path).dump(); };
     struct Case {
         const char* what;
         std::string text;
@@ -110,10 +114,10 @@ TEST_F(ReportSettings, RestoreStopsAtABrokenFileOrValue) {
     } cases[] = {
         {"malformed", "{\"company\": \"Lost\"", "", true, true, ""},
         {"a wrong value stops the restore there",
-         "{\"company\": \"Kept\", \"logo_path\": \"" + logo + "\", \"include_matrix\": false, "
+         "{\"company\": \"Kept\", \"logo_path\": " + quoted(logo) + ", \"include_matrix\": false, "
          "\"include_graphs\": \"no\", \"include_paths\": false}",
          "Kept", false, true, logo},
-        {"a removed logo", "{\"logo_path\": \"" + dir_.path("gone.png") + "\"}", "", true, true, ""},
+        {"a removed logo", "{\"logo_path\": " + quoted(dir_.path("gone.png")) + "}", "", true, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,7 +170,8 @@ public:
 TEST_F(ReportSettings, DroppingAnUnreadableImageIsRefusedWithAMessage) {
     DropTarget zone;
     zone.set_prompter(&prompter_);
-    const QString good = QString::fromStdString(image_file("Good.PNG"));
+    // In Qt's spelling, as a dropped file's address gives it back ("/" on Windows too).
+    const QString good = QDir::fromNativeSeparators(QString::fromStdString(image_file("Good.PNG")));
     QSignalSpy changed(&zone, &LogoDropZone::logo_changed);
 
     std::unique_ptr<QMimeData> first(files({good, dir_.qpath(QStringLiteral("other.png"))}));

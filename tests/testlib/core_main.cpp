@@ -1,6 +1,8 @@
 // Main of the widget-free test programs: a core application object and a private
 // application data folder (the diagnostics log and every state file go there,
 // also for the programs the tests start).
+#include "base/startup_env.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -8,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    mql::configure_regexp_engine(); // as the programs do, before any is compiled
     // The programs the tests start (the command line's PDF drawing) run offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data_home;

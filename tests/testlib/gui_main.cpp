@@ -1,6 +1,8 @@
 // Main of the widget test programs: offscreen platform
 // and a private application data folder.
 
+#include "base/startup_env.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    mql::configure_regexp_engine(); // as the programs do, before any is compiled
     // MQL_TEST_SCREEN=1366x768 gives the offscreen platform one screen of that
     // size (in device pixels; QT_SCALE_FACTOR then scales it as a desktop would).
     QTemporaryDir screen_dir;

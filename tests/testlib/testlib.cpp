@@ -2,6 +2,8 @@
 
 #include "testlib/host.h"
 
+#include "loudness/audio_reader.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,15 +35,6 @@ bool wait_until(const std::function<bool()>& done, int ms)
     return true;
 }
 
-fs::path utf8_path(const std::string& utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string utf8_string(const std::u8string& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
-
-std::string utf8_string(const fs::path& p) { return utf8_string(p.u8string()); }
-
 TempDir::TempDir()
 {
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("mql-test.XXXXXX")));
@@ -69,7 +62,7 @@ TempDir::~TempDir()
 
 QString TempDir::qpath(const QString& name) const
 {
-    const QString root = QString::fromStdString(utf8_string(root_));
+    const QString root = QString::fromStdString(utf8_of(root_));
     return name.isEmpty() ? root : QDir(root).filePath(name);
 }
 
@@ -96,7 +89,7 @@ void write_wav(const std::string& path, const std::vector<float>& interleaved, i
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* f = open_sound_file(path, SFM_WRITE, &info);
     if (!f) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
     if (time_ref) {
         SF_BROADCAST_INFO bi{};
