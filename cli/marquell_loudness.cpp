@@ -7,7 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/platform/process.h"
 #include "base/startup_env.h"
-#include "base/utf8_path.h"
+#include "base/platform/file_system.h"
 #include "loudness/loudness_result.h"
 #include "loudness/loudness_worker.h"
 #include "loudness/result_csv.h"
@@ -261,7 +261,7 @@ std::string to_json(const std::vector<mql::LoudnessResult>& results, const std::
 
 // Clip display name: the first file's stem without a channel suffix.
 std::string clip_name(const std::vector<std::string>& sorted_paths) {
-    const std::string base = mql::utf8_file_name(sorted_paths.front());
+    const std::string base = mql::platform::from_path(mql::platform::to_path(sorted_paths.front()).filename());
     const auto dot = base.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     std::string name = mql::_strip_channel_suffix(stem);

@@ -1,6 +1,6 @@
 #include "loudness/audio_reader.h"
 
-#include "base/utf8_path.h"
+#include "base/platform/file_system.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,18 +8,23 @@
 
 namespace mql {
 
+namespace {
+// The last component of a UTF-8 path, as UTF-8 ("Take 1.wav").
+std::string file_name(const std::string& path) { return platform::from_path(platform::to_path(path).filename()); }
+} // namespace
+
 SNDFILE* open_sound_file(const std::string& utf8_path, int mode, SF_INFO* info) {
 #if defined(_WIN32)
-    return sf_wchar_open(path_from_utf8(utf8_path).c_str(), mode, info);
+    return sf_wchar_open(platform::to_path(utf8_path).c_str(), mode, info);
 #else
     return sf_open(utf8_path.c_str(), mode, info);
 #endif
 }
 
 SndReader::SndReader(const std::string& path) : path_(path) {
-    const std::string base = utf8_file_name(path);
+    const std::string base = file_name(path);
     std::error_code ec;
-    const auto status = std::filesystem::status(path_from_utf8(path), ec);
+    const auto status = std::filesystem::status(platform::to_path(path), ec);
     if (status.type() == std::filesystem::file_type::not_found)
         throw AudioReadError("Audio file not found on disk: " + base);
     if (!ec && status.type() != std::filesystem::file_type::regular)
@@ -58,7 +63,7 @@ std::size_t SndReader::read(std::vector<float>& out, std::size_t frames) {
     while (total < frames) {
         const sf_count_t got = sf_readf_float(sf_, out.data() + total * ch, static_cast<sf_count_t>(frames - total));
         if (got < 0 || (got == 0 && sf_error(sf_) != SF_ERR_NO_ERROR)) {
-            const std::string base = utf8_file_name(path_);
+            const std::string base = file_name(path_);
             throw AudioReadError("Error reading '" + base + "': " + sf_strerror(sf_));
         }
         if (got == 0) break;

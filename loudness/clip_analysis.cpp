@@ -1,7 +1,7 @@
 #include "loudness/clip_analysis.h"
 
 #include "base/numeric.h"
-#include "base/utf8_path.h"
+#include "base/platform/file_system.h"
 #include "loudness/audio_reader.h"
 #include "loudness/channel_roles.h"
 #include "loudness/dialog_gate.h"
@@ -23,7 +23,7 @@ namespace mql {
 
 namespace {
 
-std::string base_name(const std::string& path) { return utf8_file_name(path); }
+std::string base_name(const std::string& path) { return platform::from_path(platform::to_path(path).filename()); }
 
 // The caller cancelled: the pass stops at the next block.
 struct Aborted {};

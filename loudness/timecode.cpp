@@ -1,7 +1,7 @@
 #include "loudness/timecode.h"
 
 #include "base/numeric.h"
-#include "base/utf8_path.h"
+#include "base/platform/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,7 +77,7 @@ std::string _samples_to_tc(std::int64_t samples, int sample_rate, double fps, co
 }
 
 std::optional<std::uint64_t> _read_bext_time_reference(const std::string& path) {
-    std::ifstream in(path_from_utf8(path), std::ios::binary);
+    std::ifstream in(platform::to_path(path), std::ios::binary);
     if (!in) return std::nullopt;
     unsigned char hdr[12];
     if (!in.read(reinterpret_cast<char*>(hdr), 12)) return std::nullopt;

@@ -1,7 +1,6 @@
 #include "sorting/file_transfer.h"
 
 #include "base/platform/file_system.h"
-#include "base/utf8_path.h"
 
 #include <QRandomGenerator>
 
@@ -18,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = platform;
+using pf::from_path;
+using pf::to_path;
 
 using pf::FileIdentity;
 using pf::Handle;
@@ -51,8 +52,8 @@ std::string parent_of(const std::string& path)
 std::string real_path(const std::string& p)
 {
     std::error_code ec;
-    const fs::path c = fs::canonical(path_from_utf8(p), ec);
-    return ec ? std::string() : utf8_of(c);
+    const fs::path c = fs::canonical(to_path(p), ec);
+    return ec ? std::string() : from_path(c);
 }
 
 bool inside(const std::string& real, const std::string& root_real)
@@ -68,7 +69,7 @@ bool inside(const std::string& real, const std::string& root_real)
 Handle open_dest_dir(const std::string& root, const std::vector<std::string>& components)
 {
     std::error_code ec;
-    if (!fs::exists(path_from_utf8(root), ec)) fs::create_directories(path_from_utf8(root), ec);
+    if (!fs::exists(to_path(root), ec)) fs::create_directories(to_path(root), ec);
     Handle cur;
     check(pf::open_directory(root, cur));
     const std::string root_real = real_path(root);
@@ -79,12 +80,12 @@ Handle open_dest_dir(const std::string& root, const std::vector<std::string>& co
         Handle next;
         const pf::Status opened = pf::open_directory_at(cur, c, next);
         if (opened) {
-            cur_real = utf8_of(path_from_utf8(cur_real) / path_from_utf8(c));
+            cur_real = from_path(to_path(cur_real) / to_path(c));
         } else if (opened.code == pf::Errc::is_link) {
-            const std::string target = real_path(utf8_of(path_from_utf8(cur_real) / path_from_utf8(c)));
+            const std::string target = real_path(from_path(to_path(cur_real) / to_path(c)));
             if (target.empty() || root_real.empty() || !inside(target, root_real))
                 throw Failure{"Not following a symbolic link that leads outside the destination: " +
-                              utf8_of(path_from_utf8(cur_real) / path_from_utf8(c))};
+                              from_path(to_path(cur_real) / to_path(c))};
             check(pf::open_directory(target, next));
             cur_real = target;
         } else {
@@ -350,7 +351,7 @@ private:
                 const pf::Status st = pf::rename_at(dir, file_name_of(from), dir, tmp, false);
                 if (st) {
                     (void)pf::flush(dir);
-                    parked_[q.src] = utf8_of(path_from_utf8(parent_of(from)) / path_from_utf8(tmp));
+                    parked_[q.src] = from_path(to_path(parent_of(from)) / to_path(tmp));
                     step(TransferStep::Parked, from, parked_[q.src]);
                     return true;
                 }

@@ -3,7 +3,6 @@
 #include "base/app_paths.h"
 #include "base/diagnostics_log.h"
 #include "base/platform/file_system.h"
-#include "base/utf8_path.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = platform;
+using pf::from_path;
+using pf::to_path;
 using ojson = nlohmann::ordered_json;
 
 
@@ -51,8 +52,8 @@ bool is_part_file(const std::string& name)
 std::optional<std::int64_t> size_of(const std::string& path)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path_from_utf8(path), ec))) return std::nullopt;
-    const auto n = fs::file_size(path_from_utf8(path), ec);
+    if (!fs::is_regular_file(fs::symlink_status(to_path(path), ec))) return std::nullopt;
+    const auto n = fs::file_size(to_path(path), ec);
     if (ec) return std::nullopt;
     return static_cast<std::int64_t>(n);
 }
@@ -87,7 +88,7 @@ bool same_bytes(const std::string& a, const std::string& b)
 bool remove_file(const fs::path& path)
 {
     pf::Handle dir;
-    return pf::open_directory(utf8_of(path.parent_path()), dir) && pf::remove_at(dir, utf8_of(path.filename()));
+    return pf::open_directory(from_path(path.parent_path()), dir) && pf::remove_at(dir, from_path(path.filename()));
 }
 
 } // namespace
@@ -131,7 +132,7 @@ bool MoveJournal::begin(const std::string& dest_root, int total, const std::stri
                         const std::vector<std::string>& folders)
 {
     const std::string file = path_.toStdString();
-    const fs::path where = path_from_utf8(file);
+    const fs::path where = to_path(file);
     std::error_code ec;
     fs::create_directories(where.parent_path(), ec);
     impl_->lock = journal_lock(path_);
@@ -145,8 +146,8 @@ bool MoveJournal::begin(const std::string& dest_root, int total, const std::stri
         return false;
     };
     pf::Handle dir;
-    if (!pf::open_directory(utf8_of(where.parent_path()), dir)) return fail();
-    const std::string name = utf8_of(where.filename());
+    if (!pf::open_directory(from_path(where.parent_path()), dir)) return fail();
+    const std::string name = from_path(where.filename());
     (void)pf::remove_at(dir, name);  // a journal told already, or never read
     if (!pf::create_new_at(dir, name, impl_->file)) return fail();
     (void)pf::flush(dir);
@@ -248,11 +249,11 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
         if (!b) continue;
         if (!a) {
             std::error_code ec;
-            if (!fs::exists(fs::symlink_status(path_from_utf8(from), ec))) moved_to.insert(to);
+            if (!fs::exists(fs::symlink_status(to_path(from), ec))) moved_to.insert(to);
             continue;
         }
         if (*a == *b && same_bytes(from, to)) {
-            if (remove_file(path_from_utf8(from))) {
+            if (remove_file(to_path(from))) {
                 log(QStringLiteral("Interrupted move: removed %1, whose complete copy %2 was in place")
                         .arg(q(from), q(to)),
                     QStringLiteral("warning"));
@@ -263,12 +264,12 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
     // A source moved aside to free its place and not moved on: its name back.
     for (const auto& [from, tmp] : parked) {
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(path_from_utf8(tmp), ec)) || fs::exists(fs::symlink_status(path_from_utf8(from), ec)))
+        if (!fs::exists(fs::symlink_status(to_path(tmp), ec)) || fs::exists(fs::symlink_status(to_path(from), ec)))
             continue;
         pf::Handle dir;
-        const fs::path f = path_from_utf8(from);
-        if (pf::open_directory(utf8_of(f.parent_path()), dir) &&
-            pf::rename_at(dir, utf8_of(path_from_utf8(tmp).filename()), dir, utf8_of(f.filename()), false)) {
+        const fs::path f = to_path(from);
+        if (pf::open_directory(from_path(f.parent_path()), dir) &&
+            pf::rename_at(dir, from_path(to_path(tmp).filename()), dir, from_path(f.filename()), false)) {
             log(QStringLiteral("Interrupted move: %1 has its name back (it was set aside as %2)").arg(q(from), q(tmp)),
                 QStringLiteral("warning"));
         }
@@ -276,12 +277,12 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
     // The temporary files of the copies under way.
     for (const std::string& folder : folders) {
         std::error_code ec;
-        for (fs::directory_iterator it(path_from_utf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = utf8_of(it->path().filename());
+        for (fs::directory_iterator it(to_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = from_path(it->path().filename());
             if (!is_part_file(name) || !it->is_regular_file(ec)) continue;
             if (remove_file(it->path())) {
                 ++found.leftovers_removed;
-                log(QStringLiteral("Interrupted move: removed the unfinished copy %1").arg(q(utf8_of(it->path()))),
+                log(QStringLiteral("Interrupted move: removed the unfinished copy %1").arg(q(from_path(it->path()))),
                     QStringLiteral("warning"));
             }
         }

@@ -1,6 +1,5 @@
 #include "sorting/sort_plan.h"
 
-#include "base/utf8_path.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,13 +36,13 @@ std::vector<fs::directory_entry> listed_entries(const fs::path& dir)
     if (ec) return out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        const std::string name = utf8_of(it->path().filename());
+        const std::string name = platform::from_path(it->path().filename());
         if (name.empty() || name[0] == '.') continue;
         out.push_back(*it);
     }
     if (ec) out.clear();
     std::sort(out.begin(), out.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return utf8_of(a.path().filename()) < utf8_of(b.path().filename());
+        return platform::from_path(a.path().filename()) < platform::from_path(b.path().filename());
     });
     return out;
 }
@@ -65,7 +64,7 @@ std::string canonical_of(const fs::path& p)
 {
     std::error_code ec;
     fs::path c = fs::canonical(p, ec);
-    return utf8_of(ec ? p : c);
+    return platform::from_path(ec ? p : c);
 }
 
 void preorder_folders(const std::vector<std::unique_ptr<PreviewItem>>& items,
@@ -122,7 +121,7 @@ void scan_template(const fs::path& dir, const std::string& rel, PreviewItem* par
     if (depth > MAX_SCAN_DEPTH) return;
     for (const auto& entry : listed_entries(dir)) {
         if (!is_dir(entry)) continue;
-        const std::string name = utf8_of(entry.path().filename());
+        const std::string name = platform::from_path(entry.path().filename());
         const std::string sub = rel.empty() ? name : rel + PATH_SEP + name;
         auto item = PreviewItem::folder(name, sub);
         item->expanded = true;
@@ -140,7 +139,7 @@ void scan_dest(const fs::path& dir, const std::string& rel, PreviewModel& model,
 {
     if (depth > MAX_SCAN_DEPTH) return;
     for (const auto& entry : listed_entries(dir)) {
-        const std::string name = utf8_of(entry.path().filename());
+        const std::string name = platform::from_path(entry.path().filename());
         if (is_dir(entry)) {
             const std::string sub = rel.empty() ? name : rel + PATH_SEP + name;
             auto it = index.find(sub);
@@ -162,7 +161,7 @@ void scan_dest(const fs::path& dir, const std::string& rel, PreviewModel& model,
             stack.pop_back();
         } else if (is_regular(entry)) {
             auto it = rel.empty() ? index.end() : index.find(rel);
-            if (it != index.end()) it->second->add_child(PreviewItem::existing_file(utf8_of(entry.path())));
+            if (it != index.end()) it->second->add_child(PreviewItem::existing_file(platform::from_path(entry.path())));
         }
     }
 }
@@ -366,7 +365,7 @@ PreviewModel template_tree(const std::string& template_root, const ResolvedMap& 
 {
     PreviewModel model;
     if (!template_root.empty()) {
-        const fs::path root = path_from_utf8(template_root);
+        const fs::path root = platform::to_path(template_root);
         std::vector<std::string> stack{canonical_of(root)};
         scan_template(root, "", nullptr, model, stack, 0);
     }
@@ -379,7 +378,7 @@ PreviewModel template_tree(const std::string& template_root, const ResolvedMap& 
 bool overlay_existing_dest(PreviewModel& model, const std::string& dest_root)
 {
     std::error_code ec;
-    const fs::path root = path_from_utf8(dest_root);
+    const fs::path root = platform::to_path(dest_root);
     if (dest_root.empty() || !fs::is_directory(root, ec)) return false;
     std::unordered_map<std::string, PreviewItem*> index;
     preorder_folders(model.top, [&](PreviewItem& f) { index[f.data] = &f; });

@@ -14,6 +14,7 @@
 // Errc::invalid_name before the system is asked.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,19 @@ inline constexpr std::string_view PATH_SEPARATORS = "/";
 bool has_drive_prefix(std::string_view component);
 // True when `text` holds a control character (U+0000 to U+001F, U+007F).
 bool has_control_character(std::string_view text);
+// A std::filesystem path from UTF-8 text, and a path as UTF-8 text. Paths in this
+// program are UTF-8; std::filesystem reads a plain std::string in the system's
+// code page on Windows (not UTF-8), so paths cross into it only through these.
+inline std::filesystem::path to_path(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+inline std::string from_path(const std::filesystem::path& p)
+{
+    const std::u8string s = p.u8string();
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
 // ---- Results -----------------------------------------------------------------------
 enum class Errc {
     none,

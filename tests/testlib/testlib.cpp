@@ -62,7 +62,7 @@ TempDir::~TempDir()
 
 QString TempDir::qpath(const QString& name) const
 {
-    const QString root = QString::fromStdString(utf8_of(root_));
+    const QString root = QString::fromStdString(platform::from_path(root_));
     return name.isEmpty() ? root : QDir(root).filePath(name);
 }
 

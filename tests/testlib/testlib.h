@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of every test program: private temporary folders, audio files
 // made on the spot, child programs, free ports.
-#include "base/utf8_path.h"
+#include "base/platform/file_system.h"
 
 #include <sndfile.h>
 
@@ -28,9 +28,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const fs::path& root_path() const { return root_; }
-    std::string root() const { return utf8_of(root_); }
+    std::string root() const { return platform::from_path(root_); }
     // `name` (UTF-8, may hold sub-folders) inside the folder, as UTF-8 text.
-    std::string path(const std::string& name) const { return utf8_of(root_ / path_from_utf8(name)); }
+    std::string path(const std::string& name) const { return platform::from_path(root_ / platform::to_path(name)); }
     QString qpath(const QString& name = {}) const;
 
 private:
