@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QFile>
+#include <QLockFile>
 
 #include <cstring>
 #include <filesystem>
@@ -94,10 +95,22 @@ bool remove_file(const fs::path& path)
 
 QString default_move_journal_path() { return app_data_path(QStringLiteral("move_journal.jsonl")); }
 
+// "move_journal.jsonl.lock" beside the journal, held while a move runs: another
+// instance of the program starting meanwhile must not take a move in progress for
+// an interrupted one (and put it "right" under its feet), nor start a second move
+// over its journal. A lock left by a process that is gone is stale and taken over.
+std::unique_ptr<QLockFile> journal_lock(const QString& journal_path)
+{
+    auto lock = std::make_unique<QLockFile>(journal_path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);  // stale only when its process is gone, however long a move runs
+    return lock;
+}
+
 struct MoveJournal::Impl {
     std::mutex mutex;
     pf::Handle file;
     bool failed = false;
+    std::unique_ptr<QLockFile> lock;  // held from begin() to finish()
 
     void write_line(const ojson& line)
     {
@@ -122,11 +135,21 @@ bool MoveJournal::begin(const std::string& dest_root, int total, const std::stri
     const fs::path where = to_path(file);
     std::error_code ec;
     fs::create_directories(where.parent_path(), ec);
+    impl_->lock = journal_lock(path_);
+    if (!impl_->lock->tryLock(0)) {  // a move of another instance is running
+        impl_->lock.reset();
+        return false;
+    }
+    const auto fail = [this] {
+        impl_->file.close();
+        impl_->lock.reset();
+        return false;
+    };
     pf::Handle dir;
-    if (!pf::open_directory(from_path(where.parent_path()), dir)) return false;
+    if (!pf::open_directory(from_path(where.parent_path()), dir)) return fail();
     const std::string name = from_path(where.filename());
     (void)pf::remove_at(dir, name);  // a journal told already, or never read
-    if (!pf::create_new_at(dir, name, impl_->file)) return false;
+    if (!pf::create_new_at(dir, name, impl_->file)) return fail();
     (void)pf::flush(dir);
     ojson move = ojson::object();
     move["dest_root"] = dest_root;
@@ -136,7 +159,7 @@ bool MoveJournal::begin(const std::string& dest_root, int total, const std::stri
     ojson line = ojson::object();
     line["move"] = std::move(move);
     impl_->write_line(line);
-    if (impl_->failed) return false;
+    if (impl_->failed) return fail();
     log(QStringLiteral("File move started: %1 file(s) into %2").arg(total).arg(q(dest_root)));
     return true;
 }
@@ -165,11 +188,11 @@ TransferStepHook MoveJournal::hook()
 
 void MoveJournal::finish()
 {
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->file.close();
-    }
+    std::lock_guard guard(impl_->mutex);
+    impl_->file.close();
+    if (!impl_->lock) return;  // never begun: the journal there is another move's
     QFile::remove(path_);
+    impl_->lock.reset();  // unlocks
 }
 
 std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_path)
@@ -177,6 +200,9 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
     const QString path = journal_path.isEmpty() ? default_move_journal_path() : journal_path;
     QFile file(path);
     if (!file.exists()) return std::nullopt;
+    // Held while the journal is read and put right, so that no move begins meanwhile.
+    const std::unique_ptr<QLockFile> lock = journal_lock(path);
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) return std::nullopt;  // still running
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const std::string text = file.readAll().toStdString();
     file.close();

@@ -32,14 +32,16 @@ public:
     // Starts the journal of a move of `total` files into `dest_root` (an earlier
     // journal is replaced) and logs the start. `folders`: every folder the move
     // writes in, where its temporary files would be left. False when the journal
-    // cannot be written (the move should not start then).
+    // cannot be written, or another running instance of the program is moving
+    // files (its lock beside the journal is held): the move should not start then.
     bool begin(const std::string& dest_root, int total, const std::string& session_path,
                const std::vector<std::string>& folders);
     // One step of the transfer, written and flushed before it returns. Thread-safe.
     void record(TransferStep step, const std::string& from, const std::string& to);
     // The hook for TransferOptions::on_step; the journal must outlive the transfer.
     TransferStepHook hook();
-    // The move ended (whatever became of its files): the journal is removed.
+    // The move ended (whatever became of its files): the journal is removed and
+    // its lock let go. A journal never begun leaves the file alone.
     void finish();
 
     QString path() const { return path_; }
@@ -65,7 +67,8 @@ struct InterruptedMove {
 // what can be finished safely (sources parked under a temporary name get their
 // name back; a complete copy in place whose source is still there, byte for
 // byte, completes the move), removes the move's leftover temporary ".part-" files, logs what it found,
-// removes the journal (so it is told once) and returns it.
+// removes the journal (so it is told once) and returns it. A journal whose move is
+// still running in another instance of the program (its lock held) is left alone.
 std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_path = {});
 
 QString default_move_journal_path();

@@ -180,8 +180,10 @@ count_commands() { grep -c "\"command\":\"$1\"" "$OUT/commands.log" 2>/dev/null 
 
 # --- Marquell.exe in its window -----------------------------------------------
 step "starting Marquell.exe from the unpacked package"
-# Wine's GDI drawing leaves the typed text of line edits unpainted (the text is
-# there, the screenshots would not show it): Qt's own FreeType engine draws it.
+# Under Wine, Qt's GDI font engine leaves a line edit's text in the default
+# dialog font ("MS Shell Dlg") unpainted (the text is there; a bare QLineEdit
+# without our look shows the same; Wine's own fonts do not help), so the
+# screenshots would not show it: Qt's own FreeType engine draws it.
 # The update check is off: the test never reaches the internet.
 (
   cd "$APP_DIR" || exit 1

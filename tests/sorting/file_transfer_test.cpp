@@ -56,21 +56,6 @@ std::vector<std::string> listing(const fs::path& dir)
     return out;
 }
 
-// Whether this machine lets a test make symbolic links (Wine cannot; Windows
-// wants a privilege or developer mode).
-bool links_supported()
-{
-    static const bool supported = [] {
-        TempDir d;
-        std::error_code ec;
-        fs::create_symlink(d.root_path() / "target", d.root_path() / "link", ec);
-        return !ec;
-    }();
-    return supported;
-}
-
-// Permissions as the platform has them: the permission bits on POSIX, the
-// read-only attribute on Windows (which std::filesystem shows as the write bits).
 TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
 {
     Fixture f;
@@ -327,7 +312,6 @@ TEST(Transfer, OneSourceInTwoFoldersReachesBothWhenMoved)
 TEST(Transfer, PathsStayInsideTheRoot)
 {
     Fixture f;
-    TempDir outside;
     const std::string a = f.file("a.wav", "A");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"../escape", "escape"}, {"/abs/dir", "abs/dir"}, {"..", ""},
@@ -341,7 +325,14 @@ TEST(Transfer, PathsStayInsideTheRoot)
         EXPECT_EQ(read_file(f.out((inside.empty() ? "" : inside + "/") + "a.wav")), "A") << sub;
     }
     EXPECT_FALSE(fs::exists(f.dest.root_path().parent_path() / "escape"));
+}
 
+TEST(Transfer, LinksInTheDestinationAreFollowedOnlyInsideIt)
+{
+    if (!test::symlinks_supported()) GTEST_SKIP() << "no symbolic links can be made here";
+    Fixture f;
+    TempDir outside;
+    const std::string a = f.file("a.wav", "A");
     // A link inside the destination that leads out of it is not followed.
     fs::create_directory_symlink(outside.root_path(), f.out("Out"));
     const TransferReport r = transfer_files({{"Out" + S + "Sub", {a}}, {"Out", {a}}}, f.dest.root(), true,
@@ -503,7 +494,7 @@ TEST(Transfer, PlansKeepEveryRecording)
          true},
     };
     for (const PlanCase& c : cases) {
-        if (c.needs_links && !links_supported()) {
+        if (c.needs_links && !test::symlinks_supported()) {
             std::cout << "left out (no symbolic links here): " << c.what << "\n";
             continue;
         }

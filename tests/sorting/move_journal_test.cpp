@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -75,6 +76,8 @@ TEST(MoveJournal, AMoveKilledAtRandomPointsLosesNothingAndIsToldOnce)
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(extra_ms));
+        // Another instance starting meanwhile leaves the running move alone.
+        EXPECT_FALSE(recover_interrupted_move(journal));
         probe.kill();
         probe.waitForFinished(10000);
         const bool finished = probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
@@ -147,5 +150,35 @@ TEST(MoveJournal, RecoveryFinishesWhatIsSafeToFinish)
     EXPECT_EQ(read_file(dest.root_path() / "M" / "B.wav"), "BBBB");
     EXPECT_EQ(read_file(src.root_path() / "C.wav"), "CCCC");
     EXPECT_FALSE(fs::exists(dest.root_path() / "M" / ".C.wav.part-0123abcd"));
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+// A move still running in another instance of the program is not taken for an
+// interrupted one (its temporary copy is not removed under it), and no second
+// move starts over its journal; once its process is gone, it is told.
+TEST(MoveJournal, AMoveStillRunningIsLeftAlone)
+{
+    TempDir dest, data;
+    const QString journal = QDir(QString::fromStdString(data.root())).filePath(QStringLiteral("move_journal.jsonl"));
+    write_file(dest.root_path() / "M" / ".C.wav.part-0123abcd", "CC");  // its copy under way
+    auto running = std::make_unique<MoveJournal>(journal);
+    ASSERT_TRUE(running->begin(dest.root(), 2, "", {dest.path("M")}));
+    EXPECT_FALSE(recover_interrupted_move(journal));
+    EXPECT_TRUE(QFile::exists(journal));
+    EXPECT_TRUE(fs::exists(dest.root_path() / "M" / ".C.wav.part-0123abcd"));
+    {
+        MoveJournal second(journal);
+        EXPECT_FALSE(second.begin(dest.root(), 1, "", {}));
+        second.finish();  // never begun: the running move's journal stays
+    }
+    EXPECT_TRUE(QFile::exists(journal));
+    running->record(TransferStep::Placing, "/x/C.wav", dest.path("M/C.wav"));
+    EXPECT_EQ(lines_of(journal), 2);
+
+    running.reset();  // its process ends without finishing
+    const std::optional<InterruptedMove> move = recover_interrupted_move(journal);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->total, 2);
+    EXPECT_EQ(move->leftovers_removed, 1);
     EXPECT_FALSE(QFile::exists(journal));
 }

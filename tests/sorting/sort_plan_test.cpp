@@ -167,13 +167,16 @@ TEST(TemplateTree, SortedDirectoriesHiddenSkippedLinkLoopsEnd)
     test::TempDir t;
     for (const char* d : {"B/Inner", "A", ".hidden", "C"}) fs::create_directories(t.root_path() / d);
     test::write_file(t.root_path() / "A" / "file.txt", "x");
-    fs::create_directory_symlink(t.root_path(), t.root_path() / "C" / "loop");
+    // A link back up ends the scan (where the machine lets a test make one).
+    const bool loop = test::symlinks_supported();
+    if (loop) fs::create_directory_symlink(t.root_path(), t.root_path() / "C" / "loop");
     Session s;
     s.track("DX", {"d1"});
     const PreviewModel m = template_tree(t.root(), s.resolved);
-    EXPECT_EQ(outline(m.top), "A,B[Inner],C[loop]");
-    EXPECT_EQ(collect_folder_subpaths(m),
-              (std::vector<std::string>{"A", "B", "B" + S + "Inner", "C", "C" + S + "loop"}));
+    EXPECT_EQ(outline(m.top), loop ? "A,B[Inner],C[loop]" : "A,B[Inner],C");
+    std::vector<std::string> subpaths{"A", "B", "B" + S + "Inner", "C"};
+    if (loop) subpaths.push_back("C" + S + "loop");
+    EXPECT_EQ(collect_folder_subpaths(m), subpaths);
     EXPECT_EQ(m.unsorted, (std::vector<std::string>{"/src/d1.wav"}));
 }
 

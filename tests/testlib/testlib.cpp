@@ -52,6 +52,17 @@ TempDir::TempDir()
     root_ = fs::path(dir.path().toStdU16String());
 }
 
+bool symlinks_supported()
+{
+    static const bool supported = [] {
+        TempDir d;
+        std::error_code ec;
+        fs::create_symlink(d.root_path() / "target", d.root_path() / "link", ec);
+        return !ec;
+    }();
+    return supported;
+}
+
 TempDir::~TempDir()
 {
     std::error_code ec;

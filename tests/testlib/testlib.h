@@ -41,6 +41,10 @@ private:
     fs::path root_;
 };
 
+// Whether this machine lets a test make symbolic links (Wine cannot; Windows wants
+// a privilege or developer mode). A test of links skips itself where it cannot.
+bool symlinks_supported();
+
 // Serves the event loop until `done` holds; false when `ms` pass first.
 bool wait_until(const std::function<bool()>& done, int ms = 15000);
 
