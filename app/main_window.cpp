@@ -159,6 +159,8 @@ MainWindow::MainWindow(MainWindowOptions opts)
     if (const std::optional<RememberedInputs> kept = load_remembered_inputs(remembered_inputs_path()))
         naming_form_->restore_inputs(*kept);
     preset_row_->refresh_preset_combo();
+    _fit_left_panel();
+    naming_form_->installEventFilter(this);
     // The window opens with the cursor in "Project Name:", the first input.
     naming_form_->setFocus(Qt::OtherFocusReason);
     // The update check, on its own thread; it stops with this window's close (at most 3000 ms).
@@ -446,11 +448,29 @@ void MainWindow::show_update_banner(const QString& version, const QString& url)
 
 void MainWindow::on_chip_clicked(const QString& element_id) { naming_form_->on_chip_clicked(element_id); }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == naming_form_ && event->type() == QEvent::LayoutRequest) _fit_left_panel();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_fit_left_panel()
+{
+    const QMargins margins = left_panel_->layout()->contentsMargins();
+    const int form = naming_form_->minimumSizeHint().expandedTo(naming_form_->minimumSize()).width();
+    const int needed = form + 2 * form_area_->frameWidth() + margins.left() + margins.right()
+                       + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = std::max(left_panel_width(), needed);
+    if (left_panel_->minimumWidth() == width && left_panel_->maximumWidth() == width) return;
+    left_panel_->setFixedWidth(width);
+    _update_minimum_width();
+}
+
 void MainWindow::_update_minimum_width()
 {
     // Never narrower than the open panels: below that they would overlap. The
     // preview list scrolls sideways when its names are wider than the panel.
-    int width = min_window_width();
+    int width = min_window_width() + left_panel_->minimumWidth() - left_panel_width();
     if (!right_panel_->isHidden())
         width = std::max(width, left_panel_->width() + divider_->width() + right_panel_->minimumSizeHint().width());
     setMinimumWidth(width);

@@ -40,7 +40,9 @@ class UpdateBanner;
 
 inline constexpr const char* MAKER_WEB_SITE = "https://brackwater.com";
 // The main window's minimum width while the preview is closed, and the left
-// panel's width, each without the room kept for the form's scroll bar.
+// panel's width, each without the room kept for the form's scroll bar. The
+// panel is wider where the naming form needs more (wider text in another
+// font), and the window's minimum with it.
 inline constexpr int MIN_WINDOW_WIDTH = 610;
 inline constexpr int LEFT_PANEL_WIDTH = 590;
 // With that room (the style's scroll-bar width).
@@ -100,6 +102,8 @@ protected:
     // screen (left panel top to bottom, then the preview), also for the field rows,
     // chips and presets made after the window; the form scrolls to the control.
     bool focusNextPrevChild(bool next) override;
+    // A change in the naming form's layout may change the width it needs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void _on_pt_status(const QString& text, const QString& colour);
@@ -113,6 +117,9 @@ private:
                                 const QList<QKeySequence>& keys);
     void _build_header(QVBoxLayout* left_layout);
     void _build_feature_buttons(QVBoxLayout* left_layout);
+    // The left panel as wide as the naming form needs (never narrower than
+    // left_panel_width()): the form keeps its least width while it scrolls.
+    void _fit_left_panel();
     // The window's minimum width: the left panel, and the preview panel once it is open.
     void _update_minimum_width();
     // The naming inputs and the window's place and height, kept for the next start.

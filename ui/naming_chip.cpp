@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace mql {
 
 int NamingChip::width_for_label(int chars) { return std::max(7 * chars + 16, 50); }
@@ -16,7 +18,6 @@ NamingChip::NamingChip(const std::string& element_id, const QString& label, cons
     : QFrame(parent), element_id_(element_id), colour_(colour)
 {
     setFixedHeight(HEIGHT);
-    setFixedWidth(width_for_label(static_cast<int>(label.size())));
     setCursor(Qt::OpenHandCursor);
     // Reached with Tab and moved with the keys (keyPressEvent); the focus ring shows where.
     setFocusPolicy(Qt::StrongFocus);
@@ -29,6 +30,7 @@ NamingChip::NamingChip(const std::string& element_id, const QString& label, cons
     label_->setStyleSheet(QStringLiteral(
         "color: white; font-size: 10px; font-weight: bold; background: transparent; border: none;"));
     layout->addWidget(label_);
+    fit_width();
     setAccessibleName(label);
 
     if (element_id == "track") {
@@ -45,8 +47,16 @@ QString NamingChip::label() const { return label_->text(); }
 void NamingChip::set_label(const QString& label)
 {
     label_->setText(label);
-    setFixedWidth(width_for_label(static_cast<int>(label.size())));
+    fit_width();
     setAccessibleName(label);
+}
+
+void NamingChip::fit_width()
+{
+    label_->ensurePolished();
+    const QMargins margins = layout()->contentsMargins();
+    setFixedWidth(std::max(width_for_label(static_cast<int>(label_->text().size())),
+                           label_->minimumSizeHint().width() + margins.left() + margins.right()));
 }
 
 void NamingChip::set_colour(const QString& colour)

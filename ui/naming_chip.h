@@ -27,7 +27,8 @@ public:
     void set_label(const QString& label);
     void set_colour(const QString& colour);
 
-    // Width for a label of `chars` characters.
+    // Width for a label of `chars` characters; a chip is wider where its label's
+    // text needs more (a wider font).
     static int width_for_label(int chars);
     static constexpr int HEIGHT = 24;
 
@@ -48,6 +49,7 @@ protected:
 
 private:
     void apply_style();
+    void fit_width();
 
     std::string element_id_;
     QString colour_;

@@ -48,6 +48,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -57,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mql;
@@ -94,13 +96,17 @@ TEST_F(MainWindowFrame, FrameGeometryAndHeader)
     auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
     w->show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Marquell"));
-    // The left panel keeps room for the form's scroll bar beside its 590 pixels.
+    // The left panel keeps room for the form's scroll bar beside its 590 pixels,
+    // and is wider where the form needs more (wider text, as under Wine's font).
     const int scroll_bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    EXPECT_EQ(w->minimumWidth(), 610 + scroll_bar);
-    EXPECT_EQ(w->size(), QSize(630, 880));
     auto* left = w->findChild<QWidget*>(QStringLiteral("left_panel"));
-    EXPECT_TRUE(left);
-    EXPECT_EQ(left->width(), 590 + scroll_bar);
+    ASSERT_TRUE(left);
+    const QMargins margins = left->layout()->contentsMargins();
+    const int form = w->findChild<QWidget*>(QStringLiteral("naming_form"))->minimumSizeHint().width();
+    const int panel = std::max(590, form + margins.left() + margins.right()) + scroll_bar;
+    EXPECT_EQ(left->width(), panel);
+    EXPECT_EQ(w->minimumWidth(), 610 + panel - 590);
+    EXPECT_EQ(w->size(), QSize(std::max(630, w->minimumWidth()), 880));
     EXPECT_FALSE(w->findChild<QFrame*>(QStringLiteral("divider"))->isVisible());
     EXPECT_FALSE(w->findChild<QWidget*>(QStringLiteral("right_panel"))->isVisible());
 

@@ -116,6 +116,42 @@ TEST(WindowLayout, NothingOverlapsAtTheMinimumOrOnALargeScreen)
     check("with the preview");
 }
 
+// Text wider than here (another system font: Wine's is) widens the naming form:
+// the left panel grows with it rather than cutting the form off, and the
+// window, with and without the preview, still fits a 1366x768 laptop screen.
+TEST(WindowLayout, AWiderFontWidensThePanelAndTheWindowStillFitsALaptop)
+{
+    DataHome home;
+    apply_look(*qApp);
+    const QFont usual = QApplication::font();
+    const int usual_minimum = test::MainWindowDriver("127.0.0.1:" + std::to_string(test::closed_port()))->minimumWidth();
+    QFont wider = usual;
+    wider.setStretch(110);
+    QApplication::setFont(wider);
+    {
+        test::StandInSession session;
+        session.add_track({"Dialog", "Mono", true, {{"Dx_01", 0, 4800, {session.add_file("Audio Files/Dx_01.wav")}}}});
+        ASSERT_TRUE(session.start()) << session.error();
+        test::MainWindowDriver w(session.address());
+        settle();
+        EXPECT_GT(w->minimumWidth(), usual_minimum);
+        for (const bool preview : {false, true}) {
+            SCOPED_TRACE(preview ? "with the preview" : "without the preview");
+            if (preview) {
+                w.generate_preview();
+                ASSERT_EQ(w.row_count(), 1);
+                settle();
+            }
+            EXPECT_LE(w->minimumWidth(), 1366);
+            w->resize(w->minimumSize());
+            settle();
+            const QStringList faults = test::layout_faults(&w.window());
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    QApplication::setFont(usual);
+}
+
 TEST(WindowLayout, TwoWindowsKeepTheirBarsToThemselves)
 {
     DataHome home;
