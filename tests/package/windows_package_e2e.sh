@@ -447,7 +447,7 @@ python3 - "$OUT/results" "$(winpath_of "$SESSION")" "$SESSION" >"$OUT/loudness-c
 import csv, io, json, math, re, sys
 folder, win_dir, unix_dir = sys.argv[1], sys.argv[2], sys.argv[3]
 # The files' own paths differ by platform (Windows': Z:\...\Audio Files\x.wav), nothing else may.
-win_path = re.compile(re.escape(win_dir) + r'[^,"\n]*')
+win_path = re.compile(re.escape(win_dir) + r'[^,;"\n]*')   # a clip's files are joined by ;
 unix = lambda s: win_path.sub(lambda m: unix_dir + m.group(0)[len(win_dir):].replace("\\", "/"), s)
 lin_csv = open(f"{folder}/linux.csv", "rb").read().decode("utf-8")
 win_csv = open(f"{folder}/windows.csv", "rb").read().decode("utf-8")
