@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -418,7 +419,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> paths;
         for (const auto& p : split(clip, ',')) {
             if (p.empty()) continue;
-            paths.push_back(QFileInfo(QString::fromStdString(p)).absoluteFilePath().toStdString());
+            // In the system's own form (backslashes on Windows), as the user gives paths there
+            // and as Pro Tools gives them to the report.
+            paths.push_back(
+                QDir::toNativeSeparators(QFileInfo(QString::fromStdString(p)).absoluteFilePath()).toStdString());
         }
         if (paths.empty()) {
             std::cerr << PROGRAM << ": empty clip argument '" << clip << "'\n";

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 
@@ -23,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = platform;
-using ojson = nlohmann::ordered_json;
-
 using pf::from_path;
 using pf::to_path;
+using ojson = nlohmann::ordered_json;
+
 
 std::string dump(const ojson& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
@@ -290,10 +291,10 @@ std::optional<InterruptedMove> recover_interrupted_move(const QString& journal_p
     found.moved = static_cast<int>(moved_to.size());
     found.message = QStringLiteral("A move into %1 was interrupted: %2 of %3 files were moved; the list is in the "
                                    "diagnostics log; reopen the session in Pro Tools")
-                        .arg(q(found.dest_root))
+                        .arg(QDir::toNativeSeparators(q(found.dest_root)))
                         .arg(found.moved)
                         .arg(found.total);
-    if (!found.session_path.empty()) found.message += QStringLiteral("\n\n") + q(found.session_path);
+    if (!found.session_path.empty()) found.message += QStringLiteral("\n\n") + QDir::toNativeSeparators(q(found.session_path));
     log(found.message, QStringLiteral("warning"));
     return found;
 }

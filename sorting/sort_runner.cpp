@@ -6,6 +6,7 @@
 #include "sorting/move_journal.h"
 #include "timeline/session_export.h"
 
+#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root,
     out.done = total - static_cast<int>(errors.size()) - static_cast<int>(skipped.size()) -
                static_cast<int>(refused.size());
     const QString verb = copy ? QStringLiteral("copied") : QStringLiteral("moved");
+    const QString shown_root = QDir::toNativeSeparators(dest_root);  // as the system writes paths
     if (!errors.isEmpty() || !skipped.isEmpty() || !renamed.isEmpty() || !refused.isEmpty()) {
         QStringList sections;
         if (!skipped.isEmpty())
@@ -71,14 +73,14 @@ TransferOutcome transfer_outcome(bool copy, int total, const QString& dest_root,
                           sections.join(QStringLiteral("\n\n"))};
     } else if (copy) {
         out.result = {UserMessage::Kind::Information, QStringLiteral("Copy Complete"),
-                      QStringLiteral("Copied %1 file(s) to:\n%2").arg(out.done).arg(dest_root)};
+                      QStringLiteral("Copied %1 file(s) to:\n%2").arg(out.done).arg(shown_root)};
     } else {
         out.result = {UserMessage::Kind::Information, QStringLiteral("Move Complete"),
                       QStringLiteral("Moved %1 file(s) successfully.\n\nPro Tools will show a missing media dialog.\n"
                                      "Point it to:\n%2\n\nIn the relink window, expand each destination folder — "
                                      "Pro Tools indexes files on expand and will relink them immediately.")
                           .arg(out.done)
-                          .arg(dest_root)};
+                          .arg(shown_root)};
     }
     return out;
 }
@@ -218,7 +220,7 @@ std::optional<UserMessage> SortRunner::start_transfer(TransferRequest request)
                 if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
             }
             if (!journal->begin(request.dest_root, total, session_path.toStdString(), folders)) {
-                journal_error = QStringLiteral("Could not write the move journal %1").arg(journal->path());
+                journal_error = QStringLiteral("Could not write the move journal %1").arg(QDir::toNativeSeparators(journal->path()));
                 return;
             }
             step("failed to close session", "Failed to close session", [&] { pt::close_session(*client); });
@@ -301,7 +303,7 @@ void SortRunner::_on_transfer_done(const QStringList& errors, const QStringList&
                 UserMessage{UserMessage::Kind::Warning, QStringLiteral("Session Reopen Failed"),
                             QStringLiteral("Files were moved, but could not reopen the session automatically:\n%1\n\n"
                                            "Open it manually in Pro Tools:\n%2")
-                                .arg(err, session_path_)};
+                                .arg(err, QDir::toNativeSeparators(session_path_))};
         }
     }
 

@@ -39,13 +39,15 @@ public:
                             Buttons buttons = YesButton | NoButton, Answer default_answer = Answer::No) = 0;
     // A box with buttons of its own: `text`, an informative text below it, and the
     // buttons in order, with the icon of `tone` (a question unless the box reports
-    // an outcome). Result: the index of the chosen button, or nullopt when the box
-    // was closed without one.
+    // an outcome); the button marked `is_default` answers Enter (none marked: the
+    // toolkit's own choice). Result: the index of the chosen button, or nullopt when
+    // the box was closed without one.
     enum class ButtonRole { Accept, Reject, Destructive };
     enum class Tone { Question, Information, Warning, Critical };
     struct Choice {
         QString label;
         ButtonRole role = ButtonRole::Accept;
+        bool is_default = false;
     };
     virtual std::optional<int> choose(const QString& title, const QString& text, const QString& informative,
                                       const std::vector<Choice>& buttons, Tone tone = Tone::Question) = 0;

@@ -70,6 +70,8 @@ std::optional<int> QtPrompter::choose(const QString& title, const QString& text,
         else if (c.role == ButtonRole::Destructive) role = QMessageBox::DestructiveRole;
         QAbstractButton* b = box.addButton(c.label, role);
         b->setAccessibleName(c.label);
+        if (c.is_default)
+            if (auto* push = qobject_cast<QPushButton*>(b)) box.setDefaultButton(push);
         made.push_back(b);
     }
     box.exec();

@@ -106,7 +106,7 @@ void DestinationSection::set_clearing_enabled(bool on)
 void DestinationSection::_set_destination(const QString& path)
 {
     destination_ = path;
-    dest_label_->setText(path);
+    dest_label_->setText(QDir::toNativeSeparators(path));  // as the system writes it; the value stays
     dest_label_->setStyleSheet(DISPLAY_STYLE.arg(SET));
 }
 

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -371,7 +372,7 @@ QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
         item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
         item->setData(0, ROLE_DATA, src_path);
         item->setData(0, Qt::AccessibleTextRole, text);
-        item->setToolTip(0, QStringLiteral("Missing on disk: %1").arg(src_path));
+        item->setToolTip(0, QStringLiteral("Missing on disk: %1").arg(QDir::toNativeSeparators(src_path)));
         item->setForeground(0, tone_foreground(Tone::Missing));
         item->setIcon(0, icon);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
@@ -381,7 +382,7 @@ QTreeWidgetItem* UnassignedPanel::_make_item(const QString& src_path) const
     item->setData(0, ROLE_TYPE, QString::fromLatin1(KIND_FILE));
     item->setData(0, ROLE_DATA, src_path);
     item->setData(0, Qt::AccessibleTextRole, filename);
-    item->setToolTip(0, src_path);
+    item->setToolTip(0, QDir::toNativeSeparators(src_path));
     item->setIcon(0, icon);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
     return item;

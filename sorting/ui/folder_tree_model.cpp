@@ -117,12 +117,15 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ToolTipRole:
         switch (n->kind) {
+        // Paths in the system's own form; the data itself stays as it is.
         case Kind::Folder:
-            return root_bucket ? QStringLiteral("The destination root") : n->data;
+            return root_bucket ? QStringLiteral("The destination root") : QDir::toNativeSeparators(n->data);
         case Kind::File:
-            return missing_.contains(n->data) ? QStringLiteral("Missing on disk: %1").arg(n->data) : n->data;
+            return missing_.contains(n->data)
+                       ? QStringLiteral("Missing on disk: %1").arg(QDir::toNativeSeparators(n->data))
+                       : QDir::toNativeSeparators(n->data);
         case Kind::Existing:
-            return QStringLiteral("Already at the destination: %1").arg(n->data);
+            return QStringLiteral("Already at the destination: %1").arg(QDir::toNativeSeparators(n->data));
         }
         return {};
     case ROLE_TYPE:

@@ -489,13 +489,14 @@ void SortToFoldersDialog::_on_transfer_finished(const TransferOutcome& outcome)
 void SortToFoldersDialog::_show_result(const UserMessage& message)
 {
     // The box reports how the transfer went: its icon is the message's, not a question's.
+    // Enter acknowledges it (OK); opening the file manager is asked for by its own button.
     Prompter::Tone tone = Prompter::Tone::Information;
     if (message.kind == UserMessage::Kind::Warning) tone = Prompter::Tone::Warning;
     else if (message.kind == UserMessage::Kind::Critical) tone = Prompter::Tone::Critical;
     const std::optional<int> choice =
         prompter_.choose(message.title, message.text, QString(),
                          {{QStringLiteral("Show Folder"), Prompter::ButtonRole::Accept},
-                          {QStringLiteral("OK"), Prompter::ButtonRole::Reject}},
+                          {QStringLiteral("OK"), Prompter::ButtonRole::Reject, true}},
                          tone);
     if (choice != 0) return;
     const QString folder = dest_root();

@@ -4,6 +4,7 @@
 
 #include "ui/prompter.h"
 
+#include <QDir>
 #include <QLabel>
 
 namespace mql {
@@ -44,13 +45,13 @@ bool confirm_transfer(Prompter& prompter, bool copy, int total, const QString& d
     const QString text =
         copy ? QStringLiteral("Copy %1 audio file(s) to:\n%2\n\nThe Pro Tools session is not touched.\n\nContinue?")
                    .arg(total)
-                   .arg(dest_root)
+                   .arg(QDir::toNativeSeparators(dest_root))
              : QStringLiteral("This will:\n  1. Save and CLOSE the Pro Tools session\n  2. Move %1 audio file(s)\n  "
                               "3. Reopen the session\n\nAfter reopening, Pro Tools will show a missing media dialog.\n"
                               "Point it to the destination root folder once — PT relinks recursively.\n\n"
                               "Destination: %2\n\nContinue?")
                    .arg(total)
-                   .arg(dest_root);
+                   .arg(QDir::toNativeSeparators(dest_root));
     return prompter.question(copy ? QStringLiteral("Copy Files") : QStringLiteral("Move Files"), text,
                              Prompter::YesButton | Prompter::CancelButton,
                              // A move saves and closes the session: Enter alone must not start it.

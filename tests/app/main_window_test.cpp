@@ -167,9 +167,10 @@ TEST_F(MainWindowFrame, AnInterruptedMoveIsToldOnceAtTheNextStart)
         auto w = make_window(address);
         QApplication::processEvents();
         ASSERT_TRUE(prompter_->shown(QStringLiteral("Move Interrupted"),
-                                     QStringLiteral("A move into /Volumes/Media/Reel 1 was interrupted: 1 of 4 files "
+                                     QStringLiteral("A move into %1 was interrupted: 1 of 4 files "
                                                     "were moved; the list is in the diagnostics log; reopen the "
-                                                    "session in Pro Tools")));
+                                                    "session in Pro Tools")
+                                         .arg(QDir::toNativeSeparators(QStringLiteral("/Volumes/Media/Reel 1")))));
         EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
     }
     auto again = make_window(address);

@@ -367,8 +367,10 @@ shot "copy-question"
 keys y
 wait_window "Copy Complete" 120
 shot "copied"
-keys Tab space                          # OK (not Show Folder)
+keys Return                             # Enter is OK, the default (Show Folder must be chosen)
 wait_gone "Copy Complete"
+sleep 1
+[ -z "$(xdotool search --name 'sorted' 2>/dev/null)" ] || fail "Enter on \"Copy Complete\" opened a file manager"
 
 step "checking the copied tree"
 python3 - "$SESSION" "$OUT/sorted" >"$OUT/sort-check.txt" <<'EOF' || fail "the copied tree: $(cat "$OUT/sort-check.txt")"
@@ -441,12 +443,17 @@ done)
 for format in csv json; do
   has_file "$OUT/results/windows.$format" || fail "marquell-loudness.exe wrote no $format (see $OUT/loudness-exe.out)"
 done
-python3 - "$OUT/results" "$(printf 'Z:%s' "$SESSION")" "$SESSION" >"$OUT/loudness-check.txt" <<'EOF' || fail "$(cat "$OUT/loudness-check.txt")"
-import json, math, sys
+python3 - "$OUT/results" "$(winpath_of "$SESSION")" "$SESSION" >"$OUT/loudness-check.txt" <<'EOF' || fail "$(cat "$OUT/loudness-check.txt")"
+import csv, io, json, math, re, sys
 folder, win_dir, unix_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-unix = lambda s: s.replace(win_dir, unix_dir)   # the files' own paths differ by platform, nothing else may
+# The files' own paths differ by platform (Windows': Z:\...\Audio Files\x.wav), nothing else may.
+win_path = re.compile(re.escape(win_dir) + r'[^,;"\n]*')   # a clip's files are joined by ;
+unix = lambda s: win_path.sub(lambda m: unix_dir + m.group(0)[len(win_dir):].replace("\\", "/"), s)
 lin_csv = open(f"{folder}/linux.csv", "rb").read().decode("utf-8")
 win_csv = open(f"{folder}/windows.csv", "rb").read().decode("utf-8")
+files = [r["file"] for r in csv.DictReader(io.StringIO(win_csv))]
+bad = [f for f in files if f.startswith("Z:") and (not f.startswith(win_dir + "\\") or "/" in f)]
+assert files and not bad, f"marquell-loudness.exe wrote paths not in Windows' form: {bad[:3]}"
 if unix(win_csv) != lin_csv:
     diff = [(a, b) for a, b in zip(lin_csv.splitlines(), unix(win_csv).splitlines()) if a != b]
     raise SystemExit(f"the CSVs differ: {diff[:3]}")

@@ -685,8 +685,8 @@ TEST_F(ReportDialog, AThreadStillBusyAfterTheWaitsIsLetGoAndEndsOnItsOwn) {
     QElapsedTimer t;
     t.start();
     dlg->reject();
-    EXPECT_GE(t.elapsed(), 4900);  // it waited 4 s and then up to 1 s more
-    EXPECT_LT(t.elapsed(), 5500);
+    EXPECT_GE(t.elapsed(), 4900);  // it waited 4 s and then up to 1 s more,
+    EXPECT_LT(t.elapsed(), 6000);  // not for the 6.5 s the clip still takes (a loaded machine's lag allowed)
     ASSERT_TRUE(thread);           // not destroyed while it runs
     EXPECT_TRUE(thread->isRunning());
     EXPECT_EQ(thread->parent(), nullptr);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QDir>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QDropEvent>
@@ -131,7 +132,9 @@ TEST(FolderTreeItems, KindsDataFlagsNamesAndLook)
     EXPECT_EQ(w.ac().data(ROLE_DATA).toString(), "A" + S + "C");
     EXPECT_EQ(a1.data(ROLE_TYPE).toString(), "file");
     EXPECT_EQ(a1.data().toString(), "a1.wav");  // indented by the tree, not by spaces
-    EXPECT_EQ(a1.data(Qt::ToolTipRole).toString(), "/s/a1.wav");
+    EXPECT_EQ(a1.data(ROLE_DATA).toString(), "/s/a1.wav");
+    // The path in the system's own form: backslashes on Windows.
+    EXPECT_EQ(a1.data(Qt::ToolTipRole).toString(), QDir::separator() == u'\\' ? "\\s\\a1.wav" : "/s/a1.wav");
     EXPECT_EQ(old.data(ROLE_TYPE).toString(), "existing");
     EXPECT_EQ(w.m->flags(w.a()), Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsSelectable);
     EXPECT_EQ(w.m->flags(a1), Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);

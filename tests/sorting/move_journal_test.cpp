@@ -102,9 +102,13 @@ TEST(MoveJournal, AMoveKilledAtRandomPointsLosesNothingAndIsToldOnce)
         ++told;
         EXPECT_EQ(move->total, FILES);
         EXPECT_EQ(move->moved, in_dest);
+        const auto native = [](const std::string& p) {  // the paths as the system writes them
+            return QDir::toNativeSeparators(QString::fromStdString(p)).toStdString();
+        };
         EXPECT_EQ(move->message.toStdString(),
-                  "A move into " + dest.root() + " was interrupted: " + std::to_string(in_dest) + " of 6 files were "
-                  "moved; the list is in the diagnostics log; reopen the session in Pro Tools\n\n/Sessions/Reel 1.ptx");
+                  "A move into " + native(dest.root()) + " was interrupted: " + std::to_string(in_dest) +
+                      " of 6 files were moved; the list is in the diagnostics log; reopen the session in Pro Tools\n\n" +
+                      native("/Sessions/Reel 1.ptx"));
         EXPECT_FALSE(recover_interrupted_move(journal));  // told once
     }
     EXPECT_GT(told, 0);

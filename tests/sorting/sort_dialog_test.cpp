@@ -22,6 +22,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBrush>
+#include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -185,10 +186,18 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     EXPECT_EQ(test::sort_status(*dlg)->text(), "5 file(s) ready — pick Copy or Move");
     EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());  // no destination yet
 
-    ss.prompter.paths = {QString::fromStdString(ss.dest.root())};
+    // The folder picker answers in Qt's form (forward slashes). The user reads it in the
+    // system's own form (backslashes on Windows); the sort goes on with the value as given.
+    const QString picked = QDir::fromNativeSeparators(QString::fromStdString(ss.dest.root()));
+    const QString native = QDir::toNativeSeparators(picked);
+    if (QDir::separator() == u'\\') {
+        EXPECT_FALSE(native.contains(u'/')) << native.toStdString();
+    }
+    ss.prompter.paths = {picked};
     button(*dlg, "Browse for the destination root")->click();
     EXPECT_EQ(ss.prompter.last()->title, "Select Destination Root");
-    EXPECT_EQ(shown(*dlg, "Destination root"), QString::fromStdString(ss.dest.root()));
+    EXPECT_EQ(shown(*dlg, "Destination root"), native);
+    EXPECT_EQ(dlg->dest_root(), picked);
     EXPECT_FALSE(test::sort_transfer(*dlg)->isEnabled());  // no mode yet
     test::sort_copy(*dlg)->click();
     EXPECT_EQ(test::sort_transfer(*dlg)->text(), "Copy Files");
@@ -199,10 +208,11 @@ TEST(SortDialog, ScanLevelCopyAndResult)
     ss.prompter.answers = {Prompter::Answer::Yes};
     test::sort_transfer(*dlg)->click();
     ASSERT_TRUE(wait_until([&] { return dlg->result() == QDialog::Accepted; }));
-    EXPECT_TRUE(ss.prompter.shown("Copy Files", "Copy 5 audio file(s) to:\n" + QString::fromStdString(ss.dest.root()) +
+    EXPECT_TRUE(ss.prompter.shown("Copy Files", "Copy 5 audio file(s) to:\n" + native +
                                                     "\n\nThe Pro Tools session is not touched.\n\nContinue?"));
-    EXPECT_TRUE(ss.prompter.shown("Copy Complete",
-                                  "Copied 5 file(s) to:\n" + QString::fromStdString(ss.dest.root())));
+    EXPECT_TRUE(ss.prompter.shown("Copy Complete", "Copied 5 file(s) to:\n" + native));
+    ASSERT_TRUE(ss.prompter.last());
+    EXPECT_EQ(ss.prompter.last()->default_choice, 1);  // Enter acknowledges (OK), not "Show Folder"
     EXPECT_TRUE(ss.logged("info: File copy complete: 5 file(s) copied."));
     EXPECT_TRUE(ss.commands().empty());  // a copy leaves Pro Tools alone
     for (const char* rel : {"DX 1/Dx_01.wav", "DX 1/Dx_02.wav", "Boom/Boom_01.L.wav", "Boom/Boom_01.R.wav",
@@ -235,7 +245,7 @@ TEST(SortDialog, MoveSavesClosesMovesAndReopens)
     EXPECT_TRUE(ss.prompter.shown("Move Files", "  2. Move 5 audio file(s)\n"));
     EXPECT_TRUE(ss.prompter.shown("Move Complete", "Moved 5 file(s) successfully.\n\nPro Tools will show a missing "
                                                    "media dialog.\nPoint it to:\n" +
-                                                       QString::fromStdString(ss.dest.root())));
+                                                       QDir::toNativeSeparators(QString::fromStdString(ss.dest.root()))));
     EXPECT_TRUE(fs::exists(ss.dest.root_path() / "Film" / "Boom" / "Boom_01.R.wav"));
     EXPECT_FALSE(ss.s.exists("Audio Files/Boom_01.R.wav"));
 }
@@ -781,6 +791,7 @@ TEST(SortDialog, FilesMissingOnDiskAreMarkedAndTheResultOffersShowFolder)
     ASSERT_TRUE(box);
     EXPECT_EQ(box->kind, "choose");
     EXPECT_EQ(box->extra, "Show Folder,OK");
+    EXPECT_EQ(box->default_choice, 1);
     EXPECT_EQ(box->title, "Completed with Issues");  // the missing file failed
     EXPECT_EQ(box->tone, Prompter::Tone::Warning);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(ss.dest.root())});

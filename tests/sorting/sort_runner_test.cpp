@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -202,7 +203,8 @@ TEST(SortRunner, FailedTransferAndFailedReopenAreBothReported)
     ASSERT_TRUE(o.reopen_failure);
     EXPECT_EQ(o.reopen_failure->title, "Session Reopen Failed");
     EXPECT_TRUE(o.reopen_failure->text.contains("Session file locked"));
-    EXPECT_TRUE(o.reopen_failure->text.endsWith("Open it manually in Pro Tools:\n" + rs.runner->session_path()));
+    EXPECT_TRUE(o.reopen_failure->text.endsWith("Open it manually in Pro Tools:\n" +
+                                                QDir::toNativeSeparators(rs.runner->session_path())));
     EXPECT_EQ(o.done, 0);
     EXPECT_EQ(o.errors.size(), 2);
     EXPECT_TRUE(o.result.text.startsWith("Moved 0 file(s).\n\nFailed:\n")) << o.result.text.toStdString();
@@ -263,7 +265,7 @@ TEST(SortRunner, ResultBoxesFollowTheCounts)
         const char* text;
     };
     const std::vector<Case> cases{
-        {true, {}, {}, {}, {}, "Copy Complete", "Copied 3 file(s) to:\n/d"},
+        {true, {}, {}, {}, {}, "Copy Complete", "Copied 3 file(s) to:\n"},
         {false, {}, {}, {}, {}, "Move Complete", "Moved 3 file(s) successfully.\n\nPro Tools will show a missing media"},
         {true, {}, {"a.wav"}, {}, {}, "Completed with Issues",
          "Copied 2 file(s).\n\nSkipped 1 (already present):\na.wav"},
@@ -280,6 +282,11 @@ TEST(SortRunner, ResultBoxesFollowTheCounts)
         EXPECT_EQ(o.result.title, c.title);
         EXPECT_TRUE(o.result.text.startsWith(c.text)) << o.result.text.toStdString();
     }
+    // The destination root as the system writes paths: backslashes on Windows, as given elsewhere.
+    const QString root = QStringLiteral("Z:/work/sorted");
+    const QString shown = QDir::separator() == u'\\' ? QStringLiteral("Z:\\work\\sorted") : root;
+    EXPECT_EQ(transfer_outcome(true, 2, root, {}, {}, {}, {}).result.text, "Copied 2 file(s) to:\n" + shown);
+    EXPECT_TRUE(transfer_outcome(false, 2, root, {}, {}, {}, {}).result.text.contains("Point it to:\n" + shown + "\n\n"));
     EXPECT_EQ(transfer_progress_label(false, 1, 5, "a.wav"), "Moving a.wav\n(2 of 5)");
 }
 

@@ -28,6 +28,7 @@ public:
         Prompter::Answer default_answer = Prompter::Answer::No;  // questions only
         QString informative;  // choose() only
         Prompter::Tone tone = Prompter::Tone::Question;  // choose() only
+        std::optional<int> default_choice;  // choose() only: the button marked as the default
     };
 
     std::vector<Call> calls;
@@ -72,10 +73,15 @@ public:
                               const std::vector<Choice>& buttons, Tone tone = Tone::Question) override
     {
         QStringList labels;
-        for (const Choice& c : buttons) labels << c.label;
+        std::optional<int> default_choice;
+        for (const Choice& c : buttons) {
+            if (c.is_default) default_choice = static_cast<int>(labels.size());
+            labels << c.label;
+        }
         record("choose", title, text, labels.join(QLatin1Char(',')));
         calls.back().informative = informative;
         calls.back().tone = tone;
+        calls.back().default_choice = default_choice;
         if (choices.empty()) return std::nullopt;
         const std::optional<int> c = choices.front();
         choices.pop_front();
@@ -154,7 +160,7 @@ public:
 private:
     void record(const char* kind, const QString& title, const QString& text, const QString& extra = {})
     {
-        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No, {}, Prompter::Tone::Question});
+        calls.push_back({QString::fromLatin1(kind), title, text, extra, 0, Prompter::Answer::No, {}, Prompter::Tone::Question, {}});
     }
     static std::optional<QString> pop(std::deque<std::optional<QString>>& q)
     {
