@@ -70,6 +70,8 @@ MainWindow::MainWindow(MainWindowOptions opts)
         prompter_ = std::make_shared<QtPrompter>(this);
     }
     loudness_hooks_ = std::move(opts.loudness_report);
+    file_manager_command_ = std::move(opts.file_manager_command);
+    if (!file_manager_command_) file_manager_command_ = &file_manager_command;
     registry_ = new ElementRegistry(this);
     supervisor_ = new ConnectionSupervisor(opts.ptsl_address, this);
     // The supervision's calls block this thread too: input made meanwhile is dropped.
@@ -303,7 +305,7 @@ void MainWindow::show_diagnostics_log()
         prompter_->information(QStringLiteral("Diagnostics"), QStringLiteral("Nothing has been logged yet."));
         return;
     }
-    if (!reveal_in_file_manager(path)) {
+    if (!start_detached(file_manager_command_(path))) {
         log_outcome(QStringLiteral("Could not start the %1 to show the diagnostics log.").arg(file_manager_name()),
                     QStringLiteral("warning"));
         prompter_->warning(QStringLiteral("Diagnostics"),

@@ -5,6 +5,7 @@
 // element registry and the connection supervision, and forwards the operations
 // the features offer.
 #include "app/loudness_report_launch.h"
+#include "base/app_paths.h"
 #include "ptsl/feature_host.h"
 #include "ptsl/ptsl_client.h"
 #include "ui/prompter.h"
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +60,9 @@ struct MainWindowOptions {
     std::shared_ptr<Prompter> prompter;
     // Seams of the loudness report; empty members use the application's own.
     LoudnessReportHooks loudness_report;
+    // What shows the diagnostics log in the file manager; empty: the platform's
+    // own (file_manager_command).
+    std::function<FileManagerCommand(const QString& path)> file_manager_command;
 };
 
 class MainWindow : public QMainWindow {
@@ -135,6 +140,7 @@ private:
     QPushButton* loudness_btn_ = nullptr;
     QPushButton* sort_btn_ = nullptr;
     LoudnessReportHooks loudness_hooks_;
+    std::function<FileManagerCommand(const QString& path)> file_manager_command_;
     ElementRegistry* registry_ = nullptr;
     ConnectionSupervisor* supervisor_ = nullptr;
     UpdateBanner* update_banner_ = nullptr;

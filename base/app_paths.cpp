@@ -95,20 +95,32 @@ QString app_data_path(const QString& file_name)
     return QDir(app_data_dir()).filePath(file_name);
 }
 
-bool reveal_in_file_manager(const QString& path)
+FileManagerCommand file_manager_command(const QString& path)
 {
 #if defined(Q_OS_WIN)
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QProcess proc;
-    proc.setProgram(QStringLiteral("explorer"));
-    proc.setNativeArguments(QStringLiteral("/select,\"") + native + QLatin1Char('"'));
-    return proc.startDetached();
+    return {QStringLiteral("explorer"), {}, QStringLiteral("/select,\"") + native + QLatin1Char('"')};
 #elif defined(Q_OS_MACOS)
-    return QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), path});
+    return {QStringLiteral("open"), {QStringLiteral("-R"), path}, {}};
 #else
-    const QString folder = QFileInfo(path).absolutePath();
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
+    return {QStringLiteral("xdg-open"), {QFileInfo(path).absolutePath()}, {}};
 #endif
+}
+
+bool start_detached(const FileManagerCommand& command)
+{
+    QProcess proc;
+    proc.setProgram(command.program);
+    proc.setArguments(command.arguments);
+#if defined(Q_OS_WIN)
+    if (!command.native_arguments.isEmpty()) proc.setNativeArguments(command.native_arguments);
+#endif
+    return proc.startDetached();
+}
+
+bool reveal_in_file_manager(const QString& path)
+{
+    return start_detached(file_manager_command(path));
 }
 
 QString file_manager_name()

@@ -4,6 +4,7 @@
 #include "base/version.h"
 
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 namespace mql {
@@ -21,9 +22,23 @@ QString resource_path(std::initializer_list<QString> parts);
 QString app_data_dir();
 // Full path of a file in the application data folder.
 QString app_data_path(const QString& file_name);
-// Shows `path` in the platform's file manager without waiting for it (Linux:
-// xdg-open on the file's folder, started directly, never through a shell).
-// False when the file manager could not be started.
+// A program to start and what it is given, never through a shell: `arguments`
+// each passed as one argument, or, where set, `native_arguments` as the rest of
+// the command line as it is (Windows, for Explorer's own syntax).
+struct FileManagerCommand {
+    QString program;
+    QStringList arguments;
+    QString native_arguments;
+};
+// What shows `path` in the platform's file manager: Windows: explorer with the
+// command line /select,"<path with backslashes>" (a Windows path holds no
+// double quote), which opens its folder with the file selected; macOS: open -R
+// <path>; elsewhere: xdg-open <the file's folder>.
+FileManagerCommand file_manager_command(const QString& path);
+// Starts `command` without waiting for it; false when it could not be started.
+bool start_detached(const FileManagerCommand& command);
+// Shows `path` in the platform's file manager without waiting for it
+// (file_manager_command). False when the file manager could not be started.
 bool reveal_in_file_manager(const QString& path);
 // What the platform's file manager is called in menus: "Finder" on macOS,
 // "Explorer" on Windows, "File Manager" elsewhere.

@@ -374,6 +374,13 @@ void PTSLClient::connect(double timeout_s)
         // out the whole deadline instead of failing at once while Pro Tools is not
         // running, freezing whoever waits for it. What is sent is unchanged.
         args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+        // The receive window stays at HTTP/2's 64 KiB instead of growing with the
+        // measured bandwidth (to 4 MiB and more), so Pro Tools never writes more
+        // than that in one go. gRPC's Windows socket code takes a non-blocking
+        // send that went out in part for a whole one and drops the rest, which
+        // ends a reply of a few megabytes (a big session's clip list) in a reset
+        // stream or a wait until the deadline. Local replies are as fast.
+        args.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
         impl_->channel = grpc::CreateCustomChannel(address_, grpc::InsecureChannelCredentials(), args);
         impl_->stub = std::make_shared<ptsl::PTSL::Stub>(impl_->channel);
     }

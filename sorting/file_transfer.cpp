@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = platform;
+using pf::from_path;
+using pf::to_path;
 
 using pf::FileIdentity;
 using pf::Handle;
@@ -37,8 +39,6 @@ void check(const pf::Status& st)
     if (!st) throw Failure{st.text};
 }
 
-using pf::from_path;
-using pf::to_path;
 
 // Folder of a path, as written ("" for a bare name).
 std::string parent_of(const std::string& path)

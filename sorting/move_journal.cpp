@@ -24,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pf = platform;
-using ojson = nlohmann::ordered_json;
-
 using pf::from_path;
 using pf::to_path;
+using ojson = nlohmann::ordered_json;
+
 
 std::string dump(const ojson& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 

@@ -1,5 +1,6 @@
 #include "sorting/sort_plan.h"
 
+
 #include <algorithm>
 #include <filesystem>
 #include <set>

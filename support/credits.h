@@ -1,8 +1,8 @@
 #pragma once
 // The outside software the application is built with or starts, for the About
-// dialog. A library is credited when this process really uses it: on Linux the
-// loaded shared objects are inspected; where that is not possible, the whole list
-// is credited.
+// dialog. A library is credited when this process really uses it: the loaded
+// shared libraries are inspected (Linux, macOS, Windows); where that is not
+// possible, the whole list is credited.
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +16,10 @@ struct CreditedComponent {
     QString url;
     QString purpose;
     QString licence;
-    // File-name prefix of the shared object that shows the component is linked
-    // (e.g. "libsndfile.so"); empty for parts compiled in or always used.
-    QString library_prefix;
+    // The shared library that shows the component is in use, by its name
+    // without "lib", version and extension (e.g. "sndfile" for libsndfile.so.1
+    // or libsndfile-1.dll); empty for parts compiled or linked in, or always used.
+    QString library;
 };
 
 // Every component the application may credit, in display order.
@@ -26,7 +27,8 @@ const std::vector<CreditedComponent>& candidate_components();
 // File names (no folders) of the shared objects loaded into this process; nullopt
 // where the platform cannot list them.
 std::optional<QStringList> loaded_library_names();
-// The components of `candidates` in use, judged by `loaded` (nullopt: all of them).
+// The components of `candidates` in use, judged by the file names `loaded`
+// (nullopt: all of them).
 std::vector<CreditedComponent> components_in_use(const std::vector<CreditedComponent>& candidates,
                                                  const std::optional<QStringList>& loaded);
 // The components in use by this process.

@@ -8,6 +8,7 @@
 // macOS, Win32 for Windows) selected by the build; callers include no
 // operating-system header.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,10 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // frame, names demangled where the platform gives them), or empty where the
 // platform gives none.
 std::string call_stack();
+
+// File names (no folders) of the shared libraries loaded into this process
+// (Linux: the shared objects; macOS: the images; Windows: the modules, the
+// program itself included), or nullopt where they cannot be listed.
+std::optional<std::vector<std::string>> loaded_library_names();
 
 } // namespace mql::platform

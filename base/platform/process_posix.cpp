@@ -1,9 +1,15 @@
 #include "base/platform/process.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <link.h>
+#elif defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 
 #if defined(__GLIBC__) || defined(__APPLE__)
 #include <cxxabi.h>
@@ -73,6 +79,31 @@ std::string call_stack() {
     return text;
 #else
     return {};
+#endif
+}
+
+std::optional<std::vector<std::string>> loaded_library_names() {
+#if defined(__linux__)
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (!path.empty()) static_cast<std::vector<std::string>*>(data)->push_back(path.substr(path.rfind('/') + 1));
+            return 0;
+        },
+        &names);
+    return names;
+#elif defined(__APPLE__)
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0, n = _dyld_image_count(); i < n; ++i) {
+        const char* image = _dyld_get_image_name(i);
+        if (!image) continue;
+        const std::string path = image;
+        names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+#else
+    return std::nullopt;
 #endif
 }
 

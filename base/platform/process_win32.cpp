@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 namespace mql::platform {
 
@@ -109,6 +111,28 @@ std::string call_stack() {
         text += line;
     }
     return text;
+}
+
+std::optional<std::vector<std::string>> loaded_library_names() {
+    HANDLE snapshot = INVALID_HANDLE_VALUE;
+    // A snapshot can fail while modules are being loaded (ERROR_BAD_LENGTH): try again.
+    for (int attempt = 0; attempt < 5 && snapshot == INVALID_HANDLE_VALUE; ++attempt) {
+        snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+        if (snapshot == INVALID_HANDLE_VALUE && GetLastError() != ERROR_BAD_LENGTH) break;
+    }
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::string> names;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
+        const int len = WideCharToMultiByte(CP_UTF8, 0, entry.szModule, -1, nullptr, 0, nullptr, nullptr);
+        if (len <= 1) continue;
+        std::string name(static_cast<std::size_t>(len - 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, entry.szModule, -1, name.data(), len, nullptr, nullptr);
+        names.push_back(std::move(name));
+    }
+    CloseHandle(snapshot);
+    return names;
 }
 
 } // namespace mql::platform

@@ -35,7 +35,7 @@ double thread_cpu_ms() {
 mql::LoudnessResult clip() {
     mql::LoudnessResult r;
     r.name = "Clip";
-    r.track = "DX";
+    r.track = std::string("DX");  // (as a string: MinGW's GCC 12 misreads the short-string copy here)
     r.duration = 60.0;
     r.sample_rate = 48000;
     r.channels = 1;

@@ -7,7 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(__GNUC__)
+/* (a Windows DLL exports only what is marked dllexport: nothing to hide there) */
+#if defined(__GNUC__) && !defined(_WIN32)
 #  define VOXA_HIDDEN __attribute__((visibility("hidden")))
 #else
 #  define VOXA_HIDDEN

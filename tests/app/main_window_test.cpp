@@ -58,6 +58,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSysInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -191,9 +193,12 @@ TEST_F(MainWindowFrame, ApplicationMenu)
     EXPECT_EQ(entries[1]->text(), QStringLiteral("License Agreement && Privacy Policy…"));
     EXPECT_EQ(entries[1]->iconText(), QStringLiteral("License Agreement & Privacy Policy…"));
     EXPECT_EQ(entries[2]->text(), QStringLiteral("Copy Diagnostics to Clipboard"));
-    // The platform's file manager by its name: "File Manager" on Linux.
+    // The platform's file manager by its name.
     EXPECT_EQ(entries[3]->text(), QStringLiteral("Show Diagnostics Log in %1").arg(file_manager_name()));
-    EXPECT_EQ(file_manager_name(), QStringLiteral("File Manager"));
+    const QString os = QSysInfo::productType();
+    EXPECT_EQ(file_manager_name(), os == QLatin1String("windows") ? QStringLiteral("Explorer")
+                                   : os == QLatin1String("macos") ? QStringLiteral("Finder")
+                                                                  : QStringLiteral("File Manager"));
     for (int i = 1; i < 4; ++i) EXPECT_EQ(entries[i]->menuRole(), QAction::ApplicationSpecificRole);
 
     // The features' commands with the shortcuts users expect, also named in the buttons' tooltips.
@@ -230,18 +235,53 @@ TEST_F(MainWindowFrame, DiagnosticsActions)
 
 TEST_F(MainWindowFrame, AFileManagerThatCannotStartLeavesTheLogsPathInAMessage)
 {
-    auto w = make_window("127.0.0.1:" + std::to_string(unused_port()));
+    // The platform's command for the log, with a program that does not exist.
+    prompter_ = std::make_shared<test::ScriptedPrompter>();
+    MainWindowOptions opts;
+    opts.ptsl_address = "127.0.0.1:" + std::to_string(unused_port());
+    opts.prompter = prompter_;
+    QStringList shown;
+    const QString missing = dir_.filePath(QStringLiteral("no-such-file-manager"));
+    opts.file_manager_command = [&](const QString& path) {
+        shown << path;
+        FileManagerCommand command = file_manager_command(path);
+        command.program = missing;
+        return command;
+    };
+    auto w = std::make_unique<MainWindow>(opts);
     ASSERT_TRUE(QFileInfo::exists(log_file_path()));
-    // No program can be found: xdg-open does not start.
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir_.path().toUtf8());
     w->menuBar()->actions()[0]->menu()->actions()[3]->trigger();
-    qputenv("PATH", path);
+    EXPECT_EQ(shown, QStringList{log_file_path()});
     ASSERT_TRUE(prompter_->last());
     EXPECT_EQ(prompter_->last()->kind, QStringLiteral("warning"));
     EXPECT_EQ(prompter_->last()->title, QStringLiteral("Diagnostics"));
-    EXPECT_EQ(prompter_->last()->text, QStringLiteral("The File Manager could not be opened. The diagnostics log is here:\n%1")
-                                           .arg(QDir::toNativeSeparators(log_file_path())));
+    EXPECT_EQ(prompter_->last()->text, QStringLiteral("The %1 could not be opened. The diagnostics log is here:\n%2")
+                                           .arg(file_manager_name(), QDir::toNativeSeparators(log_file_path())));
+}
+
+// What each platform starts to show a file, with what arguments: one argument
+// each (never a shell), or on Windows Explorer's own command line with the path
+// quoted whole, spaces and commas included.
+TEST(FileManager, TheCommandNamesTheFileOrItsFolder)
+{
+    const QString os = QSysInfo::productType();
+    const QString path = os == QLatin1String("windows")
+                             ? QStringLiteral("C:/Users/Ann Lee/AppData/Roaming/Marquell, old/diagnostics.log")
+                             : QStringLiteral("/home/ann lee/.local/share/Marquell, old/diagnostics.log");
+    const FileManagerCommand command = file_manager_command(path);
+    if (os == QLatin1String("windows")) {
+        EXPECT_EQ(command.program, QStringLiteral("explorer"));
+        EXPECT_TRUE(command.arguments.isEmpty());
+        EXPECT_EQ(command.native_arguments,
+                  QStringLiteral("/select,\"C:\\Users\\Ann Lee\\AppData\\Roaming\\Marquell, old\\diagnostics.log\""));
+    } else if (os == QLatin1String("macos")) {
+        EXPECT_EQ(command.program, QStringLiteral("open"));
+        EXPECT_EQ(command.arguments, (QStringList{QStringLiteral("-R"), path}));
+    } else {
+        EXPECT_EQ(command.program, QStringLiteral("xdg-open"));
+        EXPECT_EQ(command.arguments, QStringList{QStringLiteral("/home/ann lee/.local/share/Marquell, old")});
+        EXPECT_TRUE(command.native_arguments.isEmpty());
+    }
 }
 
 TEST_F(MainWindowFrame, ADownloadWithoutABrowserGivesTheAddressAndTheBannerTakesNoFocus)

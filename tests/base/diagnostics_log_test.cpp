@@ -186,15 +186,21 @@ TEST_F(LogTest, ReadLogTextReplacesUndecodableBytes)
 
 TEST_F(LogTest, CrashHookLogsTheExceptionThenRunsThePreviousHandler)
 {
-    // "fast" forks without re-running the fixture, so the child logs into this data folder.
+    // "fast" forks without re-running the fixture; where there is no fork (Windows)
+    // the child is the test program started again, running this test with a
+    // fixture and data folder of its own: it is told this test's data folder
+    // (and keeps it when it gets here itself).
     GTEST_FLAG_SET(death_test_style, "fast");
+    if (!qEnvironmentVariableIsSet("MQL_CRASH_TEST_DATA_HOME")) qputenv("MQL_CRASH_TEST_DATA_HOME", data_home_.toUtf8());
     EXPECT_DEATH(
         {
+            test::set_data_home(qEnvironmentVariable("MQL_CRASH_TEST_DATA_HOME"));
             std::set_terminate(previous_handler);
             install_crash_handler();
             std::thread([] { throw std::runtime_error("disk on fire"); }).join();
         },
         "previous handler ran");
+    qunsetenv("MQL_CRASH_TEST_DATA_HOME");
     const QString text = read_log_text();
     const auto at = text.indexOf(QStringLiteral("[ERROR] UNHANDLED EXCEPTION:\n"));
     ASSERT_GE(at, 0) << text.toStdString();

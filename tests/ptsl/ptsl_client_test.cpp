@@ -356,12 +356,16 @@ TEST(PtslClient, LargeRepliesAboveFourMegabytesAreRead)
     FakePtslServer server;
     PTSLClient client(server.address());
     client.connect();
-    const std::string big(6 * 1024 * 1024, 'x');
-    server.set_handler([&](const ptsl::Request&) {
-        return FakePtslServer::Reply{R"({"clips": ")" + big + R"("})", "", {}};
-    });
-    const ojson reply = client.send_command("CId_GetClipList", nullptr, 30.0);
-    EXPECT_EQ(reply["clips"].get_ref<const std::string&>().size(), big.size());
+    // Several megabytes go out in more than one socket write: on Windows a write
+    // that is sent only in part must not lose the rest.
+    for (const std::size_t mib : {6, 24}) {
+        const std::string big(mib * 1024 * 1024, 'x');
+        server.set_handler([&](const ptsl::Request&) {
+            return FakePtslServer::Reply{R"({"clips": ")" + big + R"("})", "", {}};
+        });
+        const ojson reply = client.send_command("CId_GetClipList", nullptr, 30.0);
+        EXPECT_EQ(reply["clips"].get_ref<const std::string&>().size(), big.size()) << mib << " MiB";
+    }
 }
 
 // ---- classification ----------------------------------------------------------------

@@ -39,10 +39,10 @@ struct Fixture {
     TempDir dest;
     std::string file(const std::string& rel, const std::string& bytes)
     {
-        write_file(src.root_path() / test::utf8_path(rel), bytes);
+        write_file(src.root_path() / platform::to_path(rel), bytes);
         return src.path(rel);
     }
-    fs::path out(const std::string& rel) const { return dest.root_path() / test::utf8_path(rel); }
+    fs::path out(const std::string& rel) const { return dest.root_path() / platform::to_path(rel); }
 };
 
 // Names of everything inside `dir`, recursively (to catch temporary files), as
@@ -51,7 +51,7 @@ std::vector<std::string> listing(const fs::path& dir)
 {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        out.push_back(test::utf8_string(fs::relative(e.path(), dir).generic_u8string()));
+        out.push_back(platform::from_path(fs::relative(e.path(), dir).generic_u8string()));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -91,7 +91,7 @@ TEST(Transfer, CopyKeepsSourcesPermissionsAndTimes)
     EXPECT_EQ(listing(f.dest.root_path()),
               (std::vector<std::string>{"Film", "Film/DX", "Film/DX/b.wav", "a.wav", "ro.wav"}));
     // Read-only files are left writable again, so that the folders can be removed.
-    for (const fs::path& p : {fs::path(test::utf8_path(ro)), f.out("ro.wav")})
+    for (const fs::path& p : {fs::path(platform::to_path(ro)), f.out("ro.wav")})
         fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
 }
 
@@ -192,7 +192,7 @@ TEST(Transfer, LongNamesAreCopiedAndMovedAcrossVolumes)
             const TransferReport r = transfer_files({{"M", {a}}}, f.dest.root(), copy, ConflictPolicy::Overwrite, {}, opt);
             EXPECT_TRUE(r.errors.empty()) << r.errors[0];
             EXPECT_EQ(read_file(f.out("M/" + name)), "RIFF-long");
-            EXPECT_EQ(fs::exists(test::utf8_path(a)), copy);
+            EXPECT_EQ(fs::exists(platform::to_path(a)), copy);
             EXPECT_EQ(listing(f.dest.root_path() / "M"), (std::vector<std::string>{name}));
         }
     }
@@ -581,7 +581,7 @@ TEST(Transfer, PathSpellingsReachTheSameFolders)
             EXPECT_TRUE(r.errors.empty()) << r.errors.front();
             const std::string rel = (c.lands.empty() ? "" : c.lands + "/") + "take.wav";
             EXPECT_EQ(read_file(f.out(rel)), "take") << rel;
-            EXPECT_EQ(fs::exists(test::utf8_path(a)), copy);
+            EXPECT_EQ(fs::exists(platform::to_path(a)), copy);
             EXPECT_EQ(count_existing_destinations(plan, root), 1);
             const std::vector<std::string> all = listing(f.dest.root_path());
             EXPECT_EQ(all.back(), rel);  // the file, and only its folders before it
@@ -615,8 +615,8 @@ TEST(Transfer, NamesThatDifferOnlyInCaseNeverOverwriteEachOther)
             EXPECT_EQ(read_file(f.out("D/TAKE1.wav")), "second");
             EXPECT_EQ(listing(f.out("D")), (std::vector<std::string>{"TAKE1.wav", "Take1.wav"}));
         }
-        EXPECT_EQ(fs::exists(test::utf8_path(one)), copy);
-        EXPECT_EQ(fs::exists(test::utf8_path(two)), copy);
+        EXPECT_EQ(fs::exists(platform::to_path(one)), copy);
+        EXPECT_EQ(fs::exists(platform::to_path(two)), copy);
 
         // "take1.wav" at the destination is the same name there.
         Fixture g;
@@ -627,7 +627,7 @@ TEST(Transfer, NamesThatDifferOnlyInCaseNeverOverwriteEachOther)
         const TransferReport skip = transfer_files(plan, g.dest.root(), copy, ConflictPolicy::Skip);
         EXPECT_EQ(skip.skipped, *folded ? std::vector<std::string>{"Take1.wav"} : std::vector<std::string>{});
         EXPECT_EQ(read_file(g.out("D/take1.wav")), "kept");
-        EXPECT_EQ(fs::exists(test::utf8_path(three)), copy || *folded);
+        EXPECT_EQ(fs::exists(platform::to_path(three)), copy || *folded);
     }
 }
 
@@ -647,7 +647,7 @@ TEST(Transfer, SourcesThatOtherProgramsHoldOrProtect)
                 holder = std::make_unique<test::HeldOpen>(a);
                 ASSERT_TRUE(holder->is_open());
             } else {
-                fs::permissions(test::utf8_path(a), fs::perms::owner_read | fs::perms::group_read |
+                fs::permissions(platform::to_path(a), fs::perms::owner_read | fs::perms::group_read |
                                                         fs::perms::others_read);
             }
             TransferOptions opt;
@@ -657,14 +657,14 @@ TEST(Transfer, SourcesThatOtherProgramsHoldOrProtect)
             const bool stays = held && test::HeldOpen::locks_the_file();
             if (!stays) {
                 EXPECT_TRUE(r.errors.empty()) << r.errors.front();
-                EXPECT_FALSE(fs::exists(test::utf8_path(a)));
+                EXPECT_FALSE(fs::exists(platform::to_path(a)));
                 EXPECT_EQ(read_file(f.out("M/a.wav")), "recording");
             } else {
                 // Told, and the recording still where it was; across volumes the
                 // verified copy is in place too, and the message says so.
                 ASSERT_EQ(r.errors.size(), 1u);
                 EXPECT_EQ(r.errors[0].rfind("a.wav: ", 0), 0u) << r.errors[0];
-                EXPECT_EQ(read_file(test::utf8_path(a)), "recording");
+                EXPECT_EQ(read_file(platform::to_path(a)), "recording");
                 if (across) {
                     EXPECT_NE(r.errors[0].find("the source could not be deleted"), std::string::npos) << r.errors[0];
                     EXPECT_EQ(read_file(f.out("M/a.wav")), "recording");
@@ -679,7 +679,7 @@ TEST(Transfer, SourcesThatOtherProgramsHoldOrProtect)
             if (!held) {  // a read-only mark stays with the recording
                 EXPECT_EQ(fs::status(f.out("M/a.wav")).permissions() & fs::perms::owner_write, fs::perms::none);
             }
-            for (const fs::path& p : {test::utf8_path(a), f.out("M/a.wav")})
+            for (const fs::path& p : {platform::to_path(a), f.out("M/a.wav")})
                 if (fs::exists(p)) fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
         }
     }

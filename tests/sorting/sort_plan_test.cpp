@@ -207,7 +207,7 @@ TEST(Overlay, RootsAndFoldersNamedBeyondAscii)
     test::TempDir dir;
     const std::string root = dir.path("Sc\u00e8ne 1 \u6771\u4eac");
     const std::string folder = "Dialogue \u00e9t\u00e9";
-    test::write_file(test::utf8_path(root) / test::utf8_path(folder) / "old.wav", "x");
+    test::write_file(platform::to_path(root) / platform::to_path(folder) / "old.wav", "x");
     Session s;
     s.track("DX", {"d1"});
     const PreviewModel t = template_tree(root, s.resolved);

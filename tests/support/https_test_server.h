@@ -1,14 +1,16 @@
 #pragma once
 // Local HTTPS for update-check tests: a test certificate authority made with the
-// openssl program, and a tiny server that answers every request with one fixed
-// response. Never the internet.
+// openssl program, and a tiny server (TLS by OpenSSL's library) that answers every
+// request with one fixed response. Never the internet.
 #include <QByteArray>
 #include <QObject>
-#include <QSslServer>
+#include <QTcpServer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+struct ssl_ctx_st;
 
 namespace mql::test {
 
@@ -16,10 +18,10 @@ namespace mql::test {
 // "trusted" is the one tests put into the root-certificate set; "other" is not.
 struct TestPki {
     QString trusted_ca;       // PEM
-    QString trusted_cert;     // PEM, signed by trusted_ca
+    QString trusted_cert;     // PEM chain: the server's certificate signed by trusted_ca, then trusted_ca
     QString trusted_key;      // PEM
     QString other_ca;
-    QString other_cert;       // signed by other_ca
+    QString other_cert;       // the same for other_ca
     QString other_key;
 };
 
@@ -29,7 +31,11 @@ std::optional<TestPki> make_test_pki(const QString& dir, QString* error = nullpt
 class HttpsTestServer : public QObject {
     Q_OBJECT
 public:
+    // `cert_pem`: the server's chain (a TestPki's trusted_cert or other_cert).
     HttpsTestServer(const QString& cert_pem, const QString& key_pem, QObject* parent = nullptr);
+    ~HttpsTestServer() override;
+    HttpsTestServer(const HttpsTestServer&) = delete;
+    HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
     bool listen();
     quint16 port() const;
@@ -47,7 +53,8 @@ public:
     int handshakes = 0;
 
 private:
-    QSslServer server_;
+    QTcpServer server_;
+    ssl_ctx_st* ctx_ = nullptr;
 };
 
 } // namespace mql::test

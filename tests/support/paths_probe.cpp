@@ -1,6 +1,6 @@
 // Reports where this program finds its resources, libvoxa and the core
-// library, one "key=value" line each. Copied beside an installed program, it sees
-// what that program sees.
+// library and where it keeps its data, one "key=value" line each (UTF-8).
+// Copied beside an installed program, it sees what that program sees.
 #include "base/app_paths.h"
 #include "loudness/voxa_binding.h"
 
@@ -42,8 +42,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const std::string core = module_file(reinterpret_cast<const void*>(&mql::resource_dir));
     std::printf("build_tree=%d\n", mql::_running_from_build_tree() ? 1 : 0);
-    std::printf("resource_dir=%s\n", qPrintable(mql::resource_dir()));
-    std::printf("libvoxa=%s\n", qPrintable(mql::_find_libvoxa()));
+    std::printf("resource_dir=%s\n", mql::resource_dir().toUtf8().constData());
+    std::printf("libvoxa=%s\n", mql::_find_libvoxa().toUtf8().constData());
     std::printf("core=%s\n", core.c_str());
+    std::printf("data_dir=%s\n", mql::app_data_dir().toUtf8().constData());
     return 0;
 }

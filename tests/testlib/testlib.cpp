@@ -35,15 +35,6 @@ bool wait_until(const std::function<bool()>& done, int ms)
     return true;
 }
 
-fs::path utf8_path(const std::string& utf8)
-{
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string utf8_string(const std::u8string& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
-
-std::string utf8_string(const fs::path& p) { return utf8_string(p.u8string()); }
-
 TempDir::TempDir()
 {
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("mql-test.XXXXXX")));
@@ -71,7 +62,7 @@ TempDir::~TempDir()
 
 QString TempDir::qpath(const QString& name) const
 {
-    const QString root = QString::fromStdString(utf8_string(root_));
+    const QString root = QString::fromStdString(platform::from_path(root_));
     return name.isEmpty() ? root : QDir(root).filePath(name);
 }
 

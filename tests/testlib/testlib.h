@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of every test program: private temporary folders, audio files
 // made on the spot, child programs, free ports.
+#include "base/platform/file_system.h"
+
 #include <sndfile.h>
 
 #include <cstdint>
@@ -17,12 +19,6 @@ namespace mql::test {
 
 namespace fs = std::filesystem;
 
-// A path from UTF-8 text, and a path as UTF-8 text: std::filesystem reads a plain
-// std::string in the system's code page on Windows, not as UTF-8.
-fs::path utf8_path(const std::string& utf8);
-std::string utf8_string(const fs::path& p);
-std::string utf8_string(const std::u8string& s);
-
 // A private temporary folder, removed with its contents.
 class TempDir {
 public:
@@ -32,9 +28,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const fs::path& root_path() const { return root_; }
-    std::string root() const { return utf8_string(root_); }
+    std::string root() const { return platform::from_path(root_); }
     // `name` (UTF-8, may hold sub-folders) inside the folder, as UTF-8 text.
-    std::string path(const std::string& name) const { return utf8_string(root_ / utf8_path(name)); }
+    std::string path(const std::string& name) const { return platform::from_path(root_ / platform::to_path(name)); }
     QString qpath(const QString& name = {}) const;
 
 private:

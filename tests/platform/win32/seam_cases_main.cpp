@@ -44,12 +44,46 @@ std::optional<std::wstring> application_identity()
     return out;
 }
 
+// Removes `dir` and everything in it, names longer than MAX_PATH included
+// (the long-path case makes some, which the C runtime's calls behind
+// std::filesystem cannot reach): Win32 calls on the long-path form of the name.
+void remove_tree_at(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW entry;
+    const HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = dir + L"\\" + name;
+            const DWORD a = entry.dwFileAttributes;
+            if ((a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                RemoveDirectoryW(path.c_str()); // a link to a folder: the link only
+            } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
+                remove_tree_at(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+void remove_tree(const fs::path& dir)
+{
+    std::error_code ec;
+    remove_tree_at(L"\\\\?\\" + fs::absolute(dir, ec).make_preferred().wstring());
+}
+
 } // namespace
 
 int main()
 {
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec) / ("mql-seam-" + std::to_string(GetCurrentProcessId()));
+    remove_tree(base); // left by an earlier run whose process had the same id
     if (ec || !fs::create_directories(base, ec)) {
         std::printf("FAIL cannot make a temporary folder: %s\n", ec.message().c_str());
         return 1;
@@ -77,7 +111,7 @@ int main()
                 id ? "" : " (set; this shell cannot read it back)");
     failed += !id_ok;
 
-    fs::remove_all(base, ec);
+    remove_tree(base);
     std::printf("%d of %d checks failed\n", failed, index + 2);
     return failed == 0 ? 0 : 1;
 }
