@@ -7,6 +7,7 @@
 #include "report/result_texts.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +25,12 @@
 namespace mql {
 
 namespace {
+
+// A path in a message, as the system writes paths (backslashes on Windows).
+std::string shown_path(const std::string& path)
+{
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+}
 
 using namespace pdf;
 namespace col = report_colors;
@@ -119,7 +126,7 @@ void add_title_block(Document& doc, const std::string& session_name, const Repor
                 logo = {px.width, px.height, [png = std::move(png)](int, int) { return png; }};
             }
         } catch (const std::exception& e) {
-            throw ReportError("Cannot read the logo " + o.logo_path + ": " + e.what());
+            throw ReportError("Cannot read the logo " + shown_path(o.logo_path) + ": " + e.what());
         }
         const auto [w, h] = _logo_box(logo.width, logo.height);
         const auto [pw, ph] = _logo_pixels(logo.width, logo.height);
@@ -525,12 +532,12 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const std::
         }
     }
 
-    if (!built.logo_failure->empty()) throw ReportError("Cannot read the logo " + opts.logo_path + ": " + *built.logo_failure);
+    if (!built.logo_failure->empty()) throw ReportError("Cannot read the logo " + shown_path(opts.logo_path) + ": " + *built.logo_failure);
     if (stop && *stop) throw ReportStopped();
 
     const auto t1 = Clock::now();
     if (!write_file_atomically(QString::fromStdString(output_path), QByteArray::fromStdString(bytes)))
-        throw ReportError("Cannot write " + output_path);
+        throw ReportError("Cannot write " + shown_path(output_path));
     t.write = seconds_since(t1);
 }
 

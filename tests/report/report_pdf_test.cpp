@@ -10,6 +10,7 @@
 #include "testlib/testlib.h"
 
 #include <QDate>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,9 @@ TEST_F(Report, ReplacesTheOutputOnlyWithACompleteReport) {
         generate_report_pdf({dialogue()}, out, "S", bad_logo);
         FAIL() << "an unreadable logo must fail the report";
     } catch (const ReportError& e) {
-        EXPECT_TRUE(contains(e.what(), bad_logo.logo_path)) << e.what();
+        // The logo's path as the system writes paths (backslashes on Windows).
+        EXPECT_TRUE(contains(e.what(), QDir::toNativeSeparators(QString::fromStdString(bad_logo.logo_path)).toStdString()))
+            << e.what();
     }
     EXPECT_EQ(test::read_file(out), "earlier report");
 

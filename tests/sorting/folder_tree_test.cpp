@@ -342,7 +342,7 @@ TEST(UnassignedPanelSignals, ChangedAfterEachAddAndBulkAddOnce)
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(panel.file_count(), 3);
     EXPECT_EQ(panel.topLevelItem(2)->text(0), "c.wav");
-    EXPECT_EQ(panel.topLevelItem(2)->toolTip(0), "/s/c.wav");
+    EXPECT_EQ(panel.topLevelItem(2)->toolTip(0), QDir::separator() == u'\\' ? "\\s\\c.wav" : "/s/c.wav");
     EXPECT_EQ(panel.dragDropMode(), QAbstractItemView::DragDrop);  // files dragged back from the tree
     EXPECT_EQ(panel.take({"/s/c.wav", "/s/a.wav", "/s/none.wav"}), (QStringList{"/s/a.wav", "/s/c.wav"}));
     EXPECT_EQ(panel.paths(), std::vector<std::string>{"/s/b.wav"});
