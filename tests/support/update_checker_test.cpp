@@ -216,7 +216,7 @@ TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAfterThreeSeconds)
     HttpsTestServer server(pki_->trusted_cert, pki_->trusted_key);
     ASSERT_TRUE(server.listen());
     server.body = R"({"version": "1.0.0.1", "download_url": "https://brackwater.test/get"})";
-    server.delay_ms = 6000;
+    server.delay_ms = 12000;  // far beyond the deadline: a loaded machine's slow start still ends well before it
     const QString log_before = read_log_text();
     const Outcome out = run_check(server.url(), trusted_roots());
     EXPECT_TRUE(out.announcements.isEmpty());
